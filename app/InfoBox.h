@@ -1,0 +1,27 @@
+#pragma once
+
+#include "serial/SerialCodes.h"
+
+#include <QString>
+
+#include <initializer_list>
+
+class QWidget;
+
+// A modal message box with an information icon and a single OK button; returns
+// when the operator closes it.
+void InfoBox(QWidget *parent, const QString &text, const QString &title);
+
+// The title of every serial failure the console reports.
+inline const char *const FailureTitle = "Problemi";
+// The title of the console's own notices.
+inline const char *const NoticeTitle = "Vantrelo";
+
+struct FailureMessage {
+    SerialCode code;
+    const char *text;   // UTF-8
+};
+
+// Shows the message a reaction has for a failure code under FailureTitle; codes the
+// table does not list show nothing.
+void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<FailureMessage> table);

@@ -1,0 +1,4 @@
+#include "device/DelayField.h"
+
+// Placeholder until the reactions land.
+void DelayFieldReaction(Form1 &) {}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+class SerialPort;
+
+// The program-wide pacing factor: 0 from start until the settings file is loaded.
+extern std::int32_t DelayFactor;
+
+// Steps per unit of DelayFactor.
+inline constexpr std::int64_t PacingStepsPerUnit = 100000;
+
+// The number of empty steps a pause counts for a factor: factor x 100000, none for
+// 0 or less.
+std::int64_t PacingBound(std::int32_t factor);
+
+// How long one unit (100000 steps) lasts at a baud rate: the time 24 characters of
+// 10 bits take on the line, plus 20 ms for the board's answer and adapter latency.
+std::chrono::nanoseconds PacingUnit(int baud);
+
+// Counts `bound` steps, each lasting unit / 100000 on the steady clock. Calls
+// `onIdle` now and then while it waits (used to keep the port's receive buffer
+// drained). Returns the number of steps counted.
+std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
+                              void (*onIdle)(void *), void *context);
+
+// The pause after a frame: reads DelayFactor once and counts its steps at the unit
+// of the port's baud rate, on the calling (user-interface) thread. Returns the
+// number of steps counted.
+std::int64_t PacingDelay(SerialPort &port);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Which device a port number reaches. CommPort N means, in this order:
+//  1. the target of the link "comN" in "<config>/vantrelo/ports", where <config> is
+//     $XDG_CONFIG_HOME or ~/.config. A link that exists wins even when its target is
+//     missing: that port then does not exist.
+//  2. otherwise the N-th serial port the machine really has: USB adapters (ttyUSB,
+//     ttyACM) first, then the others, in natural order.
+// Returns an empty string when the number reaches no device.
+QString DeviceForPort(int port);
+
+// The folder that holds the comN links.
+QString PortLinkFolder();
+
+// The machine's real serial ports in the order used by DeviceForPort.
+QStringList MachineSerialPorts();

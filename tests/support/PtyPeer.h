@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The board's end of a pseudo-terminal: tests open one, hand its device path to
+// the console (through a comN link, see PortLinks) and read and write the bytes.
+class PtyPeer {
+public:
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer &) = delete;
+    PtyPeer &operator=(const PtyPeer &) = delete;
+
+    bool isValid() const { return m_master >= 0; }
+    // The device path of the console's end, such as "/dev/pts/7".
+    QString devicePath() const { return m_slavePath; }
+    int masterFd() const { return m_master; }
+
+    // Writes all bytes (blocking until they are taken).
+    bool send(const QByteArray &bytes);
+    // Reads until `count` bytes have come or `timeoutMs` passed; returns what came.
+    QByteArray receive(int count, int timeoutMs = 2000);
+    // Reads whatever arrives within `quietMs` of silence.
+    QByteArray receiveAll(int quietMs = 50);
+    // Waits until the console's end has been opened with a baud rate set.
+    int baudRate() const;
+
+    // Closes the board's end: the console's end sees a hang-up.
+    void hangUp();
+
+private:
+    int m_master = -1;
+    int m_keepSlave = -1;  // held so the pty survives the console closing its end
+    QString m_slavePath;
+};
