@@ -1,6 +1,81 @@
 #include "device/Terminal.h"
 
-// Placeholder until the reactions land.
-void CommandEntryReaction(Form1 &, int) {}
-void ReceivePoll(Form1 &) {}
-void ClearLogReaction(Form1 &) {}
+#include "app/Form1.h"
+#include "app/InfoBox.h"
+#include "app/ReceiveLog.h"
+#include "serial/Latin1.h"
+
+#include <QLineEdit>
+
+#include <chrono>
+
+namespace {
+
+// Characters with codes 0 to 9 never reach the log through the poll.
+bool PassesPollFilter(char c)
+{
+    return static_cast<unsigned char>(c) >= 10;
+}
+
+// One tick stops taking characters after this long, so that a board sending
+// faster than the loop drains cannot hold the window; the rest waits in the
+// component's buffer for the next tick and nothing is lost.
+constexpr auto TickBudget = std::chrono::milliseconds(4);
+constexpr int ClockCheckEvery = 1024;
+
+} // namespace
+
+void CommandEntryReaction(Form1 &form, int keyCode)
+{
+    if (keyCode != 13)
+        return;
+    if (!form.MSComm1.PortOpen()) {
+        InfoBox(&form, QStringLiteral("You have to open a Connection!"), QString::fromLatin1(NoticeTitle));
+        return;
+    }
+    const SerialCode code = [&form] {
+        const std::string command = Latin1Bytes(form.Text1->text());
+        if (!command.empty()) {
+            if (const SerialCode c = form.MSComm1.SetOutput(command))
+                return c;
+        }
+        // One read at once: at most one character that was already waiting, unfiltered.
+        std::string taken;
+        if (const SerialCode c = form.MSComm1.Input(taken))
+            return c;
+        form.Text5->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+        return SerialCodes::Ok;
+    }();
+    ReportFailure(&form, code,
+                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCodes::SettingsRefused,
+                    "The system can't support one or more setting, comunication aborted"}});
+}
+
+void ReceivePoll(Form1 &form)
+{
+    SerialPort &port = form.MSComm1;
+    QByteArray taken;
+    std::string character;
+    const auto deadline = std::chrono::steady_clock::now() + TickBudget;
+    int sinceClockCheck = 0;
+    while (port.InBufferCount() > 0) {
+        if (port.Input(character) != SerialCodes::Ok || character.empty())
+            break;
+        if (PassesPollFilter(character[0]))
+            taken.append(character[0]);
+        if (++sinceClockCheck == ClockCheckEvery) {
+            sinceClockCheck = 0;
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+        }
+    }
+    // The tick appends everything it took in one step.
+    if (!taken.isEmpty())
+        form.Text5->append(taken);
+}
+
+void ClearLogReaction(Form1 &form)
+{
+    form.Text5->clear();
+}

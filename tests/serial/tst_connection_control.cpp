@@ -1,0 +1,142 @@
+#include "app/Form1.h"
+#include "serial/ConnectionControl.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+// Connect, Disconnect and the open-on-demand step against a pseudo-terminal board.
+class ConnectionControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void connectThenDisconnect();
+    void connectFailures_data();
+    void connectFailures();
+    void disconnectWhenClosed();
+    void ensurePortOpenLeavesApplyAndSendsNothing();
+    void unmappedPortTextKeepsPortInForce();
+};
+
+void ConnectionControlTest::connectThenDisconnect()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+
+    form.Connect->trigger();
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(form.Command1->isEnabled());
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+
+    form.Disconnect->trigger();
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void ConnectionControlTest::connectFailures_data()
+{
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("dataBits");
+    QTest::addColumn<bool>("openFirst");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("openAfter");
+
+    QTest::newRow("port already open") << "Comm1" << "8" << true
+                                       << "The selected port is already open" << true;
+    QTest::newRow("settings no line can take")
+        << "Comm1" << "4" << false
+        << "The system can't support one or more USART setting, comunication aborted" << false;
+    QTest::newRow("port that does not exist shows nothing") << "Comm2" << "8" << false << "" << false;
+}
+
+void ConnectionControlTest::connectFailures()
+{
+    QFETCH(QString, portText);
+    QFETCH(QString, dataBits);
+    QFETCH(bool, openFirst);
+    QFETCH(QString, message);
+    QFETCH(bool, openAfter);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Combo2->setEditText(portText);
+    form.Combo3->setEditText(dataBits);
+    if (openFirst) {
+        form.Connect->trigger();
+        QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+        form.Command1->setEnabled(false);
+    }
+    const QString statusBefore = form.Text2->text();
+    console.boxes.reset();
+
+    form.Connect->trigger();
+
+    QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    for (const auto &seen : console.boxes.seen) {
+        QCOMPARE(seen.title, QStringLiteral("Problemi"));
+        QVERIFY(seen.informationIcon);
+    }
+    QCOMPARE(form.MSComm1.PortOpen(), openAfter);
+    QCOMPARE(form.Text2->text(), statusBefore);
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+}
+
+void ConnectionControlTest::disconnectWhenClosed()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Command1->setEnabled(true);
+    const QString statusBefore = form.Text2->text();
+
+    form.Disconnect->trigger();
+
+    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already closed")});
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    QCOMPARE(form.Text2->text(), statusBefore);
+    QVERIFY(form.Command1->isEnabled());
+}
+
+void ConnectionControlTest::ensurePortOpenLeavesApplyAndSendsNothing()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+
+    QCOMPARE(EnsurePortOpen(form), SerialCodes::Ok);
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    form.Text2->clear();
+    QCOMPARE(EnsurePortOpen(form), SerialCodes::Ok);  // already open: no failure
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(!form.Command1->isEnabled());
+
+    // That opening was not a Connect: Connect now finds the port open.
+    form.Connect->trigger();
+    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already open")});
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+}
+
+void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Combo2->setEditText(QStringLiteral("my board"));
+
+    form.Connect->trigger();
+
+    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(1));
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" my board : Connected"));
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+QTEST_MAIN(ConnectionControlTest)
+#include "tst_connection_control.moc"

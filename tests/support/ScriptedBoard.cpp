@@ -1,0 +1,66 @@
+#include "tests/support/ScriptedBoard.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+
+ScriptedBoard::ScriptedBoard(PtyPeer &peer) : m_peer(peer) {}
+
+ScriptedBoard::~ScriptedBoard()
+{
+    stop();
+}
+
+void ScriptedBoard::reply(const QByteArray &frame, const QByteArray &answer, int delayMs)
+{
+    m_script.insert(frame, {answer, delayMs});
+}
+
+void ScriptedBoard::start()
+{
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+void ScriptedBoard::stop()
+{
+    m_running = false;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+QByteArray ScriptedBoard::received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void ScriptedBoard::run()
+{
+    QByteArray pending;
+    while (m_running) {
+        pollfd p{m_peer.masterFd(), POLLIN, 0};
+        if (::poll(&p, 1, 5) <= 0)
+            continue;
+        char buffer[256];
+        const ssize_t n = ::read(m_peer.masterFd(), buffer, sizeof buffer);
+        if (n <= 0)
+            continue;
+        {
+            std::lock_guard lock(m_mutex);
+            m_received.append(buffer, n);
+        }
+        pending.append(buffer, n);
+        while (pending.size() >= 8) {
+            const QByteArray frame = pending.left(8);
+            pending.remove(0, 8);
+            const auto it = m_script.constFind(frame);
+            if (it == m_script.constEnd())
+                continue;
+            if (it->delayMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(it->delayMs));
+            m_peer.send(it->bytes);
+        }
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/support/PtyPeer.h"
+
+#include <QByteArray>
+#include <QHash>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+// A board that answers from a script: it reads the console's 8-character frames
+// from the pseudo-terminal and writes the scripted reply for each (nothing for a
+// frame the script does not name), after an optional delay. Everything received
+// is recorded in order.
+class ScriptedBoard {
+public:
+    explicit ScriptedBoard(PtyPeer &peer);
+    ~ScriptedBoard();
+    ScriptedBoard(const ScriptedBoard &) = delete;
+    ScriptedBoard &operator=(const ScriptedBoard &) = delete;
+
+    // Set before start(); replies are written delayMs after the frame arrived.
+    void reply(const QByteArray &frame, const QByteArray &answer, int delayMs = 0);
+    void start();
+    void stop();
+
+    // Everything the console sent so far.
+    QByteArray received() const;
+
+private:
+    void run();
+
+    struct Answer {
+        QByteArray bytes;
+        int delayMs = 0;
+    };
+    PtyPeer &m_peer;
+    QHash<QByteArray, Answer> m_script;
+    mutable std::mutex m_mutex;
+    QByteArray m_received;
+    std::atomic<bool> m_running{false};
+    std::thread m_thread;
+};

@@ -1,0 +1,50 @@
+#include "tests/support/TestConsole.h"
+
+#include "app/Form1.h"
+#include "app/Startup.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
+
+TestConsole::TestConsole(const QByteArray &settingsFile)
+{
+    m_previousDir = QDir::currentPath();
+    QDir::setCurrent(m_workDir.path());
+    if (!settingsFile.isNull()) {
+        QFile file(QStringLiteral("Setting.ini"));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(settingsFile);
+    }
+    links.link(1, board.devicePath());
+    m_form = StartConsole();
+}
+
+TestConsole::~TestConsole()
+{
+    close();
+    QDir::setCurrent(m_previousDir);
+}
+
+void TestConsole::ticks(int ms)
+{
+    QTest::qWait(ms);
+}
+
+void TestConsole::setLine(const QString &baud, const QString &delay)
+{
+    m_form->Combo1->setEditText(baud);
+    m_form->Text4->setText(delay);
+}
+
+void TestConsole::close()
+{
+    if (!m_form)
+        return;
+    m_form->close();
+    // The window deletes itself on close; let the deferred delete run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "tests/support/InfoBoxWatcher.h"
+#include "tests/support/PortLinks.h"
+#include "tests/support/PtyPeer.h"
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+class Form1;
+
+// The real console started for one test: a working directory of its own (holding
+// "Setting.ini" when the test gives its bytes), a pseudo-terminal board linked as
+// com1, a watcher that answers message boxes, and the main window as start-up
+// leaves it. Destroying it closes the window the way the operator would.
+class TestConsole {
+public:
+    explicit TestConsole(const QByteArray &settingsFile = {});
+    ~TestConsole();
+    TestConsole(const TestConsole &) = delete;
+    TestConsole &operator=(const TestConsole &) = delete;
+
+    Form1 &form() const { return *m_form; }
+    bool isOpen() const { return !m_form.isNull(); }
+
+    // Lets Timer1 run for a while, so that the receive poll takes what waits.
+    void ticks(int ms = 50);
+    // Sets the line's baud text and the delay factor text, as the operator would.
+    void setLine(const QString &baud, const QString &delay);
+    // Closes the main window (the settings are saved).
+    void close();
+    QString workingDirectory() const { return m_workDir.path(); }
+
+    QTemporaryDir m_workDir;
+    PortLinks links;
+    PtyPeer board;
+    InfoBoxWatcher boxes;
+
+private:
+    QString m_previousDir;
+    QPointer<Form1> m_form;
+};
