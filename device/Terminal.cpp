@@ -21,7 +21,13 @@ bool PassesPollFilter(char c)
 // faster than the loop drains cannot hold the window; the rest waits in the
 // component's buffer for the next tick and nothing is lost.
 constexpr auto TickBudget = std::chrono::milliseconds(4);
-constexpr int ClockCheckEvery = 1024;
+
+// The tick appends everything it took in one step.
+void AppendTaken(Form1 &form, const QByteArray &taken)
+{
+    if (!taken.isEmpty())
+        form.Text5->append(taken);
+}
 
 } // namespace
 
@@ -58,21 +64,19 @@ void ReceivePoll(Form1 &form)
     QByteArray taken;
     std::string character;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
-    int sinceClockCheck = 0;
-    while (port.InBufferCount() > 0) {
-        if (port.Input(character) != SerialCodes::Ok || character.empty())
-            break;
-        if (PassesPollFilter(character[0]))
-            taken.append(character[0]);
-        if (++sinceClockCheck == ClockCheckEvery) {
-            sinceClockCheck = 0;
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
+    // Characters are taken one per read until none wait. The count is asked once
+    // for every batch it announces: those characters are certain to be there.
+    while (const int waiting = port.InBufferCount()) {
+        for (int i = 0; i < waiting; ++i) {
+            if (port.Input(character) != SerialCodes::Ok || character.empty())
+                return AppendTaken(form, taken);
+            if (PassesPollFilter(character[0]))
+                taken.append(character[0]);
         }
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
     }
-    // The tick appends everything it took in one step.
-    if (!taken.isEmpty())
-        form.Text5->append(taken);
+    AppendTaken(form, taken);
 }
 
 void ClearLogReaction(Form1 &form)

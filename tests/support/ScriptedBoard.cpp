@@ -56,11 +56,15 @@ void ScriptedBoard::run()
             const QByteArray frame = pending.left(8);
             pending.remove(0, 8);
             const auto it = m_script.constFind(frame);
-            if (it == m_script.constEnd())
-                continue;
-            if (it->delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(it->delayMs));
-            m_peer.send(it->bytes);
+            if (it != m_script.constEnd()) {
+                if (it->delayMs > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(it->delayMs));
+                m_peer.send(it->bytes);
+            }
+            if (!m_hangUpAfter.isEmpty() && frame == m_hangUpAfter) {
+                m_peer.hangUp();
+                return;
+            }
         }
     }
 }

@@ -22,6 +22,9 @@ public:
 
     // Set before start(); replies are written delayMs after the frame arrived.
     void reply(const QByteArray &frame, const QByteArray &answer, int delayMs = 0);
+    // Set before start(): once this frame has come (and its reply, if any, has gone),
+    // the board hangs up its end of the line and stops, as a board that is unplugged.
+    void hangUpAfter(const QByteArray &frame) { m_hangUpAfter = frame; }
     void start();
     void stop();
 
@@ -37,6 +40,7 @@ private:
     };
     PtyPeer &m_peer;
     QHash<QByteArray, Answer> m_script;
+    QByteArray m_hangUpAfter;
     mutable std::mutex m_mutex;
     QByteArray m_received;
     std::atomic<bool> m_running{false};

@@ -1,0 +1,172 @@
+#include "board/BoardLoop.h"
+
+#include "board/BoardProtocol.h"
+#include "board/LinePacer.h"
+#include "board/MessageFramer.h"
+#include "board/PtyEndpoint.h"
+#include "board/StreamPattern.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <poll.h>
+
+using namespace std::chrono;
+using Clock = steady_clock;
+
+namespace {
+
+// Bytes are written in slices at least this far apart, so a fast line does not
+// wake the board for every character.
+constexpr auto SliceInterval = milliseconds(1);
+
+std::optional<Clock::time_point> Earliest(std::optional<Clock::time_point> a,
+                                          std::optional<Clock::time_point> b)
+{
+    if (!a)
+        return b;
+    if (!b)
+        return a;
+    return std::min(*a, *b);
+}
+
+// Waits for input on the line or the stop pipe, for output room when `wantOutput`,
+// or until `wakeAt`. Returns false when the board is to stop.
+bool Wait(int lineFd, int stopFd, bool wantOutput, std::optional<Clock::time_point> wakeAt)
+{
+    pollfd fds[2] = {{lineFd, short(POLLIN | (wantOutput ? POLLOUT : 0)), 0}, {stopFd, POLLIN, 0}};
+    timespec timeout{};
+    timespec *timeoutPointer = nullptr;
+    if (wakeAt) {
+        const auto left = std::max(Clock::duration::zero(), *wakeAt - Clock::now());
+        const auto ns = duration_cast<nanoseconds>(left).count();
+        timeout.tv_sec = time_t(ns / 1'000'000'000);
+        timeout.tv_nsec = long(ns % 1'000'000'000);
+        timeoutPointer = &timeout;
+    }
+    if (::ppoll(fds, 2, timeoutPointer, nullptr) < 0 && errno != EINTR)
+        return false;
+    return (fds[1].revents & (POLLIN | POLLHUP)) == 0;
+}
+
+class Board {
+public:
+    Board(PtyEndpoint &pty, const BoardOptions &options, BoardState &state)
+        : m_pty(pty), m_options(options), m_state(state),
+          m_stream(options.streamRate, options.streamBytes)
+    {
+    }
+
+    int run(int stopFd)
+    {
+        for (;;) {
+            if (!readLine() || !answerMessages() || !writeDue())
+                return 1;
+            if (!Wait(m_pty.fd(), stopFd, m_blocked, nextWake()))
+                return 0;
+        }
+    }
+
+private:
+    bool streaming() const { return m_options.streamRate >= 0; }
+
+    bool readLine()
+    {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = m_pty.readSome(buffer, sizeof buffer);
+            if (n < 0) {
+                std::fprintf(stderr, "vantrelo-board: Could not read the line (%s)\n", std::strerror(errno));
+                return false;
+            }
+            if (n == 0)
+                return true;
+            m_framer.feed(buffer, std::size_t(n), Clock::now());
+        }
+    }
+
+    bool answerMessages()
+    {
+        const int baud = m_pty.baudRate();
+        auto message = m_framer.take(Clock::now(), MessageSilence(baud));
+        if (!message)
+            return true;
+        if (streaming()) {
+            // The stream starts with the first message and replaces the answers.
+            if (!m_stream.started())
+                m_stream.start(Clock::now());
+            return true;
+        }
+        if (m_options.silent)
+            return true;
+        std::string reply = BoardReply(m_state, *message, Clock::now());
+        const auto start = std::max(Clock::now(), m_framer.lastByteAt() + milliseconds(m_options.latencyMs)
+                                                      + milliseconds(m_options.lateMs));
+        // The baud rate is read again for every answer: the console may have changed it.
+        m_pacer.queue(std::move(reply), start, m_options.pace ? m_pty.baudRate() : 0);
+        return true;
+    }
+
+    bool writeDue()
+    {
+        m_blocked = false;
+        const auto now = Clock::now();
+        for (std::string_view due = m_pacer.due(now); !due.empty(); due = m_pacer.due(now)) {
+            const ssize_t n = m_pty.writeSome(due.data(), due.size());
+            if (n < 0)
+                return writeFailed();
+            m_pacer.taken(std::size_t(n));
+            if (std::size_t(n) < due.size()) {
+                m_blocked = true;
+                return true;
+            }
+        }
+        for (std::int64_t due = m_stream.due(now); due > 0; due = m_stream.due(now)) {
+            const std::string text = StreamText(m_stream.sent(), std::min<std::int64_t>(due, 4096),
+                                                m_options.streamLine);
+            const ssize_t n = m_pty.writeSome(text.data(), text.size());
+            if (n < 0)
+                return writeFailed();
+            m_stream.taken(n);
+            if (std::size_t(n) < text.size()) {
+                m_blocked = true;
+                return true;
+            }
+        }
+        return true;
+    }
+
+    bool writeFailed()
+    {
+        std::fprintf(stderr, "vantrelo-board: Could not write to the line (%s)\n", std::strerror(errno));
+        return false;
+    }
+
+    std::optional<Clock::time_point> nextWake() const
+    {
+        const auto messageEnd = m_framer.endsAt(MessageSilence(m_pty.baudRate()));
+        if (m_blocked)
+            return messageEnd;  // the output waits for room on the line, which wakes the poll
+        auto wake = Earliest(m_pacer.nextDueAt(), m_stream.nextDueAt());
+        if (wake)
+            wake = std::max(*wake, Clock::now() + SliceInterval);
+        return Earliest(wake, messageEnd);
+    }
+
+    PtyEndpoint &m_pty;
+    const BoardOptions &m_options;
+    BoardState &m_state;
+    MessageFramer m_framer;
+    LinePacer m_pacer;
+    StreamSchedule m_stream;
+    bool m_blocked = false;
+};
+
+} // namespace
+
+int RunBoard(PtyEndpoint &pty, const BoardOptions &options, BoardState &state, int stopFd)
+{
+    return Board(pty, options, state).run(stopFd);
+}

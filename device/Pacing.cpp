@@ -1,0 +1,83 @@
+#include "device/Pacing.h"
+
+#include "serial/SerialPort.h"
+
+std::int32_t DelayFactor = 0;
+
+namespace {
+
+// The largest factor whose step count fits the 32-bit counter: 21474 x 100000.
+constexpr std::int32_t LargestFactor = 21474;
+
+constexpr std::int64_t BitsPerCharacter = 10;
+constexpr std::int64_t CharactersPerUnit = 24;
+constexpr std::chrono::milliseconds AnswerAllowance{20};
+constexpr int DefaultBaud = 9600;
+constexpr std::chrono::milliseconds IdleInterval{1};
+
+__extension__ typedef __int128 Wide;
+
+} // namespace
+
+std::int64_t PacingBound(std::int32_t factor)
+{
+    // A factor above 21474 would overflow the 32-bit step count: it counts as 21474,
+    // the longest pause the counter allows; any factor of 0 or less, including those
+    // below -21474, gives no pause.
+    if (factor <= 0)
+        return 0;
+    if (factor > LargestFactor)
+        factor = LargestFactor;
+    return std::int64_t(factor) * PacingStepsPerUnit;
+}
+
+std::chrono::nanoseconds PacingUnit(int baud)
+{
+    if (baud <= 0)
+        baud = DefaultBaud;
+    const std::int64_t lineNanoseconds =
+        CharactersPerUnit * BitsPerCharacter * std::int64_t(1'000'000'000) / baud;
+    return std::chrono::nanoseconds(lineNanoseconds) + AnswerAllowance;
+}
+
+std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
+                              void (*onIdle)(void *), void *context)
+{
+    if (bound <= 0)
+        return 0;
+    const Wide unitNs = unit.count() > 0 ? Wide(unit.count()) : Wide(0);
+    const auto start = std::chrono::steady_clock::now();
+    auto lastIdle = start;
+
+    // Step i ends once the clock reaches start + i * unit / 100000. Each look at the
+    // clock moves the counter on to the last step that has ended, so the pause keeps
+    // its length even where reading the clock takes longer than one step.
+    std::int64_t counter = 0;
+    while (counter < bound) {
+        const auto now = std::chrono::steady_clock::now();
+        const Wide elapsed = Wide((now - start).count());
+        std::int64_t reached = bound;
+        if (unitNs > 0) {
+            // The largest i with i * unit / 100000 <= elapsed (whole nanoseconds).
+            const Wide steps = ((elapsed + 1) * PacingStepsPerUnit - 1) / unitNs;
+            if (steps < Wide(bound))
+                reached = std::int64_t(steps);
+        }
+        if (reached > counter) {
+            counter = reached;
+            continue;
+        }
+        if (onIdle && now - lastIdle >= IdleInterval) {
+            onIdle(context);
+            lastIdle = now;
+        }
+    }
+    return counter;
+}
+
+std::int64_t PacingDelay(SerialPort &port)
+{
+    const std::int32_t factor = DelayFactor;
+    const auto drain = [](void *p) { static_cast<SerialPort *>(p)->InBufferCount(); };
+    return CountPacingSteps(PacingBound(factor), PacingUnit(port.BaudRate()), drain, &port);
+}

@@ -1,0 +1,211 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "tests/support/ScriptedBoard.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+// The "Driving" tab and the five motion buttons, with a pseudo-terminal as the board.
+class MotionControlTest : public QObject {
+    Q_OBJECT
+private slots:
+    void drivingTabOpensOnDemandAndSendsEachTime();
+    void motionButtons_data();
+    void motionButtons();
+    void openFailures_data();
+    void openFailures();
+    void sliderAloneSendsNothing();
+    void answersReachTheLogAfterTheReaction();
+
+private:
+    static constexpr int DrivingTab = 1;
+    static constexpr int Rs232Tab = 3;
+    static QPushButton *button(const Form1 &form, const QString &name);
+};
+
+QPushButton *MotionControlTest::button(const Form1 &form, const QString &name)
+{
+    const QList<QPair<QString, QPushButton *>> buttons = {
+        {QStringLiteral("Command2"), form.Command2}, {QStringLiteral("Command4"), form.Command4},
+        {QStringLiteral("Command5"), form.Command5}, {QStringLiteral("Command6"), form.Command6},
+        {QStringLiteral("Command7"), form.Command7}};
+    for (const auto &[buttonName, widget] : buttons) {
+        if (buttonName == name)
+            return widget;
+    }
+    return nullptr;
+}
+
+void MotionControlTest::drivingTabOpensOnDemandAndSendsEachTime()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    QVERIFY(!form.MSComm1.PortOpen());
+
+    form.SSTab1->setCurrentIndex(DrivingTab);
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
+
+    // Leaving the tab sends nothing; coming back sends the frame again on the open line.
+    form.SSTab1->setCurrentIndex(Rs232Tab);
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    form.Text2->clear();
+    form.SSTab1->setCurrentIndex(DrivingTab);
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+
+    // Opening on demand is not a Connect: no connect frame, Apply untouched, no message.
+    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void MotionControlTest::motionButtons_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<bool>("connectFirst");
+    QTest::addColumn<QByteArray>("frame");
+
+    QTest::newRow("F at 5 opens the closed port") << "Command2" << 5 << false << QByteArray("F5000000");
+    QTest::newRow("S at 0") << "Command6" << 0 << false << QByteArray("S0000000");
+    QTest::newRow("B at 3 on the open port") << "Command7" << 3 << true << QByteArray("B3000000");
+    QTest::newRow("L at 1") << "Command5" << 1 << false << QByteArray("L1000000");
+    QTest::newRow("R at 4 on the open port") << "Command4" << 4 << true << QByteArray("R4000000");
+}
+
+void MotionControlTest::motionButtons()
+{
+    QFETCH(QString, button);
+    QFETCH(int, speed);
+    QFETCH(bool, connectFirst);
+    QFETCH(QByteArray, frame);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    if (connectFirst) {
+        form.Connect->trigger();
+        QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+        form.Text2->clear();
+    }
+    form.Slider1->setValue(speed);
+    QCOMPARE(form.Slider1->value(), speed);
+    const bool applyBefore = form.Command1->isEnabled();
+
+    QPushButton *pressed = MotionControlTest::button(form, button);
+    QVERIFY(pressed);
+    pressed->click();
+
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(console.board.receive(int(frame.size())), frame);
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(console.boxes.seen.isEmpty());
+    QCOMPARE(form.Command1->isEnabled(), applyBefore);
+}
+
+void MotionControlTest::openFailures_data()
+{
+    QTest::addColumn<bool>("drivingTab");  // else the F button
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<QString>("dataBits");
+    QTest::addColumn<QString>("message");
+
+    const QString refused = QStringLiteral("Il sistema non supporta alcune impostazioni, comunicazione bloccata");
+    QTest::newRow("F with settings the line refuses") << false << "Comm1" << "4" << refused;
+    QTest::newRow("F on a port that does not exist shows nothing") << false << "Comm2" << "8" << "";
+    QTest::newRow("Driving tab with settings the line refuses") << true << "Comm1" << "4" << refused;
+    QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2" << "8" << "";
+}
+
+void MotionControlTest::openFailures()
+{
+    QFETCH(bool, drivingTab);
+    QFETCH(QString, portText);
+    QFETCH(QString, dataBits);
+    QFETCH(QString, message);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    form.Combo2->setEditText(portText);
+    form.Combo3->setEditText(dataBits);
+    form.Slider1->setValue(5);
+    const QString statusBefore = form.Text2->text();
+    console.boxes.reset();
+
+    if (drivingTab)
+        form.SSTab1->setCurrentIndex(DrivingTab);
+    else
+        form.Command2->click();
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), statusBefore);
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    for (const auto &seen : console.boxes.seen) {
+        QCOMPARE(seen.title, QStringLiteral("Problemi"));
+        QVERIFY(seen.informationIcon);
+    }
+
+    // The console goes on: with the line fixed, the same press gets through.
+    form.Combo2->setEditText(QStringLiteral("Comm1"));
+    form.Combo3->setEditText(QStringLiteral("8"));
+    form.Command2->click();
+    QCOMPARE(console.board.receive(8), QByteArray("F5000000"));
+}
+
+void MotionControlTest::sliderAloneSendsNothing()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+
+    form.Slider1->setValue(form.Slider1->minimum());
+    form.Slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    form.Slider1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QVERIFY(!form.MSComm1.PortOpen());
+
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    form.Slider1->setValue(form.Slider1->maximum());
+    form.Slider1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    console.ticks();
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void MotionControlTest::answersReachTheLogAfterTheReaction()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    // A pause long enough for the board's answers to arrive while it runs.
+    console.setLine(QStringLiteral("115200"), QStringLiteral("5"));
+    ScriptedBoard board(console.board);
+    board.reply("F2000000", "fwd;");
+    board.reply("B2000000", "back;");
+    board.start();
+    form.Slider1->setValue(2);
+
+    form.Command2->click();
+    QCOMPARE(form.Text5->text(), QByteArray());
+    form.Command7->click();
+    QCOMPARE(form.Text5->text(), QByteArray());
+
+    QTRY_COMPARE(form.Text5->text(), QByteArray("fwd;back;"));
+    QCOMPARE(board.received(), QByteArray("F2000000B2000000"));
+}
+
+QTEST_MAIN(MotionControlTest)
+#include "tst_motion_control.moc"

@@ -1,0 +1,246 @@
+#include "app/Form1.h"
+#include "tests/support/ScriptedBoard.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+constexpr int SettingTab = 2;
+
+// The tab's contents in one value: the four flag boxes in frame order (Check2, Check3,
+// Check4, Check1), the alarm fields and box, then the date and time fields.
+struct TabContents {
+    QList<bool> flags;
+    QString alarmLeft, alarmRight;
+    bool alarmOn = false;
+    QStringList date, time;
+};
+
+void SetTab(const Form1 &form, const TabContents &tab)
+{
+    const QList<QCheckBox *> flagBoxes = {form.Check2, form.Check3, form.Check4, form.Check1};
+    for (int i = 0; i < flagBoxes.size(); ++i)
+        flagBoxes[i]->setChecked(tab.flags.value(i));
+    form.Text12->setText(tab.alarmLeft);
+    form.Text13->setText(tab.alarmRight);
+    form.Check5->setChecked(tab.alarmOn);
+    const QList<QLineEdit *> dateTime = {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11};
+    const QStringList texts = tab.date + tab.time;
+    for (int i = 0; i < dateTime.size(); ++i)
+        dateTime[i]->setText(texts.value(i));
+}
+
+// Everything Apply reads, to show it is left as it was.
+QStringList Snapshot(const Form1 &form)
+{
+    QStringList out;
+    for (const QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+        out << (box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear"));
+    for (const QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11,
+                                   form.Text12, form.Text13})
+        out << field->text();
+    return out;
+}
+
+const TabContents EverySettingOn = {{true, true, true, true}, "07", "30", true, {"01", "02", "07"}, {"12", "30", "00"}};
+
+} // namespace
+
+Q_DECLARE_METATYPE(TabContents)
+
+// The Apply button: the frames it writes and the rules that enable and disable it.
+class SettingsApplyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void writesTheTabAsFrames_data();
+    void writesTheTabAsFrames();
+    void portClosedIgnoresTheClick();
+    void whatEnablesApply_data();
+    void whatEnablesApply();
+    void connectEnablesDisconnectDisables();
+    void lineGoesAwayDuringTheSequence();
+
+private:
+    static void connect(TestConsole &console);
+};
+
+void SettingsApplyTest::connect(TestConsole &console)
+{
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    console.form().Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+void SettingsApplyTest::writesTheTabAsFrames_data()
+{
+    QTest::addColumn<TabContents>("tab");
+    QTest::addColumn<QByteArrayList>("frames");
+
+    QTest::newRow("every setting on, two digits each")
+        << EverySettingOn
+        << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
+    QTest::newRow("nothing ticked, every field empty")
+        << TabContents{{false, false, false, false}, "", "", false, {"", "", ""}, {"", "", ""}}
+        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
+    QTest::newRow("one flag on: each box has its own address")
+        << TabContents{{false, false, true, false}, "06", "15", false, {"31", "12", "99"}, {"23", "59", "59"}}
+        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
+    QTest::newRow("blanks trimmed, alarm off")
+        << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"}, {"1\t", "30", "00"}}
+        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W730000", "D12070", "T1\t30000", "E0001AA0"};
+}
+
+void SettingsApplyTest::writesTheTabAsFrames()
+{
+    QFETCH(TabContents, tab);
+    QFETCH(QByteArrayList, frames);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    SetTab(form, tab);
+    QVERIFY(form.Command1->isEnabled());
+    const QStringList before = Snapshot(form);
+
+    form.Command1->click();
+
+    const QByteArray expected = frames.join();
+    QCOMPARE(console.board.receive(int(expected.size())), expected);
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.boxes.seen.size(), 1);
+    QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
+    QVERIFY(console.boxes.seen.first().informationIcon);
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(Snapshot(form), before);
+}
+
+void SettingsApplyTest::portClosedIgnoresTheClick()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    SetTab(form, EverySettingOn);
+    QVERIFY(form.Command1->isEnabled());
+
+    form.Command1->click();
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(console.boxes.seen.isEmpty());
+    QVERIFY(form.Command1->isEnabled());
+}
+
+void SettingsApplyTest::whatEnablesApply_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("applyBefore");
+    QTest::addColumn<bool>("applyAfter");
+
+    for (const char *name : {"Check1", "Check2", "Check3", "Check4", "Check5", "Text6", "Text7", "Text8", "Text9",
+                             "Text10", "Text11", "Text12", "Text13"})
+        QTest::addRow("%s enables", name) << name << false << true;
+    for (const char *name : {"Text4", "Text1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Slider1",
+                             "Command2"}) {
+        QTest::addRow("%s leaves it disabled", name) << name << false << false;
+        QTest::addRow("%s leaves it enabled", name) << name << true << true;
+    }
+}
+
+// One operator edit of one control, Apply starting as the row says.
+void SettingsApplyTest::whatEnablesApply()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, applyBefore);
+    QFETCH(bool, applyAfter);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    form.SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
+    form.Command1->setEnabled(applyBefore);
+
+    const QHash<QString, QWidget *> controls = {
+        {"Check1", form.Check1}, {"Check2", form.Check2}, {"Check3", form.Check3}, {"Check4", form.Check4},
+        {"Check5", form.Check5}, {"Text1", form.Text1},   {"Text4", form.Text4},   {"Text6", form.Text6},
+        {"Text7", form.Text7},   {"Text8", form.Text8},   {"Text9", form.Text9},   {"Text10", form.Text10},
+        {"Text11", form.Text11}, {"Text12", form.Text12}, {"Text13", form.Text13}, {"Combo1", form.Combo1},
+        {"Combo2", form.Combo2}, {"Combo3", form.Combo3}, {"Combo4", form.Combo4}, {"Combo5", form.Combo5},
+        {"Slider1", form.Slider1}, {"Command2", form.Command2}};
+    QWidget *widget = controls.value(control);
+    QVERIFY2(widget, qPrintable(control));
+    bool acted = true;
+    if (auto *box = qobject_cast<QCheckBox *>(widget)) {
+        box->click();
+    } else if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        QTest::keyClicks(field, QStringLiteral("2"));
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        const QString text = combo->currentText();
+        combo->setEditText(text + QStringLiteral("2"));
+        combo->setEditText(text);
+    } else if (auto *slider = qobject_cast<QSlider *>(widget)) {
+        slider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        slider->triggerAction(QAbstractSlider::SliderPageStepSub);
+    } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
+        button->click();  // opens the port on demand and drives the board
+        QVERIFY(form.MSComm1.PortOpen());
+    } else {
+        acted = false;
+    }
+    QVERIFY2(acted, qPrintable(control));
+
+    QCOMPARE(form.Command1->isEnabled(), applyAfter);
+}
+
+void SettingsApplyTest::connectEnablesDisconnectDisables()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QVERIFY(!form.Command1->isEnabled());
+    connect(console);
+    QVERIFY(form.Command1->isEnabled());
+    form.Disconnect->trigger();
+    QVERIFY(!form.Command1->isEnabled());
+}
+
+// The board goes away after the second frame: the rest cannot be written, so the
+// operator is not told the system was updated and Apply stays ready to try again.
+void SettingsApplyTest::lineGoesAwayDuringTheSequence()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    // A pause long enough for the board to hang up before the third frame.
+    console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    ScriptedBoard board(console.board);
+    board.hangUpAfter("E0051010");
+    board.start();
+    SetTab(form, EverySettingOn);
+    QVERIFY(form.Command1->isEnabled());
+    console.boxes.reset();
+
+    form.Command1->click();
+
+    QCOMPARE(board.received(), QByteArray("E0050010E0051010"));
+    QCOMPARE(console.boxes.seen.size(), 1);
+    QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not update the system (")),
+             qPrintable(console.boxes.seen.first().text));
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    QVERIFY(form.Command1->isEnabled());
+
+    console.close();
+    QVERIFY(!console.isOpen());
+}
+
+QTEST_MAIN(SettingsApplyTest)
+#include "tst_settings_apply.moc"

@@ -1,0 +1,395 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "tests/support/ScriptedBoard.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+constexpr int SettingTab = 2;
+constexpr int Rs232Tab = 3;
+
+const QByteArrayList Queries = {"C0050000", "C0051000", "C0052000", "C0053000", "C0100000",
+                                "C0101000", "C0102000", "d0000000", "t0000000"};
+
+QByteArray EveryFrameOfOneReadBack()
+{
+    return Queries.join() + "C0071000";
+}
+
+QList<QCheckBox *> Boxes(const Form1 &form)
+{
+    return {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5};
+}
+
+// Text6 to Text13, in number order.
+QList<QLineEdit *> Fields(const Form1 &form)
+{
+    return {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11, form.Text12, form.Text13};
+}
+
+QStringList FieldTexts(const Form1 &form)
+{
+    QStringList out;
+    for (const QLineEdit *field : Fields(form))
+        out << field->text();
+    return out;
+}
+
+// Fills the tab with values no board reply below gives.
+void FillTab(const Form1 &form, bool ticked)
+{
+    for (QCheckBox *box : Boxes(form))
+        box->setChecked(ticked);
+    for (QLineEdit *field : Fields(form))
+        field->setText(QStringLiteral("zz"));
+}
+
+} // namespace
+
+// Bringing the "Setting" tab to the front reads the board's settings into it, with a
+// scripted board on a pseudo-terminal.
+class SettingsReadBackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsTheBoardIntoTheTab();
+    void eachFlagQueryTicksItsBox_data();
+    void eachFlagQueryTicksItsBox();
+    void flagReplies_data();
+    void flagReplies();
+    void valueReplies_data();
+    void valueReplies();
+    void everyReplyEmpty();
+    void lateReplyIsIgnoredAtTheFrontOfTheNext();
+    void portClosedDoesNothing();
+    void reEntryReplacesUnappliedEdits();
+    void boardHangsUpDuringTheSequence_data();
+    void boardHangsUpDuringTheSequence();
+
+private:
+    // Line at 115200 with a pause long enough for a reply, connected, the connect
+    // frame taken off the line.
+    static void connect(TestConsole &console);
+};
+
+void SettingsReadBackTest::connect(TestConsole &console)
+{
+    console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
+    console.form().Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+void SettingsReadBackTest::readsTheBoardIntoTheTab()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    ScriptedBoard board(console.board);
+    board.reply("C0050000", "1;");
+    board.reply("C0051000", "0;");
+    board.reply("C0052000", "1;");
+    board.reply("C0053000", "0;");
+    board.reply("C0100000", "07;");
+    board.reply("C0101000", "45;");
+    board.reply("C0102000", "1;");
+    board.reply("d0000000", "21/12/24;.");
+    board.reply("t0000000", "08:30:15;.");
+    board.reply("C0071000", "done");
+    board.start();
+    const QString status = form.Text2->text();
+    const QString lineStatus = form.Text3->text();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    // The end frame's answer waits for the poll; the nine replies never reach the log.
+    QCOMPARE(form.Text5->text(), QByteArray());
+    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
+    QTRY_COMPARE(form.Text5->text(), QByteArray("done"));
+    console.ticks();
+    QCOMPARE(form.Text5->text(), QByteArray("done"));
+
+    QVERIFY(form.Check2->isChecked());
+    QVERIFY(!form.Check3->isChecked());
+    QVERIFY(form.Check4->isChecked());
+    QVERIFY(!form.Check1->isChecked());
+    QVERIFY(form.Check5->isChecked());
+    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
+    QCOMPARE(form.Text13->text(), QStringLiteral("45"));
+    QCOMPARE(form.Text6->text(), QStringLiteral("21"));
+    QCOMPARE(form.Text7->text(), QStringLiteral("12"));
+    QCOMPARE(form.Text8->text(), QStringLiteral("24"));
+    QCOMPARE(form.Text9->text(), QStringLiteral("08"));
+    QCOMPARE(form.Text10->text(), QStringLiteral("30"));
+    QCOMPARE(form.Text11->text(), QStringLiteral("15"));
+
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(form.SSTab1->currentIndex(), SettingTab);
+    QCOMPARE(form.Text2->text(), status);
+    QCOMPARE(form.Text3->text(), lineStatus);
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void SettingsReadBackTest::eachFlagQueryTicksItsBox_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QString>("box");
+
+    QTest::newRow("lamp beep") << QByteArray("C0050000") << "Check2";
+    QTest::newRow("modality beep") << QByteArray("C0051000") << "Check3";
+    QTest::newRow("crash beep") << QByteArray("C0052000") << "Check4";
+    QTest::newRow("explorer after the alarm") << QByteArray("C0053000") << "Check1";
+    QTest::newRow("alarm on") << QByteArray("C0102000") << "Check5";
+}
+
+void SettingsReadBackTest::eachFlagQueryTicksItsBox()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(QString, box);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    ScriptedBoard board(console.board);
+    for (const char *flagQuery : {"C0050000", "C0051000", "C0052000", "C0053000", "C0102000"})
+        board.reply(flagQuery, flagQuery == query ? "1;" : "0;");
+    board.start();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    const QStringList names = {"Check1", "Check2", "Check3", "Check4", "Check5"};
+    const QList<QCheckBox *> boxes = Boxes(form);
+    for (int i = 0; i < boxes.size(); ++i)
+        QCOMPARE(boxes[i]->isChecked(), names[i] == box);
+}
+
+void SettingsReadBackTest::flagReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ticked");
+
+    QTest::newRow("just 1") << QByteArray("1") << true;
+    QTest::newRow("1 then 0") << QByteArray("10") << true;
+    QTest::newRow("1 then 1") << QByteArray("11") << true;
+    QTest::newRow("1 amid other characters") << QByteArray("x1y") << true;
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("just 0") << QByteArray("0") << false;
+    QTest::newRow("1 in the last place") << QByteArray("01") << false;
+}
+
+// The same reply to all five flag queries; the boxes start the other way round.
+void SettingsReadBackTest::flagReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ticked);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    FillTab(form, !ticked);
+    ScriptedBoard board(console.board);
+    for (const char *flagQuery : {"C0050000", "C0051000", "C0052000", "C0053000", "C0102000"})
+        board.reply(flagQuery, reply);
+    board.start();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    for (const QCheckBox *box : Boxes(form))
+        QCOMPARE(box->isChecked(), ticked);
+}
+
+void SettingsReadBackTest::valueReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QStringList>("threeFields");  // first, second, third
+
+    QTest::newRow("ten characters") << QByteArray("0123456789") << "78" << QStringList{"01", "34", "67"};
+    QTest::newRow("five characters overlap") << QByteArray("12345") << "34" << QStringList{"12", "12", "23"};
+    QTest::newRow("four characters") << QByteArray("7890") << "89" << QStringList{"78", "78", "78"};
+    QTest::newRow("one character") << QByteArray("5") << "5" << QStringList{"5", "5", "5"};
+    QTest::newRow("longer reply counts from its end")
+        << QByteArray("junk0123456789") << "78" << QStringList{"01", "34", "67"};
+}
+
+// The same reply to both alarm queries and to the date and time queries.
+void SettingsReadBackTest::valueReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, alarm);
+    QFETCH(QStringList, threeFields);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    FillTab(form, false);
+    ScriptedBoard board(console.board);
+    for (const char *valueQuery : {"C0100000", "C0101000", "d0000000", "t0000000"})
+        board.reply(valueQuery, reply);
+    board.start();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    QCOMPARE(form.Text12->text(), alarm);
+    QCOMPARE(form.Text13->text(), alarm);
+    QCOMPARE((QStringList{form.Text6->text(), form.Text7->text(), form.Text8->text()}), threeFields);
+    QCOMPARE((QStringList{form.Text9->text(), form.Text10->text(), form.Text11->text()}), threeFields);
+}
+
+void SettingsReadBackTest::everyReplyEmpty()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    FillTab(form, true);
+    QVERIFY(form.Command1->isEnabled());
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    for (const QCheckBox *box : Boxes(form))
+        QVERIFY(!box->isChecked());
+    QCOMPARE(FieldTexts(form), QStringList(8, QString()));
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QCOMPARE(console.board.receive(80), EveryFrameOfOneReadBack());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void SettingsReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
+    // second step's pause, just before the second reply.
+    console.setLine(QStringLiteral("115200"), QStringLiteral("10"));
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    FillTab(form, true);
+    ScriptedBoard board(console.board);
+    board.reply("C0050000", "1a", 300);
+    board.reply("C0051000", "0b");
+    board.reply("C0052000", "1c");
+    board.start();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    QVERIFY(!form.Check2->isChecked());  // its reply came too late
+    QVERIFY(!form.Check3->isChecked());  // read "1a0b": the place counts from the end
+    QVERIFY(form.Check4->isChecked());
+    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
+    console.ticks();
+    QCOMPARE(form.Text5->text(), QByteArray());
+}
+
+void SettingsReadBackTest::portClosedDoesNothing()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    FillTab(form, true);
+    QVERIFY(form.Command1->isEnabled());
+    const QString status = form.Text2->text();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    for (const QCheckBox *box : Boxes(form))
+        QVERIFY(box->isChecked());
+    QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
+    QVERIFY(form.Command1->isEnabled());
+    QCOMPARE(form.Text2->text(), status);
+    QVERIFY(console.boxes.seen.isEmpty());
+
+    // Connecting while on the tab does not read the board.
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
+}
+
+void SettingsReadBackTest::reEntryReplacesUnappliedEdits()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    ScriptedBoard board(console.board);
+    board.reply("C0051000", "1;");
+    board.reply("C0100000", "07;");
+    board.reply("d0000000", "21/12/24;.");
+    board.start();
+    form.SSTab1->setCurrentIndex(SettingTab);
+    QVERIFY(!form.Command1->isEnabled());
+
+    form.Text6->clear();
+    QTest::keyClicks(form.Text6, QStringLiteral("31"));
+    form.Text12->setText(QStringLiteral("11"));
+    form.Check3->click();
+    QVERIFY(!form.Check3->isChecked());
+    QVERIFY(form.Command1->isEnabled());
+
+    form.SSTab1->setCurrentIndex(Rs232Tab);
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    QCOMPARE(form.Text6->text(), QStringLiteral("21"));
+    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
+    QVERIFY(form.Check3->isChecked());
+    QVERIFY(!form.Command1->isEnabled());
+    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack() + EveryFrameOfOneReadBack());
+}
+
+void SettingsReadBackTest::boardHangsUpDuringTheSequence_data()
+{
+    QTest::addColumn<QByteArray>("lastFrame");  // empty: gone before the tab is entered
+
+    QTest::newRow("before the first query") << QByteArray();
+    QTest::newRow("after the third query") << QByteArray("C0052000");
+}
+
+// A line that goes away mid-sequence: the console stops the read, says why and keeps
+// running, with the poll's single-character reads in force again.
+void SettingsReadBackTest::boardHangsUpDuringTheSequence()
+{
+    QFETCH(QByteArray, lastFrame);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    connect(console);
+    ScriptedBoard board(console.board);
+    board.reply("C0050000", "1;");
+    board.reply("C0051000", "1;");
+    if (lastFrame.isEmpty())
+        console.board.hangUp();
+    else
+        board.hangUpAfter(lastFrame);
+    board.start();
+
+    form.SSTab1->setCurrentIndex(SettingTab);
+
+    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QCOMPARE(console.boxes.seen.size(), 1);
+    QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not read the board's settings (")),
+             qPrintable(console.boxes.seen.first().text));
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    if (!lastFrame.isEmpty()) {
+        QVERIFY(form.Check2->isChecked());
+        QVERIFY(form.Check3->isChecked());
+        QCOMPARE(board.received(), Queries.mid(0, 3).join());
+    }
+
+    // Still alive: the tab can be left and entered again, the window closes normally.
+    form.SSTab1->setCurrentIndex(Rs232Tab);
+    console.ticks();
+    console.close();
+    QVERIFY(!console.isOpen());
+}
+
+QTEST_MAIN(SettingsReadBackTest)
+#include "tst_settings_read_back.moc"
