@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -199,8 +200,11 @@ void Idle()
     BenchBoard board({QStringLiteral("--silent")});
     Form1 *form = StartConsole();
     const auto measure = [&](const char *state) {
+        // A plain event loop: QTest::qWait would add a wake-up of its own every 10 ms.
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         const double before = CpuSeconds();
-        QTest::qWait(ms);
+        loop.exec();
         const double percent = (CpuSeconds() - before) * 100.0 / (ms / 1000.0);
         const bool met = percent <= 0.5;
         g_failures += (met || g_smoke) ? 0 : 1;

@@ -1,0 +1,84 @@
+#include "app/ReceiveLogAccessible.h"
+
+#include "app/ReceiveLog.h"
+
+#include <QAccessibleWidget>
+
+#include <climits>
+
+namespace {
+
+int clampToInt(qint64 value) { return int(std::min<qint64>(value, INT_MAX)); }
+
+class ReceiveLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit ReceiveLogAccessible(ReceiveLog *log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+
+    void *interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        s.multiLine = true;
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::fromLatin1(log()->text());
+        return QAccessibleWidget::text(t);
+    }
+
+    // QAccessibleTextInterface
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index == 0 && log()->hasSelection()) {
+            *startOffset = clampToInt(log()->selectionStart());
+            *endOffset = clampToInt(log()->selectionEnd());
+        }
+    }
+    int selectionCount() const override { return log()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { log()->setSelection(startOffset, endOffset); }
+    void removeSelection(int) override { log()->setSelection(log()->selectionEnd(), log()->selectionEnd()); }
+    void setSelection(int, int startOffset, int endOffset) override { log()->setSelection(startOffset, endOffset); }
+    int cursorPosition() const override { return clampToInt(log()->selectionEnd()); }
+    void setCursorPosition(int position) override { log()->setSelection(position, position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return QString::fromLatin1(log()->textRange(startOffset, endOffset));
+    }
+    int characterCount() const override { return clampToInt(log()->size()); }
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return clampToInt(log()->offsetAt(log()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = offset;
+        *endOffset = offset + 1;
+        return {};
+    }
+
+private:
+    ReceiveLog *log() const { return static_cast<ReceiveLog *>(widget()); }
+};
+
+}  // namespace
+
+QAccessibleInterface *receiveLogAccessibleFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("ReceiveLog") && object && object->isWidgetType())
+        return new ReceiveLogAccessible(static_cast<ReceiveLog *>(object));
+    return nullptr;
+}

@@ -1,0 +1,203 @@
+#include "app/ReceiveLogStore.h"
+
+#include <QBuffer>
+#include <QTest>
+
+namespace {
+
+QByteArray allCodes()
+{
+    QByteArray bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes.append(char(c));
+    return bytes;
+}
+
+// The lines as the store splits them, without their line ends.
+QList<QByteArray> linesOf(const ReceiveLogStore &store)
+{
+    QList<QByteArray> lines;
+    for (qint64 i = 0; i < store.lineCount(); ++i)
+        lines.append(store.bytes(store.lineStart(i), store.lineContentEnd(i)));
+    return lines;
+}
+
+QList<qint64> startsOf(const ReceiveLogStore &store)
+{
+    QList<qint64> starts;
+    for (qint64 i = 0; i < store.lineCount(); ++i)
+        starts.append(store.lineStart(i));
+    return starts;
+}
+
+}  // namespace
+
+class TestReceiveLogStore : public QObject {
+    Q_OBJECT
+private slots:
+    void keepsExactlyWhatWasAppended_data();
+    void keepsExactlyWhatWasAppended();
+    void splitsLines_data();
+    void splitsLines();
+    void lineEndSplitAcrossAppendsCountsOnce_data();
+    void lineEndSplitAcrossAppendsCountsOnce();
+    void clearStartsAfresh();
+    void findsTheLineOfAnOffset();
+    void writesEveryByte();
+    void lineStartsPastFourGigabytes();
+};
+
+void TestReceiveLogStore::keepsExactlyWhatWasAppended_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("piece");
+
+    QTest::newRow("nothing") << QByteArray() << 1;
+    QTest::newRow("codes 0 to 255 in one append") << allCodes() << 256;
+    QTest::newRow("codes 0 to 255 one byte at a time") << allCodes() << 1;
+    QTest::newRow("CR and LF in every order") << QByteArray("a\r\nb\n\rc\r\rd\n\ne\r") << 3;
+    QByteArray longLine(3 * 1024 * 1024 + 17, 'x');
+    for (qsizetype i = 0; i < longLine.size(); i += 997)
+        longLine[i] = char('a' + i % 26);
+    QTest::newRow("3 MiB line over chunk boundaries") << longLine << 922;
+    QTest::newRow("3 MiB line in one append") << longLine << int(longLine.size());
+}
+
+void TestReceiveLogStore::keepsExactlyWhatWasAppended()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, piece);
+
+    ReceiveLogStore store;
+    for (qsizetype i = 0; i < bytes.size(); i += piece)
+        store.append(QByteArrayView(bytes).sliced(i, std::min<qsizetype>(piece, bytes.size() - i)));
+
+    QCOMPARE(store.size(), bytes.size());
+    QCOMPARE(store.text(), bytes);
+    const qsizetype from = bytes.size() / 3;
+    const qsizetype to = bytes.size() - bytes.size() / 5;
+    QCOMPARE(store.bytes(from, to), bytes.mid(from, to - from));
+}
+
+void TestReceiveLogStore::splitsLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QList<QByteArray>>("lines");
+
+    using L = QList<QByteArray>;
+    QTest::newRow("empty log has one empty line") << QByteArray() << L{""};
+    QTest::newRow("no line end") << QByteArray("abc") << L{"abc"};
+    QTest::newRow("LF") << QByteArray("ab\ncd") << L{"ab", "cd"};
+    QTest::newRow("CR") << QByteArray("ab\rcd") << L{"ab", "cd"};
+    QTest::newRow("CR LF is one line end") << QByteArray("ab\r\ncd") << L{"ab", "cd"};
+    QTest::newRow("LF CR is two") << QByteArray("ab\n\rcd") << L{"ab", "", "cd"};
+    QTest::newRow("CR CR is two") << QByteArray("ab\r\rcd") << L{"ab", "", "cd"};
+    QTest::newRow("LF LF is two") << QByteArray("ab\n\ncd") << L{"ab", "", "cd"};
+    QTest::newRow("CR CR LF") << QByteArray("ab\r\r\ncd") << L{"ab", "", "cd"};
+    QTest::newRow("line end last opens an empty line") << QByteArray("ab\r\n") << L{"ab", ""};
+    QTest::newRow("only line ends") << QByteArray("\r\n\r\n") << L{"", "", ""};
+    QTest::newRow("other control codes stay in the line")
+        << QByteArray("a\x0b\x0c\x7f\x00z\n", 7) << L{QByteArray("a\x0b\x0c\x7f\x00z", 6), ""};
+}
+
+void TestReceiveLogStore::splitsLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QList<QByteArray>, lines);
+
+    ReceiveLogStore store;
+    store.append(bytes);
+    QCOMPARE(linesOf(store), lines);
+}
+
+void TestReceiveLogStore::lineEndSplitAcrossAppendsCountsOnce_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("CR LF pairs") << QByteArray("OK\r\nREADY\r\n\r\nX");
+    QTest::newRow("mixed line ends") << QByteArray("a\r\rb\n\rc\r\n\nd\r");
+}
+
+void TestReceiveLogStore::lineEndSplitAcrossAppendsCountsOnce()
+{
+    QFETCH(QByteArray, bytes);
+
+    ReceiveLogStore whole;
+    whole.append(bytes);
+    for (qsizetype split = 0; split <= bytes.size(); ++split) {
+        ReceiveLogStore parts;
+        parts.append(QByteArrayView(bytes).first(split));
+        parts.append(QByteArrayView(bytes).sliced(split));
+        QVERIFY2(startsOf(parts) == startsOf(whole), qPrintable(QString("split at %1").arg(split)));
+        QCOMPARE(parts.text(), bytes);
+    }
+    ReceiveLogStore bytewise;
+    for (char c : bytes)
+        bytewise.append(QByteArrayView(&c, 1));
+    QCOMPARE(startsOf(bytewise), startsOf(whole));
+}
+
+void TestReceiveLogStore::clearStartsAfresh()
+{
+    ReceiveLogStore store;
+    store.append("old line\r");
+    store.clear();
+    QCOMPARE(store.size(), 0);
+    QCOMPARE(store.text(), QByteArray());
+    QCOMPARE(store.lineCount(), 1);
+
+    // The CR before the clear is gone, so this LF ends a line of its own.
+    store.append("\nnew");
+    QCOMPARE(store.text(), QByteArray("\nnew"));
+    QCOMPARE(linesOf(store), (QList<QByteArray>{"", "new"}));
+}
+
+void TestReceiveLogStore::findsTheLineOfAnOffset()
+{
+    ReceiveLogStore store;
+    store.append("ab\r\ncd\n\nef");
+    // offsets:   0123 4567 8 9
+    const QList<qint64> lineAtOffset{0, 0, 0, 0, 1, 1, 1, 2, 3, 3, 3};
+    for (qint64 offset = 0; offset < lineAtOffset.size(); ++offset)
+        QCOMPARE(store.lineOf(offset), lineAtOffset[offset]);
+}
+
+void TestReceiveLogStore::writesEveryByte()
+{
+    ReceiveLogStore store;
+    const QByteArray bytes = allCodes().repeated(5000);
+    store.append(bytes);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(store.writeTo(buffer));
+    QCOMPARE(buffer.data(), bytes);
+}
+
+void TestReceiveLogStore::lineStartsPastFourGigabytes()
+{
+    constexpr qint64 G4 = qint64(1) << 32;
+    const QList<qint64> starts{0, 10, G4 - 1, G4, G4 + 5, 3 * G4 + 7, 3 * G4 + 8};
+    ReceiveLogLineStarts index;
+    for (qint64 s : starts)
+        index.push_back(s);
+    for (qsizetype i = 0; i < starts.size(); ++i)
+        QCOMPARE(index[i], starts[i]);
+    QCOMPARE(index.lastAtOrBefore(G4 - 2), 1);
+    QCOMPARE(index.lastAtOrBefore(G4), 3);
+    QCOMPARE(index.lastAtOrBefore(2 * G4), 4);
+    QCOMPARE(index.lastAtOrBefore(5 * G4), 6);
+
+    // Taking back an entry that crossed two boundaries and moving it past one.
+    index.pop_back();
+    index.pop_back();
+    index.push_back(2 * G4 + 1);
+    QCOMPARE(index.size(), 6);
+    QCOMPARE(index[4], G4 + 5);
+    QCOMPARE(index[5], 2 * G4 + 1);
+    index.pop_back();
+    index.push_back(G4 + 9);
+    QCOMPARE(index[5], G4 + 9);
+}
+
+QTEST_APPLESS_MAIN(TestReceiveLogStore)
+#include "tst_receive_log_store.moc"
