@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <thread>
+
 // The command entry, the 10 ms receive poll and Clear Log Text, with a
 // pseudo-terminal as the board.
 class TerminalTest : public QObject {
@@ -137,8 +139,13 @@ void TerminalTest::allByteValuesAboveNine()
         if (static_cast<unsigned char>(c) >= 10)
             expected.append(c);
 
-    QVERIFY(console.board.send(sent));
-    QTRY_COMPARE(form.Text5->size(), expected.size());
+    // More than the pseudo-terminal buffers: the board writes from its own thread
+    // while the window's poll drains the line.
+    bool sentAll = false;
+    std::thread writer([&] { sentAll = console.board.send(sent); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), expected.size(), 10000);
+    writer.join();
+    QVERIFY(sentAll);
     QCOMPARE(form.Text5->text(), expected);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QTabWidget>
+
+// The four-tab container of the main window: one row of equally wide tabs of a
+// fixed height across the top, and pages that share the tab control's own
+// coordinates. The pages begin pageTop pixels below the control's top edge, which
+// may lie inside the row of tabs, so that controls placed a little into the row
+// are drawn whole; a click on the part of a tab that a page overlaps still
+// selects the tab.
+class TabControl : public QTabWidget {
+    Q_OBJECT
+public:
+    TabControl(int rowHeight, int pageTop, QWidget *parent = nullptr);
+
+    int pageTop() const { return m_pageTop; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    int m_pageTop;
+};

@@ -1,0 +1,15 @@
+#include "app/Startup.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vantrelo"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    // The program ends with its last window, so an open About box keeps it running
+    // after the main window has closed.
+    QApplication::setQuitOnLastWindowClosed(true);
+    StartConsole();
+    return app.exec();
+}

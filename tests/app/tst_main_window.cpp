@@ -1,0 +1,556 @@
+#include "app/AboutBox.h"
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+// The main window as start-up leaves it: its controls, menus, focus order and tab
+// dispatch, and the About box beside it.
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void startUpState();
+    void controlGeometry_data();
+    void controlGeometry();
+    void captionsAndLooks_data();
+    void captionsAndLooks();
+    void menus();
+    void focusOrder();
+    void clickOnTabSelectsIt_data();
+    void clickOnTabSelectsIt();
+    void selectingRs232ChangesNothingElse();
+    void selectingCommandsFocusesTheEntry();
+    void closingSavesTheSettings_data();
+    void closingSavesTheSettings();
+    void aboutBoxIsOneAndLeavesTheWindowUsable();
+    void screenshotsOnRequest();
+    // Runs the event loop to its end: keep it last.
+    void aboutBoxOutlivesTheMainWindow();
+};
+
+namespace {
+
+// Layout values are given in twips, 15 to the pixel.
+QRect FromTwips(int x, int y, int width, int height)
+{
+    return QRect(x / 15, y / 15, width / 15, height / 15);
+}
+
+QList<Form2 *> OpenAboutBoxes()
+{
+    QList<Form2 *> boxes;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<Form2 *>(w); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+void CloseAboutBoxes()
+{
+    for (Form2 *box : OpenAboutBoxes())
+        box->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// What a control shows, whatever its kind.
+QString Caption(const QWidget *w)
+{
+    if (auto *label = qobject_cast<const QLabel *>(w))
+        return label->text();
+    if (auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (auto *frame = qobject_cast<const QGroupBox *>(w))
+        return frame->title();
+    if (auto *field = qobject_cast<const QLineEdit *>(w))
+        return field->text();
+    if (auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    return {};
+}
+
+} // namespace
+
+void MainWindowTest::startUpState()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+
+    QCOMPARE(form.windowTitle(), QStringLiteral("Vantrelo 1.1"));
+    QCOMPARE(form.SSTab1->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), form.Text1);
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(form.Timer1->isActive());
+    QCOMPARE(form.Timer1->interval(), 10);
+    for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+        QVERIFY(!box->isChecked());
+
+    // A fixed window whose client area starts right under the menu bar, on its place.
+    const QWidget *client = form.centralWidget();
+    QCOMPARE(client->size(), QSize(5640 / 15, 8910 / 15));
+    QCOMPARE(client->mapToGlobal(QPoint(0, 0)), QPoint(5025 / 15, 915 / 15));
+    QCOMPARE(client->y(), form.menuBar()->height());
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(flags & Qt::WindowSystemMenuHint);
+    QVERIFY(!(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+
+    const QList<QSize> iconSizes = form.windowIcon().availableSizes();
+    QVERIFY2(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(32, 32)),
+             "the icon has a 16 x 16 and a 32 x 32 picture");
+    for (const int side : {16, 32})
+        QCOMPARE(form.windowIcon().pixmap(QSize(side, side)).size(), QSize(side, side));
+
+    QCOMPARE(form.Slider1->value(), 5);
+    QCOMPARE(form.Slider1->minimum(), 0);
+    QCOMPARE(form.Slider1->maximum(), 9);
+    for (QComboBox *combo : {form.Combo1, form.Combo2, form.Combo3, form.Combo4, form.Combo5}) {
+        QVERIFY(combo->isEditable());
+        QCOMPARE(combo->count(), 0);
+    }
+}
+
+void MainWindowTest::controlGeometry_data()
+{
+    // Positions are relative to the container: the client area, the tab control
+    // (including its row of tabs), a frame or the picture area.
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("SSTab1") << "client" << FromTwips(60, 120, 5535, 8355);
+    QTest::newRow("Text2") << "client" << FromTwips(60, 8520, 2295, 330);
+    QTest::newRow("Text3") << "client" << FromTwips(2400, 8520, 3195, 330);
+
+    QTest::newRow("Frame2") << "SSTab1" << FromTwips(120, 480, 5310, 1275);
+    QTest::newRow("Label2(0)") << "Frame2" << FromTwips(240, 600, 1095, 285);
+    QTest::newRow("Text1") << "Frame2" << FromTwips(1440, 540, 3495, 330);
+    QTest::newRow("Text5") << "SSTab1" << FromTwips(120, 1860, 5295, 6315);
+
+    QTest::newRow("Frame1") << "SSTab1" << FromTwips(120, 480, 5310, 7755);
+    QTest::newRow("Picture1") << "Frame1" << FromTwips(120, 300, 5055, 3375);
+    QTest::newRow("Label13") << "Picture1" << FromTwips(1020, 1500, 3075, 675);
+    QTest::newRow("Command2 F") << "Frame1" << FromTwips(2400, 4680, 495, 495);
+    QTest::newRow("Command5 L") << "Frame1" << FromTwips(1800, 5280, 495, 495);
+    QTest::newRow("Command6 S") << "Frame1" << FromTwips(2400, 5280, 495, 495);
+    QTest::newRow("Command4 R") << "Frame1" << FromTwips(3000, 5280, 495, 495);
+    QTest::newRow("Command7 B") << "Frame1" << FromTwips(2400, 5880, 495, 495);
+    QTest::newRow("Label9") << "Frame1" << FromTwips(180, 6540, 1155, 375);
+    QTest::newRow("Label8") << "Frame1" << FromTwips(4020, 6480, 1155, 375);
+    QTest::newRow("Slider1") << "Frame1" << FromTwips(840, 6840, 3435, 675);
+
+    QTest::newRow("Frame4") << "SSTab1" << FromTwips(120, 420, 5295, 4755);
+    QTest::newRow("Check2") << "Frame4" << FromTwips(180, 480, 4575, 435);
+    QTest::newRow("Check3") << "Frame4" << FromTwips(180, 960, 4575, 435);
+    QTest::newRow("Check4") << "Frame4" << FromTwips(180, 1440, 4575, 435);
+    QTest::newRow("Check1") << "Frame4" << FromTwips(180, 1980, 4155, 315);
+    QTest::newRow("Frame7") << "SSTab1" << FromTwips(120, 5340, 5295, 2055);
+    QTest::newRow("Label3") << "Frame7" << FromTwips(120, 420, 735, 255);
+    QTest::newRow("Text6") << "Frame7" << FromTwips(720, 360, 555, 375);
+    QTest::newRow("Label4") << "Frame7" << FromTwips(1260, 420, 255, 315);
+    QTest::newRow("Text7") << "Frame7" << FromTwips(1380, 360, 555, 375);
+    QTest::newRow("Label5") << "Frame7" << FromTwips(1920, 420, 255, 315);
+    QTest::newRow("Text8") << "Frame7" << FromTwips(2040, 360, 555, 375);
+    QTest::newRow("Label6") << "Frame7" << FromTwips(120, 960, 735, 255);
+    QTest::newRow("Text9") << "Frame7" << FromTwips(720, 900, 555, 375);
+    QTest::newRow("Label10") << "Frame7" << FromTwips(1320, 960, 255, 315);
+    QTest::newRow("Text10") << "Frame7" << FromTwips(1380, 900, 555, 375);
+    QTest::newRow("Label11") << "Frame7" << FromTwips(1920, 960, 255, 315);
+    QTest::newRow("Text11") << "Frame7" << FromTwips(2040, 900, 555, 375);
+    QTest::newRow("Label7") << "Frame7" << FromTwips(120, 1500, 735, 255);
+    QTest::newRow("Text12") << "Frame7" << FromTwips(720, 1440, 555, 375);
+    QTest::newRow("Label12") << "Frame7" << FromTwips(1320, 1500, 255, 315);
+    QTest::newRow("Text13") << "Frame7" << FromTwips(1380, 1440, 555, 375);
+    QTest::newRow("Check5") << "Frame7" << FromTwips(2400, 1500, 1155, 375);
+    QTest::newRow("Frame5") << "SSTab1" << FromTwips(120, 7500, 5295, 735);
+    QTest::newRow("Command1") << "SSTab1" << FromTwips(3840, 7680, 1455, 435);
+
+    QTest::newRow("Frame3") << "SSTab1" << FromTwips(120, 480, 5310, 2895);
+    QTest::newRow("Label1(0)") << "Frame3" << FromTwips(840, 540, 1320, 330);
+    QTest::newRow("Combo2") << "Frame3" << FromTwips(2340, 480, 1590, 315);
+    QTest::newRow("Label1(4)") << "Frame3" << FromTwips(840, 1020, 1515, 330);
+    QTest::newRow("Combo1") << "Frame3" << FromTwips(2340, 960, 1590, 315);
+    QTest::newRow("Label1(3)") << "Frame3" << FromTwips(840, 1500, 1410, 330);
+    QTest::newRow("Combo5") << "Frame3" << FromTwips(2340, 1440, 1590, 315);
+    QTest::newRow("Label1(2)") << "Frame3" << FromTwips(840, 1980, 1365, 330);
+    QTest::newRow("Combo3") << "Frame3" << FromTwips(2340, 1920, 1590, 315);
+    QTest::newRow("Label1(1)") << "Frame3" << FromTwips(840, 2460, 1365, 330);
+    QTest::newRow("Combo4") << "Frame3" << FromTwips(2340, 2400, 1590, 315);
+    QTest::newRow("Frame6") << "SSTab1" << FromTwips(120, 3540, 5295, 1155);
+    QTest::newRow("Label1(5)") << "Frame6" << FromTwips(120, 480, 1155, 330);
+    QTest::newRow("Text4") << "Frame6" << FromTwips(1260, 420, 795, 375);
+}
+
+void MainWindowTest::controlGeometry()
+{
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QWidget *within = container == QLatin1String("client") ? form.centralWidget()
+                                                            : form.findChild<QWidget *>(container);
+    QVERIFY(within && within->isAncestorOf(control));
+    QCOMPARE(QRect(control->mapTo(within, QPoint(0, 0)), control->size()), geometry);
+}
+
+void MainWindowTest::captionsAndLooks_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<QColor>("colour");  // invalid: the toolkit's default
+
+    const QColor standard;
+    const QColor blue(0, 0, 255), red(255, 0, 0), darkRed(192, 0, 0);
+    QTest::newRow("Text2") << " Comm1 : Disconnected" << true << darkRed;
+    QTest::newRow("Text3") << " Setting Comm1  : 1200,N,8,1  " << true << darkRed;
+    QTest::newRow("Frame2") << "RS232 Tx" << true << blue;
+    QTest::newRow("Label2(0)") << "Command :" << true << red;
+    QTest::newRow("Text1") << "" << false << standard;
+    QTest::newRow("Frame1") << "Motion Commands" << true << blue;
+    QTest::newRow("Label13") << "Soon or later a video will come..." << true << standard;
+    QTest::newRow("Command2") << "F" << true << standard;
+    QTest::newRow("Command5") << "L" << true << standard;
+    QTest::newRow("Command6") << "S" << true << standard;
+    QTest::newRow("Command4") << "R" << true << standard;
+    QTest::newRow("Command7") << "B" << true << standard;
+    QTest::newRow("Label9") << "Min Speed" << true << standard;
+    QTest::newRow("Label8") << "Max Speed" << true << red;
+    QTest::newRow("Frame4") << "Internal Setting" << true << blue;
+    QTest::newRow("Check2 two blanks after when")
+        << "Play a beep when  Lamp Service turns ON/OFF the lamps" << false << standard;
+    QTest::newRow("Check3") << "Play a beep when Modality is changed" << false << standard;
+    QTest::newRow("Check4") << "Play a beep when there is a frontal crash" << false << standard;
+    QTest::newRow("Check1") << "Activate Explorer after the Alarm Clock" << false << standard;
+    QTest::newRow("Frame7") << "Time-Date Setting" << true << blue;
+    QTest::newRow("Label3") << "Date :" << true << standard;
+    QTest::newRow("Label4") << "/" << true << standard;
+    QTest::newRow("Label6") << "Time :" << true << standard;
+    QTest::newRow("Label10") << ":" << true << standard;
+    QTest::newRow("Label11") << "." << true << standard;
+    QTest::newRow("Label7") << "Alarm :" << true << standard;
+    QTest::newRow("Check5") << "ON/OFF" << false << standard;
+    QTest::newRow("Frame5 without caption") << "" << true << blue;
+    QTest::newRow("Command1") << "&Apply" << true << standard;
+    QTest::newRow("Frame3") << "USART Setting" << true << blue;
+    QTest::newRow("Label1(0) Port, 11 blanks") << "Port           : " << true << standard;
+    QTest::newRow("Label1(4) Boud-Rate, 8 blanks") << "Boud-Rate        :" << true << standard;
+    QTest::newRow("Label1(3)") << "HandShaking :" << true << standard;
+    QTest::newRow("Label1(2) Format, 9 blanks") << "Format         :" << true << standard;
+    QTest::newRow("Label1(1) Stop Bit, 8 blanks") << "Stop Bit        :" << true << standard;
+    QTest::newRow("Frame6") << "Delay" << true << blue;
+    QTest::newRow("Label1(5)") << "Delay Time :" << true << standard;
+    QTest::newRow("Combo1") << "1200" << false << standard;
+    QTest::newRow("Combo2") << "Comm1" << false << standard;
+    QTest::newRow("Combo3") << "8" << false << standard;
+    QTest::newRow("Combo4") << "1" << false << standard;
+    QTest::newRow("Combo5") << "None" << false << standard;
+}
+
+void MainWindowTest::captionsAndLooks()
+{
+    QFETCH(QString, caption);
+    QFETCH(bool, bold);
+    QFETCH(QColor, colour);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
+
+    // A window without the start-up load: the contents it is created with.
+    Form1 form;
+    auto *control = form.findChild<QWidget *>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(Caption(control), caption);
+    QCOMPARE(control->font().bold(), bold);
+    const QPalette::ColorRole role = control->foregroundRole();
+    const QColor expected = colour.isValid() ? colour : QApplication::palette(control).color(role);
+    QCOMPARE(control->palette().color(QPalette::Active, role), expected);
+}
+
+void MainWindowTest::menus()
+{
+    Form1 form;
+    const QList<QAction *> bar = form.menuBar()->actions();
+    QCOMPARE(bar.size(), 3);
+
+    const QList<std::pair<QString, QStringList>> expected{
+        {"&File", {"Exit=&Exit"}},
+        {"&Setting", {"Connect=&Connect", "Disconnect=&Disconnect", "Space1=-", "Clear=C&lear Log Text "}},
+        {"&Help", {"About=&About"}}};
+    for (qsizetype m = 0; m < bar.size(); ++m) {
+        QMenu *menu = bar[m]->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->title(), expected[m].first);
+        QStringList items;
+        for (QAction *item : menu->actions()) {
+            items << item->objectName() + QLatin1Char('=') + (item->isSeparator() ? QStringLiteral("-") : item->text());
+            QVERIFY(item->shortcut().isEmpty());
+            QVERIFY(item->isEnabled() && item->isVisible() && !item->isChecked());
+        }
+        QCOMPARE(items, expected[m].second);
+    }
+    QVERIFY(form.Space1->isSeparator());
+}
+
+void MainWindowTest::focusOrder()
+{
+    Form1 form;
+    const QStringList expected{"SSTab1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Command7",
+                               "Command6", "Command5", "Command4", "Command2", "Text2", "Text3", "Text1",
+                               "Text5", "Check2", "Check3", "Check4", "Slider1", "Command1", "Text4",
+                               "Check1", "Text12", "Text13", "Check5", "Text9", "Text10", "Text11",
+                               "Text6", "Text7", "Text8", "Picture1"};
+
+    // The named controls in the order the focus chain visits them from the tab control.
+    QStringList visited;
+    QWidget *start = form.SSTab1->tabBar();
+    QWidget *w = start;
+    do {
+        QWidget *named = w;
+        while (named && !expected.contains(named->objectName()) && named != &form)
+            named = named->parentWidget();
+        if (w->focusPolicy() & Qt::TabFocus && named && named != &form && !visited.contains(named->objectName()))
+            visited << named->objectName();
+        w = w->nextInFocusChain();
+    } while (w != start);
+    QCOMPARE(visited, expected);
+}
+
+void MainWindowTest::clickOnTabSelectsIt_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("fromBottom");  // pixels above the bottom of the row of tabs
+
+    QTest::newRow("middle of RS232") << 3 << 17;
+    // The pages start a little inside the row; the tab still takes that click.
+    QTest::newRow("bottom edge of RS232, under a page") << 3 << 2;
+    QTest::newRow("bottom edge of Commands") << 0 << 2;
+}
+
+void MainWindowTest::clickOnTabSelectsIt()
+{
+    QFETCH(int, index);
+    QFETCH(int, fromBottom);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    QTabBar *tabs = form.SSTab1->tabBar();
+    QCOMPARE(tabs->count(), 4);
+    QCOMPARE(tabs->height(), 35);  // 520 twips
+    form.SSTab1->setCurrentIndex(index == 0 ? 3 : 0);
+
+    const QRect tab = tabs->tabRect(index);
+    const QPoint at = tabs->mapTo(form.SSTab1, QPoint(tab.center().x(), tabs->height() - fromBottom));
+    QWidget *target = form.SSTab1->childAt(at);
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form.SSTab1, at));
+    QCOMPARE(form.SSTab1->currentIndex(), index);
+}
+
+void MainWindowTest::selectingRs232ChangesNothingElse()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Text1->setText(QStringLiteral("typed"));
+    form.Check3->setChecked(true);
+    form.Command1->setEnabled(true);
+
+    auto snapshot = [&form] {
+        QStringList state;
+        for (QWidget *w : form.findChildren<QWidget *>()) {
+            if (!w->objectName().isEmpty())
+                state << w->objectName() + QLatin1Char('=') + Caption(w)
+                             + (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
+        }
+        for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+            state << QString::number(box->isChecked());
+        state.sort();
+        state << QString::fromLatin1(form.Text5->text());
+        return state;
+    };
+    const QStringList before = snapshot();
+    form.SSTab1->setCurrentIndex(3);
+
+    QCOMPARE(form.SSTab1->currentIndex(), 3);
+    QCOMPARE(snapshot(), before);
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void MainWindowTest::selectingCommandsFocusesTheEntry()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.SSTab1->setCurrentIndex(3);
+    form.Text4->setFocus();
+    QCOMPARE(QApplication::focusWidget(), form.Text4);
+
+    QTabBar *tabs = form.SSTab1->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QCOMPARE(form.SSTab1->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), form.Text1);
+}
+
+void MainWindowTest::closingSavesTheSettings_data()
+{
+    QTest::addColumn<bool>("viaExit");
+    QTest::newRow("Exit") << true;
+    QTest::newRow("close box") << false;
+}
+
+void MainWindowTest::closingSavesTheSettings()
+{
+    QFETCH(bool, viaExit);
+
+    TestConsole console;
+    const QString file = QDir(console.workingDirectory()).filePath(QStringLiteral("Setting.ini"));
+    console.form().Connect->trigger();
+    QVERIFY(console.form().MSComm1.PortOpen());
+    QVERIFY(QFileInfo(file).size() < 6 * 128);
+
+    QPointer<Form1> form = &console.form();
+    if (viaExit)
+        form->Exit->trigger();
+    else
+        form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(form.isNull());  // the window went with its serial component
+    QCOMPARE(QFileInfo(file).size(), qint64(6 * 128));
+}
+
+void MainWindowTest::aboutBoxIsOneAndLeavesTheWindowUsable()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Text5->setFocus();
+
+    form.About->trigger();
+    form.About->trigger();
+    const QList<Form2 *> boxes = OpenAboutBoxes();
+    QCOMPARE(boxes.size(), 1);
+    Form2 *box = boxes.first();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+    QVERIFY(!box->parent());
+    QVERIFY(box->windowIcon().isNull());
+    QCOMPARE(box->size(), QSize(5655 / 15, 3630 / 15));
+    QCOMPARE(box->minimumSize(), box->maximumSize());
+    QCOMPARE(box->geometry().topLeft(), QPoint(5130 / 15, 3075 / 15));
+
+    // Only OK takes the focus, and it has it.
+    auto *ok = box->findChild<QPushButton *>(QStringLiteral("Command1"));
+    QVERIFY(ok);
+    QCOMPARE(ok->text(), QStringLiteral("&OK"));
+    QCOMPARE(QApplication::focusWidget(), ok);
+    for (QWidget *w : box->findChildren<QWidget *>())
+        QVERIFY2(w == ok || w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
+
+    // The main window still takes input while the box is open.
+    QVERIFY(!QApplication::activeModalWidget());
+    form.SSTab1->setCurrentIndex(3);
+    form.SSTab1->setCurrentIndex(0);
+    form.Clear->trigger();
+    QCOMPARE(form.Text5->text(), QByteArray());
+
+    // Coming back to the main window puts the caret in the command entry.
+    form.Text5->setFocus();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(QApplication::focusWidget(), form.Text1);
+
+    // A second choice brings the same box back to the front.
+    form.About->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(box));
+    QCOMPARE(OpenAboutBoxes(), QList<Form2 *>{box});
+
+    QPointer<Form2> watched = box;
+    QTest::mouseClick(ok, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(watched.isNull());
+    QVERIFY(OpenAboutBoxes().isEmpty());
+}
+
+void MainWindowTest::screenshotsOnRequest()
+{
+    // Pictures of every tab and of the About box, for looking at the layout on a
+    // real display: run this function alone with VANTRELO_SCREENSHOT_DIR set.
+    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
+
+    TestConsole console;
+    Form1 &form = console.form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
+    for (int index = 0; index < 4; ++index) {
+        form.SSTab1->setCurrentIndex(index);
+        QTest::qWait(100);
+        const QString file = QDir(folder).filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(pages[index])));
+        QVERIFY2(form.grab().save(file), qPrintable(file));
+    }
+    ShowAboutBox();
+    Form2 *box = OpenAboutBoxes().value(0);
+    QVERIFY(box && QTest::qWaitForWindowExposed(box));
+    QTest::qWait(100);
+    QVERIFY(box->grab().save(QDir(folder).filePath(QStringLiteral("about.png"))));
+    CloseAboutBoxes();
+}
+
+void MainWindowTest::aboutBoxOutlivesTheMainWindow()
+{
+    auto console = std::make_unique<TestConsole>();
+    QApplication::setQuitOnLastWindowClosed(true);
+    bool aboutLeftAlone = false;
+    bool finished = false;
+
+    // The program's own loop: it must end when the box closes after the main window.
+    QTimer::singleShot(0, [&] {
+        console->form().About->trigger();
+        console->close();
+        const QList<Form2 *> boxes = OpenAboutBoxes();
+        aboutLeftAlone = !console->isOpen() && boxes.size() == 1;
+        if (boxes.size() == 1) {
+            auto *ok = boxes.first()->findChild<QPushButton *>(QStringLiteral("Command1"));
+            QTimer::singleShot(20, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+        }
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    guard.start(10000);
+    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&finished] { finished = true; });
+
+    const int code = QApplication::exec();
+    QVERIFY(aboutLeftAlone);
+    QVERIFY(finished);
+    QCOMPARE(code, 0);
+    console.reset();
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_main_window.moc"
