@@ -193,25 +193,39 @@ void Pacing()
         PacingAt(baud);
 }
 
+double IdlePercent(int ms)
+{
+    // A plain event loop: QTest::qWait would add a wake-up of its own every 10 ms.
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    const double before = CpuSeconds();
+    loop.exec();
+    return (CpuSeconds() - before) * 100.0 / (ms / 1000.0);
+}
+
 void Idle()
 {
     const int ms = g_smoke ? 500 : 10000;
     std::printf("\nidle processor use over %.1f s (target <= 0.5 %% of one core)\n", ms / 1000.0);
+    {
+        // What the machine charges for any 10 ms timer, before the console exists.
+        QTimer empty;
+        empty.start(10);
+        std::printf("  an empty 10 ms Qt timer   %6.2f %%  (this machine's floor for a 10 ms poll)\n",
+                    IdlePercent(ms));
+    }
     BenchBoard board({QStringLiteral("--silent")});
     Form1 *form = StartConsole();
+    IdlePercent(300);  // let start-up work settle
     const auto measure = [&](const char *state) {
-        // A plain event loop: QTest::qWait would add a wake-up of its own every 10 ms.
-        QEventLoop loop;
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        const double before = CpuSeconds();
-        loop.exec();
-        const double percent = (CpuSeconds() - before) * 100.0 / (ms / 1000.0);
+        const double percent = IdlePercent(ms);
         const bool met = percent <= 0.5;
         g_failures += (met || g_smoke) ? 0 : 1;
-        std::printf("  line %-18s %6.2f %%  %s\n", state, percent, met ? "met" : "MISSED");
+        std::printf("  line %-20s %6.2f %%  %s\n", state, percent, met ? "met" : "MISSED");
     };
     measure("closed");
     ConnectReaction(*form);
+    IdlePercent(300);  // the greeting is taken
     measure("open and silent");
     CloseConsole(form);
 }

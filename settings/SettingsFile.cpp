@@ -16,6 +16,8 @@
 #include <QPushButton>
 
 #include <array>
+#include <cmath>
+#include <optional>
 
 using namespace SettingsRecords;
 
@@ -33,6 +35,18 @@ void WriteRecord(QFile &file, int record, const QByteArray &bytes)
 {
     if (file.isOpen() && file.seek(qint64(record - 1) * RecordSize))
         (void)file.write(bytes);
+}
+
+// A record's value as a field takes it: a text as it stands, a number as its
+// decimal text (9600 gives "9600"); nothing for other records or a number that
+// has no decimal form.
+std::optional<QString> RecordAsFieldText(const QByteArray &record)
+{
+    if (const auto text = DecodeText(record))
+        return Latin1Text(std::string_view(text->constData(), size_t(text->size())));
+    if (const auto number = DecodeNumber(record); number && std::isfinite(*number))
+        return QString::number(*number, 'g', 15);
+    return std::nullopt;
 }
 
 // The line fields in the order of records 2 to 5.
@@ -61,8 +75,8 @@ void LoadSettings(Form1 &form)
 
     const auto fields = LineFieldsInRecordOrder(form);
     for (int i = 0; i < 4; ++i) {
-        if (const auto text = DecodeText(ReadRecord(file, 2 + i)))
-            fields[i]->setEditText(Latin1Text(std::string_view(text->constData(), size_t(text->size()))));
+        if (const auto text = RecordAsFieldText(ReadRecord(file, 2 + i)))
+            fields[i]->setEditText(*text);
     }
 
     DelayFactor = DecodeInt32(ReadRecord(file, 6)).value_or(0);

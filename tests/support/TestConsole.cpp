@@ -9,7 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 
-TestConsole::TestConsole(const QByteArray &settingsFile)
+TestConsole::TestConsole(const QByteArray &settingsFile, Start when)
 {
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_workDir.path());
@@ -19,7 +19,20 @@ TestConsole::TestConsole(const QByteArray &settingsFile)
             file.write(settingsFile);
     }
     links.link(1, board.devicePath());
-    m_form = StartConsole();
+    if (when == Start::Now)
+        start();
+}
+
+void TestConsole::start()
+{
+    if (!m_form)
+        m_form = StartConsole();
+}
+
+void TestConsole::restart()
+{
+    close();
+    start();
 }
 
 TestConsole::~TestConsole()

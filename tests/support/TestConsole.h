@@ -17,7 +17,10 @@ class Form1;
 // leaves it. Destroying it closes the window the way the operator would.
 class TestConsole {
 public:
-    explicit TestConsole(const QByteArray &settingsFile = {});
+    // Later: the window starts only at start(), so that a test can prepare the
+    // working directory first (a folder or an unreadable file as "Setting.ini").
+    enum class Start { Now, Later };
+    explicit TestConsole(const QByteArray &settingsFile = {}, Start when = Start::Now);
     ~TestConsole();
     TestConsole(const TestConsole &) = delete;
     TestConsole &operator=(const TestConsole &) = delete;
@@ -31,6 +34,10 @@ public:
     void setLine(const QString &baud, const QString &delay);
     // Closes the main window (the settings are saved).
     void close();
+    // Starts the window in the working directory (when none is open).
+    void start();
+    // Closes the window and starts it again in the same working directory.
+    void restart();
     QString workingDirectory() const { return m_workDir.path(); }
 
     QTemporaryDir m_workDir;

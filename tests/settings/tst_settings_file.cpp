@@ -1,0 +1,477 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "device/Pacing.h"
+#include "settings/SettingsFile.h"
+#include "settings/SettingsRecords.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTest>
+
+#include <limits>
+#include <unistd.h>
+
+using namespace SettingsRecords;
+
+// "Setting.ini" as the window reads it at start and writes it at close, in a
+// working directory of each test's own.
+class SettingsFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void saveWritesTheExampleRecords_data();
+    void saveWritesTheExampleRecords();
+    void loadSetsTheStartUpState_data();
+    void loadSetsTheStartUpState();
+    void loadEndStateDoesNotRestOnReactions();
+    void badFilesGiveFreshTexts_data();
+    void badFilesGiveFreshTexts();
+    void restartKeepsEverythingByteForByte();
+    void textTooLongLeavesItsRecord_data();
+    void textTooLongLeavesItsRecord();
+    void savedPortIsThePortInForce_data();
+    void savedPortIsThePortInForce();
+    void saveClosesPortEvenWhenNotWritten_data();
+    void saveClosesPortEvenWhenNotWritten();
+    void delayAtClose_data();
+    void delayAtClose();
+};
+
+namespace {
+
+QString settingsPath(const TestConsole &console)
+{
+    return console.workingDirectory() + QStringLiteral("/Setting.ini");
+}
+
+QByteArray settingsBytes(const TestConsole &console)
+{
+    QFile file(settingsPath(console));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray record(const QByteArray &file, int n)
+{
+    return file.mid((n - 1) * RecordSize, RecordSize);
+}
+
+QByteArray text(const QByteArray &value)
+{
+    return *EncodeText(value);
+}
+
+// Records 2 to 6 of a well-formed file: "2400", "Odd", "7", "2" and factor 5.
+QByteArray wellFormedTail()
+{
+    return text("2400") + text("Odd") + text("7") + text("2") + EncodeInt32(5);
+}
+
+QString lineStatus(const QString &port, const QString &baud, const QString &handshaking,
+                   const QString &format, const QString &stop)
+{
+    return QStringLiteral(" Setting ") + port + QStringLiteral("  : ") + baud + QLatin1Char(',')
+           + handshaking.left(1) + QLatin1Char(',') + format + QLatin1Char(',') + stop;
+}
+
+QStringList fieldTexts(const Form1 &form)
+{
+    return {form.Combo2->currentText(), form.Combo1->currentText(), form.Combo5->currentText(),
+            form.Combo3->currentText(), form.Combo4->currentText()};
+}
+
+const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
+
+} // namespace
+
+void SettingsFileTest::saveWritesTheExampleRecords_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("beyond");  // what stays after the six records
+
+    QTest::newRow("no file yet") << QByteArray() << QByteArray();
+    QTest::newRow("a file full of other bytes") << QByteArray(768, char(0xaa)) << QByteArray();
+    QTest::newRow("a 644-byte file") << QByteArray(644, char(0x55)) << QByteArray();
+    QTest::newRow("a longer file is not shortened")
+        << QByteArray(800, char(0xaa)) << QByteArray(32, char(0xaa));
+}
+
+void SettingsFileTest::saveWritesTheExampleRecords()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, beyond);
+
+    TestConsole console(before);
+    Form1 &form = console.form();
+    form.Combo2->setEditText(QStringLiteral("Comm1"));
+    form.Combo1->setEditText(QStringLiteral("1200"));
+    form.Combo5->setEditText(QStringLiteral("None"));
+    form.Combo3->setEditText(QStringLiteral("8"));
+    form.Combo4->setEditText(QStringLiteral("1"));
+    form.Text4->setText(QStringLiteral("1"));
+    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(1));
+
+    console.close();
+
+    const char *const starts[] = {
+        "05 00 00 00 00 00 00 00 f0 3f",
+        "08 00 04 00 31 32 30 30",
+        "08 00 04 00 4e 6f 6e 65",
+        "08 00 01 00 38",
+        "08 00 01 00 31",
+        "01 00 00 00",
+    };
+    QByteArray expected;
+    for (const char *start : starts) {
+        const QByteArray bytes = QByteArray::fromHex(start);
+        expected += bytes + QByteArray(RecordSize - bytes.size(), '\0');
+    }
+    QCOMPARE(expected.size(), 768);
+    QCOMPARE(settingsBytes(console).toHex(' '), (expected + beyond).toHex(' '));
+}
+
+void SettingsFileTest::loadSetsTheStartUpState_data()
+{
+    QTest::addColumn<double>("storedPort");
+    QTest::addColumn<int>("storedFactor");
+    QTest::addColumn<int>("commPort");
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<int>("factor");
+    QTest::addColumn<QString>("delayText");
+
+    QTest::newRow("record 1 holding 3 and record 6 holding -3")
+        << 3.0 << -3 << 3 << "Comm3" << -3 << "-3";
+    QTest::newRow("port 2, factor 7") << 2.0 << 7 << 2 << "Comm2" << 7 << "7";
+    QTest::newRow("port 4, a stored 0 becomes 1") << 4.0 << 0 << 4 << "Comm4" << 1 << "1";
+    QTest::newRow("port 7 is taken but has no name") << 7.0 << 1 << 7 << "Comm1" << 1 << "1";
+}
+
+void SettingsFileTest::loadSetsTheStartUpState()
+{
+    QFETCH(double, storedPort);
+    QFETCH(int, storedFactor);
+    QFETCH(int, commPort);
+    QFETCH(QString, portText);
+    QFETCH(int, factor);
+    QFETCH(QString, delayText);
+
+    TestConsole console(EncodeNumber(storedPort) + text("9600") + text("Even") + text("7")
+                        + text("2") + EncodeInt32(storedFactor));
+    const Form1 &form = console.form();
+
+    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(commPort));
+    QCOMPARE(fieldTexts(form), QStringList({portText, "9600", "Even", "7", "2"}));
+    QCOMPARE(QByteArray::fromStdString(form.MSComm1.Settings()), QByteArray("9600,E,7,2"));
+    QCOMPARE(form.Text2->text(), QStringLiteral(" ") + portText + QStringLiteral(" : Disconnected"));
+    QCOMPARE(form.Text3->text(), lineStatus(portText, "9600", "Even", "7", "2"));
+    QCOMPARE(DelayFactor, std::int32_t(factor));
+    QCOMPARE(form.Text4->text(), delayText);
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.Text5->text(), QByteArray());
+    for (const QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10,
+                                   form.Text11, form.Text12, form.Text13})
+        QCOMPARE(field->text(), QString());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void SettingsFileTest::loadEndStateDoesNotRestOnReactions()
+{
+    // Start-up finds these fields already empty, so emptying them runs nothing;
+    // from a window in use, the load must still reach its end state by itself.
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    form.Text5->append("board said");
+    const QList<QLineEdit *> deviceFields{form.Text6,  form.Text7,  form.Text8,  form.Text9,
+                                          form.Text10, form.Text11, form.Text12, form.Text13};
+    for (QLineEdit *field : deviceFields)
+        field->setText(QStringLiteral("12"));
+    form.Text2->setText(QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(form.Command1->isEnabled());
+
+    LoadSettings(form);
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.Text5->text(), QByteArray());
+    for (const QLineEdit *field : deviceFields)
+        QCOMPARE(field->text(), QString());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+namespace {
+enum class Prepare { Bytes, Missing, Folder, Unreadable };
+}
+Q_DECLARE_METATYPE(Prepare)
+
+void SettingsFileTest::badFilesGiveFreshTexts_data()
+{
+    QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("fields");  // port text, baud, handshaking, format, stop
+    QTest::addColumn<int>("commPort");
+    QTest::addColumn<QString>("delayText");
+
+    const QStringList tailFields = {"Comm1", "2400", "Odd", "7", "2"};
+    auto withPort = [](const QString &port) {
+        return QStringList{port, "2400", "Odd", "7", "2"};
+    };
+    const auto bytes = Prepare::Bytes;
+
+    QTest::newRow("missing") << Prepare::Missing << QByteArray() << freshTexts << 1 << "1";
+    QTest::newRow("empty") << bytes << QByteArray("") << freshTexts << 1 << "1";
+    QTest::newRow("cut inside the port value") << bytes << QByteArray::fromHex("0500000000")
+                                               << freshTexts << 1 << "1";
+    QTest::newRow("cut inside the baud text")
+        << bytes << EncodeNumber(3) + QByteArray::fromHex("0800040039 36")
+        << QStringList{"Comm3", "1200", "None", "8", "1"} << 3 << "1";
+    QTest::newRow("644 bytes, the last record ending after its value")
+        << bytes << EncodeNumber(2) + wellFormedTail().left(4 * RecordSize + 4) << withPort("Comm2")
+        << 2 << "5";
+    QTest::newRow("768 bytes") << bytes << EncodeNumber(2) + wellFormedTail() << withPort("Comm2")
+                               << 2 << "5";
+    QTest::newRow("zero-filled: type code 0 everywhere")
+        << bytes << QByteArray(768, '\0') << freshTexts << 1 << "1";
+    QTest::newRow("port stored as a text") << bytes << text("3") + wellFormedTail() << tailFields
+                                           << 1 << "5";
+    QTest::newRow("a number in a text record is given as its text")
+        << bytes << EncodeNumber(3) + EncodeNumber(9600) + EncodeNumber(2.5)
+                        + wellFormedTail().mid(2 * RecordSize)
+        << QStringList{"Comm3", "9600", "2.5", "7", "2"} << 3 << "5";
+    QTest::newRow("a text record holding NaN")
+        << bytes
+        << EncodeNumber(3) + EncodeNumber(std::numeric_limits<double>::quiet_NaN())
+                        + wellFormedTail().mid(RecordSize)
+        << QStringList{"Comm3", "1200", "Odd", "7", "2"} << 3 << "5";
+    QByteArray typeSeven = EncodeNumber(3);
+    typeSeven[0] = 7;
+    QTest::newRow("type code 7") << bytes << typeSeven + wellFormedTail() << tailFields << 1 << "5";
+    QByteArray countBeyond = QByteArray::fromHex("08007d00") + QByteArray(124, 'x');
+    QTest::newRow("character count beyond the record")
+        << bytes << EncodeNumber(2) + countBeyond + wellFormedTail().mid(RecordSize)
+        << QStringList{"Comm2", "1200", "Odd", "7", "2"} << 2 << "5";
+
+    const struct {
+        const char *name;
+        double value;
+    } unusablePorts[] = {
+        {"port NaN", std::numeric_limits<double>::quiet_NaN()},
+        {"port infinite", std::numeric_limits<double>::infinity()},
+        {"port minus infinite", -std::numeric_limits<double>::infinity()},
+        {"port negative", -2},
+        {"port 0", 0},
+        {"port fractional", 2.5},
+        {"port beyond 16 bits, 2 when wrapped", 65538},
+        {"port far beyond 16 bits", 1e300},
+    };
+    for (const auto &port : unusablePorts)
+        QTest::newRow(port.name) << bytes << EncodeNumber(port.value) + wellFormedTail()
+                                 << tailFields << 1 << "5";
+
+    QTest::newRow("a folder named Setting.ini") << Prepare::Folder << QByteArray() << freshTexts
+                                                << 1 << "1";
+    QTest::newRow("an unreadable file") << Prepare::Unreadable << EncodeNumber(2) + wellFormedTail()
+                                        << freshTexts << 1 << "1";
+}
+
+void SettingsFileTest::badFilesGiveFreshTexts()
+{
+    QFETCH(Prepare, prepare);
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, fields);
+    QFETCH(int, commPort);
+    QFETCH(QString, delayText);
+
+    if (prepare == Prepare::Unreadable && geteuid() == 0)
+        QSKIP("permissions do not bind the super-user");
+
+    TestConsole console(file, TestConsole::Start::Later);
+    const QString path = settingsPath(console);
+    if (prepare == Prepare::Folder)
+        QVERIFY(QDir().mkdir(path));
+    if (prepare == Prepare::Unreadable)
+        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    console.start();
+    const Form1 &form = console.form();
+
+    QCOMPARE(fieldTexts(form), fields);
+    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(commPort));
+    QCOMPARE(form.Text2->text(), QStringLiteral(" ") + fields[0] + QStringLiteral(" : Disconnected"));
+    QCOMPARE(form.Text3->text(), lineStatus(fields[0], fields[1], fields[2], fields[3], fields[4]));
+    QCOMPARE(form.Text4->text(), delayText);
+    QCOMPARE(QString::number(DelayFactor), delayText);
+    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.Command1->isEnabled());
+    if (prepare == Prepare::Missing)
+        QVERIFY(QFileInfo(path).isFile());  // opening created it
+
+    console.close();  // saving over what is there must not fail either
+    QCOMPARE(QFileInfo(path).isDir(), prepare == Prepare::Folder);
+}
+
+void SettingsFileTest::restartKeepsEverythingByteForByte()
+{
+    TestConsole console;
+    {
+        Form1 &form = console.form();
+        form.Combo2->setEditText(QStringLiteral("Comm2"));
+        form.Combo1->setEditText(QStringLiteral("9600 "));
+        form.Combo5->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
+        form.Combo3->setEditText(QStringLiteral("7"));
+        form.Combo4->setEditText(QStringLiteral(" 2"));
+        form.Text4->setText(QStringLiteral("4"));
+    }
+
+    console.close();
+    const QByteArray saved = settingsBytes(console);
+    QCOMPARE(record(saved, 1).left(10).toHex(' '), QByteArray("05 00 00 00 00 00 00 00 00 40"));
+    QCOMPARE(record(saved, 2).left(9).toHex(' '), QByteArray("08 00 05 00 39 36 30 30 20"));
+    QCOMPARE(record(saved, 3).left(8).toHex(' '), QByteArray("08 00 04 00 e9 76 65 6e"));
+    QCOMPARE(record(saved, 5).left(6).toHex(' '), QByteArray("08 00 02 00 20 32"));
+    QCOMPARE(record(saved, 6).left(4).toHex(' '), QByteArray("04 00 00 00"));
+
+    DelayFactor = 0;  // as in a new run of the program
+    console.start();
+    const Form1 &form = console.form();
+    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(2));
+    QCOMPARE(fieldTexts(form),
+             QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
+    QCOMPARE(form.Text3->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm2 : Disconnected"));
+    QCOMPARE(DelayFactor, std::int32_t(4));
+    QCOMPARE(form.Text4->text(), QStringLiteral("4"));
+
+    console.restart();  // and once more, unchanged
+    QCOMPARE(settingsBytes(console), saved);
+}
+
+void SettingsFileTest::textTooLongLeavesItsRecord_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("fits");
+
+    QTest::newRow("124 characters fit") << 124 << true;
+    QTest::newRow("125 characters do not") << 125 << false;
+}
+
+void SettingsFileTest::textTooLongLeavesItsRecord()
+{
+    QFETCH(int, length);
+    QFETCH(bool, fits);
+
+    TestConsole console(EncodeNumber(1) + wellFormedTail());
+    Form1 &form = console.form();
+    QCOMPARE(form.Combo1->currentText(), QStringLiteral("2400"));
+    const QByteArray baud(length, 'x');
+    form.Combo1->setEditText(QString::fromLatin1(baud));
+    form.Combo5->setEditText(QStringLiteral("Even"));
+
+    console.close();
+
+    const QByteArray saved = settingsBytes(console);
+    QCOMPARE(record(saved, 2), fits ? text(baud) : text("2400"));
+    QCOMPARE(record(saved, 3), text("Even"));  // the other records are written all the same
+    QCOMPARE(saved.size(), 768);
+}
+
+void SettingsFileTest::savedPortIsThePortInForce_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("portEdits");
+    QTest::addColumn<double>("savedPort");
+
+    QTest::newRow("port 7 loaded under the text Comm1")
+        << EncodeNumber(7) + wellFormedTail() << QStringList() << 7.0;
+    QTest::newRow("a port text that is no port name")
+        << QByteArray() << QStringList{"Comm3", "my board"} << 3.0;
+}
+
+void SettingsFileTest::savedPortIsThePortInForce()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, portEdits);
+    QFETCH(double, savedPort);
+
+    TestConsole console(file);
+    for (const QString &portText : portEdits)
+        console.form().Combo2->setEditText(portText);
+
+    console.close();
+
+    QCOMPARE(record(settingsBytes(console), 1), EncodeNumber(savedPort));
+}
+
+void SettingsFileTest::saveClosesPortEvenWhenNotWritten_data()
+{
+    QTest::addColumn<bool>("folderInPlace");
+
+    QTest::newRow("file written") << false;
+    QTest::newRow("a folder named Setting.ini") << true;
+}
+
+void SettingsFileTest::saveClosesPortEvenWhenNotWritten()
+{
+    QFETCH(bool, folderInPlace);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    const QString path = settingsPath(console);
+    if (folderInPlace)
+        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
+    form.Connect->trigger();
+    QVERIFY(form.MSComm1.PortOpen());
+
+    SaveSettings(form);
+
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(QFileInfo(path).isDir(), folderInPlace);
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void SettingsFileTest::delayAtClose_data()
+{
+    QTest::addColumn<QString>("delayText");
+    QTest::addColumn<bool>("withoutReaction");  // set with the field's signals blocked
+    QTest::addColumn<int>("saved");
+
+    // The factor in force before each row is 5.
+    QTest::newRow("no number keeps the last good factor") << "abc" << false << 5;
+    QTest::newRow("empty keeps the last good factor") << "" << false << 5;
+    QTest::newRow("beyond 32 bits keeps the last good factor") << "3000000000" << false << 5;
+    QTest::newRow("a half goes to the even neighbour") << "2.5" << false << 2;
+    QTest::newRow("blanks around are ignored") << " 12 " << false << 12;
+    QTest::newRow("negative") << "-3" << false << -3;
+    QTest::newRow("the text is converted once more at close") << "8" << true << 8;
+}
+
+void SettingsFileTest::delayAtClose()
+{
+    QFETCH(QString, delayText);
+    QFETCH(bool, withoutReaction);
+    QFETCH(int, saved);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Text4->setText(QStringLiteral("5"));
+    QCOMPARE(DelayFactor, std::int32_t(5));
+    {
+        const QSignalBlocker blocker(withoutReaction ? form.Text4 : nullptr);
+        form.Text4->setText(delayText);
+    }
+
+    console.close();
+
+    QCOMPARE(record(settingsBytes(console), 6), EncodeInt32(saved));
+}
+
+QTEST_MAIN(SettingsFileTest)
+#include "tst_settings_file.moc"
