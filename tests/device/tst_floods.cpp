@@ -1,0 +1,122 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+// A board that floods the line while the console holds its thread in a pause or a
+// read-back: nothing it sent may be lost or reordered.
+class FloodsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void floodDuringAPacingPause();
+    void floodDuringTheReadBack();
+};
+
+namespace {
+
+// Numbered lines, so that any loss or reordering shows.
+QByteArray NumberedLines(int count)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += QByteArray::number(i).rightJustified(7, '0') + "\r\n";
+    return out;
+}
+
+// How many stretches were taken out of `whole` to leave `part`, the rest kept in
+// order; -1 when `part` is not such a remainder. The numbered lines make every
+// 18-byte window of the stream unique, so a resumption point is found by search.
+int StretchesTakenOut(const QByteArray &part, const QByteArray &whole)
+{
+    qsizetype i = 0, j = 0;
+    int gaps = 0;
+    while (i < part.size()) {
+        if (j < whole.size() && part[i] == whole[j]) {
+            ++i;
+            ++j;
+            continue;
+        }
+        const qsizetype resume = whole.indexOf(part.mid(i, 18), j);
+        if (resume < 0)
+            return -1;
+        j = resume;
+        ++gaps;
+    }
+    return gaps + (j < whole.size() ? 1 : 0);
+}
+
+void Connect(TestConsole &console)
+{
+    console.form().Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+} // namespace
+
+void FloodsTest::floodDuringAPacingPause()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("10"));  // a pause of about 220 ms
+    Connect(console);
+    const QByteArray flood = NumberedLines(40000);  // 360 KB, far more than the line buffers
+
+    std::atomic<bool> sentAll{false};
+    std::thread board([&] {
+        if (console.board.receive(8) == "F5000000")
+            sentAll = console.board.send(flood);
+    });
+    form.Command2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
+    board.join();
+
+    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), flood.size(), 10000);
+    QCOMPARE(form.Text5->text(), flood);
+}
+
+void FloodsTest::floodDuringTheReadBack()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("115200"), QStringLiteral("2"));
+    Connect(console);
+    const QByteArray flood = NumberedLines(20000);
+
+    // The board streams from the first query on, answering nothing: the read-back
+    // takes nine stretches of the stream as its replies, the log gets the rest.
+    std::atomic<bool> sentAll{false};
+    std::thread board([&] {
+        if (console.board.receive(8) != "C0050000")
+            return;
+        // Spread over longer than the read-back lasts, so the log gets the tail.
+        bool ok = true;
+        for (qsizetype at = 0; ok && at < flood.size(); at += 1000) {
+            ok = console.board.send(flood.mid(at, 1000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(4));
+        }
+        sentAll = ok;
+    });
+    form.SSTab1->setCurrentIndex(2);
+    QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
+    board.join();
+    console.ticks(200);
+    QTRY_VERIFY(form.Text5->text().endsWith(flood.right(9)));
+
+    const QByteArray log = form.Text5->text();
+    QVERIFY(log.size() < flood.size());
+    const int taken = StretchesTakenOut(log, flood);
+    QVERIFY2(taken >= 1 && taken <= 9, qPrintable(QString::number(taken)));
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+}
+
+QTEST_MAIN(FloodsTest)
+#include "tst_floods.moc"

@@ -1,0 +1,142 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "device/NumberConversion.h"
+#include "serial/SerialPort.h"
+#include "tests/support/PortLinks.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+
+// Random input with fixed seeds, so that runs repeat: Delay Time texts against a
+// plain reference conversion, line-settings texts into the serial component, and
+// random bytes through the receive log.
+class InputFuzzTest : public QObject {
+    Q_OBJECT
+private slots:
+    void delayTextsMatchTheReference();
+    void settingsTextsKeepTheComponentConsistent();
+    void randomBytesReachTheLogFiltered();
+};
+
+namespace {
+
+// The conversion written the obvious way, for texts whose whole part has at most
+// twelve digits.
+std::optional<std::int32_t> ReferenceConversion(const std::string &text)
+{
+    static const std::regex number(R"(^[ \t]*([+-]?)([0-9]*)(?:\.([0-9]*))?[ \t]*$)");
+    std::smatch m;
+    if (!std::regex_match(text, m, number) || (m[2].length() == 0 && m[3].length() == 0))
+        return std::nullopt;
+    long long value = m[2].length() ? std::stoll(m[2].str()) : 0;
+    const std::string fraction = m[3].str();
+    if (!fraction.empty()) {
+        const bool beyondFirst = fraction.find_first_not_of('0', 1) != std::string::npos;
+        if (fraction[0] > '5' || (fraction[0] == '5' && beyondFirst) ||
+            (fraction[0] == '5' && !beyondFirst && value % 2 == 1))
+            ++value;
+    }
+    if (m[1] == "-")
+        value = -value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return std::nullopt;
+    return std::int32_t(value);
+}
+
+std::string RandomDelayText(QRandomGenerator &random)
+{
+    static const char pool[] = "0123456789012345678901234567890123456789 \t+-..5a,e";
+    std::string text;
+    if (random.bounded(2)) {  // shaped like a number
+        if (random.bounded(3) == 0)
+            text += random.bounded(2) ? "-" : "+";
+        const int digits = int(random.bounded(12));
+        for (int i = 0; i < digits; ++i)
+            text += char('0' + random.bounded(10));
+        if (random.bounded(2)) {
+            text += '.';
+            const int decimals = int(random.bounded(4));
+            for (int i = 0; i < decimals; ++i)
+                text += random.bounded(3) ? char('0' + random.bounded(10)) : '5';
+        }
+        if (random.bounded(4) == 0)
+            text = " " + text + "\t";
+    } else {
+        const int length = int(random.bounded(12));
+        for (int i = 0; i < length; ++i)
+            text += pool[random.bounded(quint32(sizeof pool - 1))];
+    }
+    return text;
+}
+
+} // namespace
+
+void InputFuzzTest::delayTextsMatchTheReference()
+{
+    QRandomGenerator random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const std::string text = RandomDelayText(random);
+        const auto got = ConvertToInt32(text);
+        const auto expected = ReferenceConversion(text);
+        QVERIFY2(got == expected, ("\"" + text + "\"").c_str());
+    }
+}
+
+void InputFuzzTest::settingsTextsKeepTheComponentConsistent()
+{
+    PortLinks links;
+    PtyPeer peer;
+    QVERIFY(links.link(1, peer.devicePath()));
+    SerialPort port;
+    QRandomGenerator random(11);
+    static const char pool[] = "0123456789,,,,nNeEoOmMsSx.5 -";
+    for (int i = 0; i < 400; ++i) {
+        std::string text;
+        const int length = int(random.bounded(16));
+        for (int c = 0; c < length; ++c)
+            text += pool[random.bounded(quint32(sizeof pool - 1))];
+        const std::string before = port.Settings();
+        const SerialCode written = port.SetSettings(text);
+        QVERIFY2(written == SerialCodes::Ok || written == SerialCodes::InvalidValue, text.c_str());
+        QCOMPARE(port.Settings(), written == SerialCodes::Ok ? text : before);
+
+        const SerialCode opened = port.SetPortOpen(true);
+        QVERIFY2(opened == SerialCodes::Ok || opened == SerialCodes::SettingsRefused, port.Settings().c_str());
+        QCOMPARE(port.PortOpen(), opened == SerialCodes::Ok);
+        if (opened == SerialCodes::Ok)
+            QCOMPARE(port.SetPortOpen(false), SerialCodes::Ok);
+    }
+}
+
+void InputFuzzTest::randomBytesReachTheLogFiltered()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QRandomGenerator random(13);
+    QByteArray sent, expected;
+    for (int i = 0; i < 200000; ++i) {
+        const char c = char(random.bounded(256));
+        sent.append(c);
+        if (static_cast<unsigned char>(c) >= 10)
+            expected.append(c);
+    }
+    bool sentAll = false;
+    std::thread writer([&] { sentAll = console.board.send(sent); });
+    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), expected.size(), 20000);
+    writer.join();
+    QVERIFY(sentAll);
+    QCOMPARE(form.Text5->text(), expected);
+}
+
+QTEST_MAIN(InputFuzzTest)
+#include "tst_input_fuzz.moc"

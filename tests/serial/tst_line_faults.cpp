@@ -1,0 +1,126 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+// What real serial hardware does to a console: the device vanishing (an adapter
+// pulled), the port held by another program, a device the user may not open.
+class LineFaultsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void deviceVanishesWhileIdle();
+    void deviceVanishesDuringALongCommand();
+    void portInUseByAnotherProcess();
+    void portNotPermitted();
+};
+
+void LineFaultsTest::deviceVanishesWhileIdle()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QVERIFY(console.board.send("last words"));
+    QTRY_COMPARE(form.Text5->text(), QByteArray("last words"));
+
+    console.board.hangUp();
+    console.ticks(100);  // the poll runs on over the dead line
+    QCOMPARE(form.Text5->text(), QByteArray("last words"));
+    QVERIFY(console.boxes.seen.isEmpty());
+
+    // Typing to a dead line fails quietly; Disconnect still closes it.
+    form.Text1->setText(QStringLiteral("status"));
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    form.Disconnect->trigger();
+    QVERIFY(console.boxes.seen.isEmpty());
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+
+    // The device comes back (under the same name): Connect works and greets it.
+    PtyPeer returned;
+    QVERIFY(console.links.link(1, returned.devicePath()));
+    form.Connect->trigger();
+    QVERIFY(console.boxes.seen.isEmpty());
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(returned.receive(8), QByteArray("X0000000"));
+}
+
+void LineFaultsTest::deviceVanishesDuringALongCommand()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    form.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    // Far more than the line buffers: the write waits for the board, which takes a
+    // little and then goes away.
+    form.Text1->setText(QString(512 * 1024, QLatin1Char('a')));
+    std::thread board([&console] {
+        console.board.receive(2048, 500);
+        console.board.hangUp();
+    });
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    board.join();
+
+    QVERIFY(console.boxes.seen.isEmpty());
+    form.Disconnect->trigger();
+    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void LineFaultsTest::portInUseByAnotherProcess()
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        QSKIP("flock(1) is not installed");
+    TestConsole console;
+    Form1 &form = console.form();
+    QProcess holder;
+    holder.start(flock, {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), console.board.devicePath(),
+                         QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
+    QVERIFY(holder.waitForReadyRead(5000));
+
+    form.Connect->trigger();
+
+    QVERIFY(console.boxes.seen.isEmpty());  // not a code the console has words for
+    QVERIFY(!form.MSComm1.PortOpen());
+    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(console.board.receiveAll(), QByteArray());
+
+    holder.kill();
+    holder.waitForFinished();
+    form.Connect->trigger();
+    QVERIFY(form.MSComm1.PortOpen());
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+void LineFaultsTest::portNotPermitted()
+{
+    if (geteuid() == 0)
+        QSKIP("permissions do not bind root");
+    TestConsole console;
+    Form1 &form = console.form();
+    const QByteArray device = console.board.devicePath().toLocal8Bit();
+    QVERIFY(::chmod(device.constData(), 0) == 0);
+
+    form.Connect->trigger();
+
+    QVERIFY(console.boxes.seen.isEmpty());
+    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.Command1->isEnabled());
+    ::chmod(device.constData(), 0620);
+}
+
+QTEST_MAIN(LineFaultsTest)
+#include "tst_line_faults.moc"
