@@ -1,0 +1,98 @@
+#include "serial/PortMap.h"
+
+#include "serial/PortOrder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+namespace {
+
+bool IsUsbAdapter(const QString &devicePath)
+{
+    const QString name = QFileInfo(devicePath).fileName();
+    return name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM"));
+}
+
+// Value of the digit run starting at `at`, as its digits without leading zeros.
+QStringView DigitRun(const QString &text, qsizetype &at)
+{
+    while (at < text.size() - 1 && text[at] == QLatin1Char('0') && text[at + 1].isDigit())
+        ++at;
+    const qsizetype start = at;
+    while (at < text.size() && text[at].isDigit())
+        ++at;
+    return QStringView(text).mid(start, at - start);
+}
+
+} // namespace
+
+bool NaturallyBefore(const QString &a, const QString &b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (a[i].isDigit() && b[j].isDigit()) {
+            const QStringView x = DigitRun(a, i);
+            const QStringView y = DigitRun(b, j);
+            if (x.size() != y.size())
+                return x.size() < y.size();
+            if (const int c = x.compare(y))
+                return c < 0;
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j];
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+QStringList OrderSerialPorts(QStringList devicePaths)
+{
+    std::stable_sort(devicePaths.begin(), devicePaths.end(), [](const QString &a, const QString &b) {
+        const bool usbA = IsUsbAdapter(a);
+        const bool usbB = IsUsbAdapter(b);
+        if (usbA != usbB)
+            return usbA;
+        return NaturallyBefore(a, b);
+    });
+    return devicePaths;
+}
+
+QString PortLinkFolder()
+{
+    // Read at every call: the environment may change while the program runs.
+    const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
+    const QString config = !configured.isEmpty() && QDir::isAbsolutePath(configured)
+        ? configured
+        : QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/vantrelo/ports");
+}
+
+QStringList MachineSerialPorts()
+{
+    QStringList paths;
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        paths.append(port.systemLocation());
+    return OrderSerialPorts(paths);
+}
+
+QString DeviceForPort(int port)
+{
+    if (port <= 0)
+        return QString();
+    const QFileInfo link(PortLinkFolder() + QStringLiteral("/com%1").arg(port));
+    if (link.isSymLink()) {
+        // A link that exists decides, even when what it points to is missing.
+        const QString target = link.symLinkTarget();
+        return QFileInfo::exists(target) ? target : QString();
+    }
+    if (link.exists())
+        return link.filePath();
+    return MachineSerialPorts().value(port - 1);
+}

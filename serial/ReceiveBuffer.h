@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// The component's own receive buffer: unbounded, first in first out. Bytes are
+// appended at the back and taken from a read offset at the front; the taken part
+// is dropped only now and then, so taking one byte at a time stays cheap.
+class ReceiveBuffer {
+public:
+    size_t size() const { return m_bytes.size() - m_head; }
+    bool empty() const { return size() == 0; }
+
+    // Where decoded bytes go: append to the returned string, never change what is in it.
+    std::string &back() { return m_bytes; }
+    // Removes and returns up to `count` bytes from the front.
+    std::string take(size_t count);
+    void clear();
+
+private:
+    std::string m_bytes;
+    size_t m_head = 0;  // bytes before it have been taken
+};

@@ -1,0 +1,100 @@
+#include "serial/SerialDevice.h"
+
+#include "serial/TermiosLine.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A device without modem lines (a pseudo-terminal) refuses these ioctls; that is no fault.
+bool ModemLinesMissing(int err)
+{
+    return err == ENOTTY || err == EINVAL;
+}
+
+SerialCode SetModemLines(int fd)
+{
+    const int dtr = TIOCM_DTR;
+    const int rts = TIOCM_RTS;
+    if (::ioctl(fd, TIOCMBIS, &dtr) != 0 && !ModemLinesMissing(errno))
+        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+    if (::ioctl(fd, TIOCMBIC, &rts) != 0 && !ModemLinesMissing(errno))
+        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+    return SerialCodes::Ok;
+}
+
+} // namespace
+
+SerialCode OpenSerialDevice(const std::string &path, const LineSettings &settings, SerialDevice &device)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+    SerialDevice opened{fd, false};
+    bool exclusive = false;
+    const auto fail = [&](SerialCode code) {
+        if (exclusive)
+            ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return code;
+    };
+
+    if (!::isatty(fd))
+        return fail(SerialCodeFromErrno(ENOTTY, SerialCodes::NoSuchPort));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(SerialCodeFromErrno(errno, SerialCodes::PortInUse));
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return fail(SerialCodeFromErrno(errno, SerialCodes::DeviceFailed));
+    exclusive = true;
+
+    int lines = 0;
+    opened.isUart = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    if (const SerialCode code = ApplyLineSettings(opened, settings))
+        return fail(code);
+    if (const SerialCode code = SetModemLines(fd))
+        return fail(code);
+    // A real UART receives nothing while closed; what a pseudo-terminal gathered
+    // meanwhile is stale in the same way.
+    ::tcflush(fd, TCIFLUSH);
+    device = opened;
+    return SerialCodes::Ok;
+}
+
+SerialCode ApplyLineSettings(const SerialDevice &device, const LineSettings &settings)
+{
+    if (!LineCanBeSet(settings))
+        return SerialCodes::SettingsRefused;
+    termios before{};
+    if (::tcgetattr(device.fd, &before) != 0)
+        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+    const termios wanted = RawLineTermios(before, settings);
+    if (::tcsetattr(device.fd, TCSANOW, &wanted) != 0)
+        return SerialCodeFromErrno(errno, SerialCodes::SettingsRefused);
+    // tcsetattr succeeds when any part of the change was made: only the read-back
+    // tells whether the UART runs the settings. A pseudo-terminal always reads back
+    // 8 data bits without parity, so it is not held to the format.
+    termios readBack{};
+    if (::tcgetattr(device.fd, &readBack) != 0)
+        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+    if (device.isUart && !LineTookSettings(settings, readBack)) {
+        ::tcsetattr(device.fd, TCSANOW, &before);
+        return SerialCodes::SettingsRefused;
+    }
+    return SerialCodes::Ok;
+}
+
+void CloseSerialDevice(SerialDevice &device)
+{
+    if (device.fd < 0)
+        return;
+    // The exclusive flag lives on the terminal, not the descriptor: another holder
+    // of the device (a board's end kept open) would otherwise keep it locked.
+    ::ioctl(device.fd, TIOCNXCL);
+    ::close(device.fd);
+    device = SerialDevice{};
+}

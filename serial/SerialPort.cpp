@@ -1,0 +1,266 @@
+#include "serial/SerialPort.h"
+
+#include "serial/LineSettings.h"
+#include "serial/ParityMarks.h"
+#include "serial/PortMap.h"
+#include "serial/ReceiveBuffer.h"
+#include "serial/SerialDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <limits>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t ReadChunk = 64 * 1024;
+// While the own buffer holds bytes, the kernel is asked again at most this often,
+// so that a poll taking one character at a time costs no system call per character.
+constexpr auto RefillInterval = std::chrono::milliseconds(1);
+// A line that takes no byte for this long is given up.
+constexpr auto WriteStallLimit = std::chrono::seconds(2);
+
+const char *const InitialSettings = "9600,n,8,1";
+
+} // namespace
+
+struct SerialPort::Impl {
+    std::int16_t commPort = 1;
+    std::string settingsText = InitialSettings;
+    LineSettings settings = *ParseLineSettings(InitialSettings);
+    std::int16_t inputLen = 1;
+
+    SerialDevice device;
+    bool hungUp = false;
+    ReceiveBuffer received;
+    ParityMarkDecoder decoder;
+    Clock::time_point lastRefill{};
+    std::unique_ptr<char[]> chunk;
+
+    bool isOpen() const { return device.fd >= 0; }
+
+    void markHungUp()
+    {
+        hungUp = true;
+        decoder.reset();
+    }
+
+    // Moves everything the kernel holds into the own buffer. After a hang-up it
+    // does nothing at all, so a poll on a dead line makes no system calls.
+    void drainKernel()
+    {
+        if (!isOpen() || hungUp)
+            return;
+        lastRefill = Clock::now();
+        for (;;) {
+            const ssize_t n = ::read(device.fd, chunk.get(), ReadChunk);
+            if (n > 0) {
+                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno == EAGAIN)
+                return;
+            // 0 (the other end is gone) or an error: either way the line is dead.
+            markHungUp();
+            return;
+        }
+    }
+
+    void refillWhenDue()
+    {
+        if (received.empty() || Clock::now() - lastRefill >= RefillInterval)
+            drainKernel();
+    }
+
+    SerialCode open()
+    {
+        if (isOpen())
+            return SerialCodes::PortAlreadyOpen;
+        const QByteArray path = DeviceForPort(commPort).toLocal8Bit();
+        if (path.isEmpty())
+            return SerialCodes::NoSuchPort;
+        if (!chunk)
+            chunk = std::make_unique<char[]>(ReadChunk);
+        if (const SerialCode code = OpenSerialDevice(path.toStdString(), settings, device))
+            return code;
+        hungUp = false;
+        received.clear();
+        decoder.reset();
+        lastRefill = Clock::time_point{};
+        return SerialCodes::Ok;
+    }
+
+    SerialCode close()
+    {
+        if (!isOpen())
+            return SerialCodes::PortAlreadyClosed;
+        CloseSerialDevice(device);
+        hungUp = false;
+        received.clear();
+        decoder.reset();
+        return SerialCodes::Ok;
+    }
+
+    // Waits for room on the line (or input to take) for up to `left`.
+    SerialCode waitForRoom(Clock::duration left)
+    {
+        pollfd p{device.fd, POLLOUT | POLLIN, 0};
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
+        const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
+        if (r < 0 && errno != EINTR)
+            return SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
+        if (r > 0 && (p.revents & POLLHUP)) {
+            markHungUp();
+            return SerialCodes::LineHungUp;
+        }
+        return SerialCodes::Ok;
+    }
+
+    SerialCode write(const std::string &bytes)
+    {
+        if (!isOpen())
+            return SerialCodes::PortNotOpen;
+        if (hungUp)
+            return SerialCodes::LineHungUp;
+        size_t done = 0;
+        Clock::time_point lastProgress = Clock::now();
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(device.fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += size_t(n);
+                lastProgress = Clock::now();
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN) {
+                const SerialCode code = SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
+                if (code == SerialCodes::LineHungUp)
+                    markHungUp();
+                return code;
+            }
+            // No room: take what the board sent meanwhile, so that a board that
+            // echoes and waits for us to read cannot stall the line.
+            drainKernel();
+            if (hungUp)
+                return SerialCodes::LineHungUp;
+            const Clock::duration waited = Clock::now() - lastProgress;
+            if (waited >= WriteStallLimit)
+                return SerialCodes::WriteTimedOut;
+            if (const SerialCode code = waitForRoom(WriteStallLimit - waited))
+                return code;
+        }
+        return SerialCodes::Ok;
+    }
+};
+
+SerialPort::SerialPort() : d(std::make_unique<Impl>()) {}
+
+SerialPort::~SerialPort()
+{
+    d->close();
+}
+
+std::int16_t SerialPort::CommPort() const
+{
+    return d->commPort;
+}
+
+SerialCode SerialPort::SetCommPort(std::int16_t port)
+{
+    if (d->isOpen())
+        return SerialCodes::NotWhileOpen;
+    if (port <= 0)
+        return SerialCodes::InvalidValue;
+    d->commPort = port;
+    return SerialCodes::Ok;
+}
+
+const std::string &SerialPort::Settings() const
+{
+    return d->settingsText;
+}
+
+SerialCode SerialPort::SetSettings(const std::string &settings)
+{
+    const std::optional<LineSettings> parsed = ParseLineSettings(settings);
+    if (!parsed)
+        return SerialCodes::InvalidValue;
+    // While closed any parsed text is taken; the line judges it at the next open.
+    if (d->isOpen()) {
+        if (d->hungUp)
+            return SerialCodes::LineHungUp;
+        if (const SerialCode code = ApplyLineSettings(d->device, *parsed))
+            return code;
+    }
+    d->settingsText = settings;
+    d->settings = *parsed;
+    return SerialCodes::Ok;
+}
+
+bool SerialPort::PortOpen() const
+{
+    return d->isOpen();
+}
+
+SerialCode SerialPort::SetPortOpen(bool open)
+{
+    return open ? d->open() : d->close();
+}
+
+SerialCode SerialPort::SetOutput(const std::string &bytes)
+{
+    return d->write(bytes);
+}
+
+SerialCode SerialPort::Input(std::string &out)
+{
+    out.clear();
+    if (!d->isOpen())
+        return SerialCodes::PortNotOpen;
+    if (d->inputLen == 0) {
+        d->drainKernel();
+        out = d->received.take(d->received.size());
+    } else {
+        d->refillWhenDue();
+        out = d->received.take(size_t(d->inputLen));
+    }
+    return SerialCodes::Ok;
+}
+
+std::int16_t SerialPort::InputLen() const
+{
+    return d->inputLen;
+}
+
+SerialCode SerialPort::SetInputLen(std::int16_t count)
+{
+    if (count < 0)
+        return SerialCodes::InvalidValue;
+    d->inputLen = count;
+    return SerialCodes::Ok;
+}
+
+std::int16_t SerialPort::InBufferCount()
+{
+    if (!d->isOpen())
+        return 0;
+    d->refillWhenDue();
+    return std::int16_t(std::min<size_t>(d->received.size(), std::numeric_limits<std::int16_t>::max()));
+}
+
+int SerialPort::BaudRate() const
+{
+    return d->settings.baud;
+}
+
+bool SerialPort::HungUp() const
+{
+    return d->isOpen() && d->hungUp;
+}
