@@ -124,13 +124,17 @@ private:
             }
         }
         for (std::int64_t due = m_stream.due(now); due > 0; due = m_stream.due(now)) {
-            const std::string text = StreamText(m_stream.sent(), std::min<std::int64_t>(due, 4096),
-                                                m_options.streamLine);
-            const ssize_t n = m_pty.writeSome(text.data(), text.size());
+            // Text made for a write the line took only in part is kept for the next.
+            if (m_streamPending.empty())
+                m_streamPending = StreamText(m_stream.sent(), std::min<std::int64_t>(due, 65536),
+                                             m_options.streamLine);
+            const std::size_t want = std::min<std::size_t>(m_streamPending.size(), std::size_t(due));
+            const ssize_t n = m_pty.writeSome(m_streamPending.data(), want);
             if (n < 0)
                 return writeFailed();
             m_stream.taken(n);
-            if (std::size_t(n) < text.size()) {
+            m_streamPending.erase(0, std::size_t(n));
+            if (std::size_t(n) < want) {
                 m_blocked = true;
                 return true;
             }
@@ -161,6 +165,7 @@ private:
     MessageFramer m_framer;
     LinePacer m_pacer;
     StreamSchedule m_stream;
+    std::string m_streamPending;
     bool m_blocked = false;
 };
 

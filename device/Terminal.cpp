@@ -20,13 +20,13 @@ bool PassesPollFilter(char c)
 // One tick stops taking characters after this long, so that a board sending
 // faster than the loop drains cannot hold the window; the rest waits in the
 // component's buffer for the next tick and nothing is lost.
-constexpr auto TickBudget = std::chrono::milliseconds(4);
+constexpr auto TickBudget = std::chrono::milliseconds(5);
 
 // The tick appends everything it took in one step.
-void AppendTaken(Form1 &form, const QByteArray &taken)
+void AppendTaken(Form1 &form, const std::string &taken)
 {
-    if (!taken.isEmpty())
-        form.Text5->append(taken);
+    if (!taken.empty())
+        form.Text5->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
 }
 
 } // namespace
@@ -61,7 +61,8 @@ void CommandEntryReaction(Form1 &form, int keyCode)
 void ReceivePoll(Form1 &form)
 {
     SerialPort &port = form.MSComm1;
-    QByteArray taken;
+    std::string taken;
+    taken.reserve(64 * 1024);
     std::string character;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
     // Characters are taken one per read until none wait. The count is asked once
@@ -71,7 +72,7 @@ void ReceivePoll(Form1 &form)
             if (port.Input(character) != SerialCodes::Ok || character.empty())
                 return AppendTaken(form, taken);
             if (PassesPollFilter(character[0]))
-                taken.append(character[0]);
+                taken.push_back(character[0]);
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;

@@ -7,18 +7,23 @@ namespace {
 constexpr size_t CompactAfter = 64 * 1024;
 } // namespace
 
-std::string ReceiveBuffer::take(size_t count)
+void ReceiveBuffer::takeSlow(std::string &out, size_t count)
 {
     count = std::min(count, size());
-    std::string taken = m_bytes.substr(m_head, count);
+    out.assign(m_bytes, m_head, count);
     m_head += count;
-    if (m_head == m_bytes.size()) {
+    if (m_head == m_bytes.size())
         clear();
-    } else if (m_head >= CompactAfter && m_head * 2 >= m_bytes.size()) {
+    else
+        compact();
+}
+
+void ReceiveBuffer::compact()
+{
+    if (m_head >= CompactAfter && m_head * 2 >= m_bytes.size()) {
         m_bytes.erase(0, m_head);
         m_head = 0;
     }
-    return taken;
 }
 
 void ReceiveBuffer::clear()

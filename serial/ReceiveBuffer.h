@@ -13,12 +13,28 @@ public:
     bool empty() const { return size() == 0; }
 
     // Where decoded bytes go: append to the returned string, never change what is in it.
-    std::string &back() { return m_bytes; }
-    // Removes and returns up to `count` bytes from the front.
-    std::string take(size_t count);
+    std::string &back()
+    {
+        compact();
+        return m_bytes;
+    }
+    // Removes up to `count` bytes from the front into `out` (replacing its text).
+    void takeInto(std::string &out, size_t count)
+    {
+        // The receive poll takes one character at a time: keep that path short.
+        if (count == 1 && m_head + 1 < m_bytes.size()) {
+            out.resize(1);
+            out[0] = m_bytes[m_head++];
+            return;
+        }
+        takeSlow(out, count);
+    }
     void clear();
 
 private:
+    void takeSlow(std::string &out, size_t count);
+    void compact();
+
     std::string m_bytes;
     size_t m_head = 0;  // bytes before it have been taken
 };

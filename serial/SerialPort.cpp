@@ -6,6 +6,9 @@
 #include "serial/ReceiveBuffer.h"
 #include "serial/SerialDevice.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -19,8 +22,16 @@ using Clock = std::chrono::steady_clock;
 
 constexpr size_t ReadChunk = 64 * 1024;
 // While the own buffer holds bytes, the kernel is asked again at most this often,
-// so that a poll taking one character at a time costs no system call per character.
+// so that a poll taking one character at a time costs no system call per character;
+// the clock itself is read only every so many calls.
 constexpr auto RefillInterval = std::chrono::milliseconds(1);
+constexpr unsigned ClockEvery = 256;
+// One drain of the kernel reads at most this much, so that a board sending faster
+// than we read cannot keep it going for ever.
+constexpr size_t DrainLimit = 4 * 1024 * 1024;
+// Between polls the component keeps taking what arrives into its own buffer, up to
+// this much; beyond it the kernel's buffer fills and the sender is held back.
+constexpr size_t HighWater = 32 * 1024 * 1024;
 // A line that takes no byte for this long is given up.
 constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
@@ -39,7 +50,10 @@ struct SerialPort::Impl {
     ReceiveBuffer received;
     ParityMarkDecoder decoder;
     Clock::time_point lastRefill{};
+    unsigned callsSinceClock = 0;
     std::unique_ptr<char[]> chunk;
+    // Drains the kernel whenever the line has input and the thread is idle.
+    std::unique_ptr<QSocketNotifier> notifier;
 
     bool isOpen() const { return device.fd >= 0; }
 
@@ -47,6 +61,23 @@ struct SerialPort::Impl {
     {
         hungUp = true;
         decoder.reset();
+        if (notifier)
+            notifier->setEnabled(false);
+    }
+
+    void watchInput()
+    {
+        if (!QCoreApplication::instance())
+            return;
+        notifier = std::make_unique<QSocketNotifier>(device.fd, QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(); });
+    }
+
+    // The notifier rests while the own buffer is full and wakes once it is taken.
+    void updateWatch()
+    {
+        if (notifier && !hungUp)
+            notifier->setEnabled(received.size() < HighWater);
     }
 
     // Moves everything the kernel holds into the own buffer. After a hang-up it
@@ -56,10 +87,12 @@ struct SerialPort::Impl {
         if (!isOpen() || hungUp)
             return;
         lastRefill = Clock::now();
-        for (;;) {
+        callsSinceClock = 0;
+        for (size_t taken = 0; taken < DrainLimit;) {
             const ssize_t n = ::read(device.fd, chunk.get(), ReadChunk);
             if (n > 0) {
                 decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
+                taken += size_t(n);
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -70,11 +103,21 @@ struct SerialPort::Impl {
             markHungUp();
             return;
         }
+        updateWatch();
     }
 
-    void refillWhenDue()
+    // Asking for the count looks at the clock every time, so that what arrived while
+    // the thread was busy is counted; taking characters looks only every so often.
+    void refillWhenDue(bool everyCall)
     {
-        if (received.empty() || Clock::now() - lastRefill >= RefillInterval)
+        if (received.empty()) {
+            drainKernel();
+            return;
+        }
+        if (!everyCall && ++callsSinceClock < ClockEvery)
+            return;
+        callsSinceClock = 0;
+        if (Clock::now() - lastRefill >= RefillInterval)
             drainKernel();
     }
 
@@ -93,6 +136,7 @@ struct SerialPort::Impl {
         received.clear();
         decoder.reset();
         lastRefill = Clock::time_point{};
+        watchInput();
         return SerialCodes::Ok;
     }
 
@@ -100,6 +144,7 @@ struct SerialPort::Impl {
     {
         if (!isOpen())
             return SerialCodes::PortAlreadyClosed;
+        notifier.reset();
         CloseSerialDevice(device);
         hungUp = false;
         received.clear();
@@ -221,16 +266,24 @@ SerialCode SerialPort::SetOutput(const std::string &bytes)
 
 SerialCode SerialPort::Input(std::string &out)
 {
+    // The receive poll's path: one character that is certainly waiting.
+    if (d->inputLen == 1 && d->received.size() > 1 && d->isOpen()) {
+        d->refillWhenDue(false);
+        d->received.takeInto(out, 1);
+        return SerialCodes::Ok;
+    }
     out.clear();
     if (!d->isOpen())
         return SerialCodes::PortNotOpen;
     if (d->inputLen == 0) {
         d->drainKernel();
-        out = d->received.take(d->received.size());
+        d->received.takeInto(out, d->received.size());
     } else {
-        d->refillWhenDue();
-        out = d->received.take(size_t(d->inputLen));
+        d->refillWhenDue(false);
+        d->received.takeInto(out, size_t(d->inputLen));
     }
+    if (d->received.empty())
+        d->updateWatch();
     return SerialCodes::Ok;
 }
 
@@ -251,7 +304,7 @@ std::int16_t SerialPort::InBufferCount()
 {
     if (!d->isOpen())
         return 0;
-    d->refillWhenDue();
+    d->refillWhenDue(true);
     return std::int16_t(std::min<size_t>(d->received.size(), std::numeric_limits<std::int16_t>::max()));
 }
 

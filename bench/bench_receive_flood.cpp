@@ -1,0 +1,146 @@
+// Feeds the real main window through a pseudo-terminal from the simulated board's
+// stream mode, and measures:
+//  - the drain rate of a flood (the board sending as fast as the line takes it),
+//    with every byte checked against what the board sent;
+//  - the cost of a real 10 ms tick (the receive poll plus the repaint it causes) at
+//    115, 922 and 3000 bytes a tick, with 1, 10 and 100 MB already in the log, for
+//    lines of 60 characters and for text without line breaks.
+// Usage: bench_receive_flood [--smoke]
+
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "app/Startup.h"
+#include "bench/BenchBoard.h"
+#include "board/StreamPattern.h"
+#include "device/Terminal.h"
+#include "serial/ConnectionControl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr qint64 MB = 1024 * 1024;
+bool g_smoke = false;
+int g_failures = 0;
+
+void CloseConsole(Form1 *form)
+{
+    form->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The log's text after the board's greeting-free stream: equal to what was sent?
+bool LogIsTheStream(const Form1 &form, qint64 from, int lineLength)
+{
+    const QByteArray log = form.Text5->text().mid(from);
+    const std::string sent = StreamText(0, log.size(), lineLength);
+    return log.size() > 0 && std::memcmp(log.constData(), sent.data(), sent.size()) == 0;
+}
+
+void Drain(int lineLength)
+{
+    const qint64 total = (g_smoke ? 4 : 100) * MB;
+    BenchBoard board({QStringLiteral("--stream"), QStringLiteral("0"), QStringLiteral("--stream-line"),
+                      QString::number(lineLength), QStringLiteral("--stream-bytes"), QString::number(total)});
+    Form1 *form = StartConsole();
+    form->Combo1->setEditText(QStringLiteral("115200"));
+    QElapsedTimer clock;
+    clock.start();
+    ConnectReaction(*form);  // the first frame starts the stream
+    // A plain event loop: QTest::qWait sleeps between its rounds of events.
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (form->Text5->size() >= total || clock.elapsed() >= 120000)
+            loop.quit();
+    });
+    check.start(5);
+    loop.exec();
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const bool exact = form->Text5->size() == total && LogIsTheStream(*form, 0, lineLength);
+    const double rate = double(form->Text5->size()) / MB / seconds;
+    const bool met = exact && rate >= 20.0;
+    g_failures += met ? 0 : 1;
+    std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  %s\n",
+                lineLength ? "60/line" : "no break", static_cast<long long>(total / MB), seconds, rate,
+                exact ? "yes" : "NO", met ? "met" : "MISSED");
+    CloseConsole(form);
+}
+
+double Percentile(std::vector<double> samples, double p)
+{
+    std::sort(samples.begin(), samples.end());
+    return samples.empty() ? 0 : samples[std::min(samples.size() - 1, size_t(p * double(samples.size())))];
+}
+
+void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
+{
+    BenchBoard board({QStringLiteral("--stream"), QString::number(bytesPerTick * 100),
+                      QStringLiteral("--stream-line"), QString::number(lineLength)});
+    Form1 *form = StartConsole();
+    form->Combo1->setEditText(QStringLiteral("115200"));
+    // The log already holds prefillMb of text, put there directly.
+    const QByteArray block = QByteArray::fromStdString(StreamText(0, MB, lineLength));
+    for (qint64 i = 0; i < prefillMb; ++i)
+        form->Text5->append(block);
+    const qint64 before = form->Text5->size();
+    form->Timer1->stop();  // the ticks are run and timed here instead
+    ConnectReaction(*form);
+
+    const int ticks = g_smoke ? 30 : 300;
+    std::vector<double> costs;
+    QElapsedTimer clock;
+    for (int t = 0; t < ticks; ++t) {
+        QTest::qWait(10);
+        clock.start();
+        ReceivePoll(*form);
+        form->Text5->viewport()->repaint();
+        costs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    const double median = Percentile(costs, 0.5);
+    const double p99 = Percentile(costs, 0.99);
+    const bool exact = LogIsTheStream(*form, before, lineLength);
+    const bool target = prefillMb == 100 && bytesPerTick == 922;
+    const bool met = exact && (!target || (median <= 2.0 && p99 <= 8.0));
+    g_failures += met ? 0 : 1;
+    std::printf("  %-10s %6lld MB %7d B %9.3f %9.3f   exact %-3s %s\n", lineLength ? "60/line" : "no break",
+                static_cast<long long>(prefillMb), bytesPerTick, median, p99, exact ? "yes" : "NO",
+                target ? (met ? "met" : "MISSED") : "");
+    CloseConsole(form);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+    QApplication app(argc, argv);
+
+    std::printf("flood drain through the real window (target >= 20 MB/s, every byte exact)\n");
+    for (int line : {60, 0})
+        Drain(line);
+
+    if (qEnvironmentVariableIsSet("VANTRELO_BENCH_DRAIN_ONLY"))
+        return g_failures ? 1 : 0;
+    std::printf("\nreal tick cost, ms (target at 922 B a tick with 100 MB: median <= 2, p99 <= 8)\n");
+    std::printf("  %-10s %9s %9s %9s %9s\n", "text", "in log", "a tick", "median", "p99");
+    const std::vector<qint64> prefills = g_smoke ? std::vector<qint64>{1} : std::vector<qint64>{1, 10, 100};
+    const std::vector<int> rates = g_smoke ? std::vector<int>{922} : std::vector<int>{115, 922, 3000};
+    for (int line : {60, 0})
+        for (qint64 prefill : prefills)
+            for (int rate : rates)
+                TickCost(line, prefill, rate);
+
+    std::printf("\n%s\n", g_failures ? "some targets were missed" : "all targets met");
+    return g_failures ? 1 : 0;
+}
