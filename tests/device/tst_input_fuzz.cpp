@@ -11,7 +11,6 @@
 #include <QTest>
 
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 
@@ -29,22 +28,40 @@ private slots:
 namespace {
 
 // The conversion written the obvious way, for texts whose whole part has at most
-// twelve digits.
+// twelve digits: blanks, a sign, digits, an optional "." and digits, blanks.
 std::optional<std::int32_t> ReferenceConversion(const std::string &text)
 {
-    static const std::regex number(R"(^[ \t]*([+-]?)([0-9]*)(?:\.([0-9]*))?[ \t]*$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, number) || (m[2].length() == 0 && m[3].length() == 0))
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
+            ++at;
+    };
+    const auto digits = [&] {
+        const size_t from = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        return text.substr(from, at - from);
+    };
+    skipBlanks();
+    const bool negative = at < text.size() && text[at] == '-';
+    if (at < text.size() && (text[at] == '-' || text[at] == '+'))
+        ++at;
+    const std::string whole = digits();
+    std::string fraction;
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        fraction = digits();
+    }
+    skipBlanks();
+    if (at != text.size() || (whole.empty() && fraction.empty()))
         return std::nullopt;
-    long long value = m[2].length() ? std::stoll(m[2].str()) : 0;
-    const std::string fraction = m[3].str();
+    long long value = whole.empty() ? 0 : std::stoll(whole);
     if (!fraction.empty()) {
         const bool beyondFirst = fraction.find_first_not_of('0', 1) != std::string::npos;
-        if (fraction[0] > '5' || (fraction[0] == '5' && beyondFirst) ||
-            (fraction[0] == '5' && !beyondFirst && value % 2 == 1))
+        if (fraction[0] > '5' || (fraction[0] == '5' && (beyondFirst || value % 2 == 1)))
             ++value;
     }
-    if (m[1] == "-")
+    if (negative)
         value = -value;
     if (value < INT32_MIN || value > INT32_MAX)
         return std::nullopt;

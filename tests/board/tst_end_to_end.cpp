@@ -1,0 +1,197 @@
+#include "app/Form1.h"
+#include "app/ReceiveLog.h"
+#include "device/Pacing.h"
+#include "settings/SettingsRecords.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
+
+// Whole sessions of the real window against the simulated board, as an operator
+// would go through them.
+class EndToEndTest : public QObject {
+    Q_OBJECT
+private slots:
+    void wholeSession_data();
+    void wholeSession();
+    void sessionScreenshotsOnRequest();
+};
+
+namespace {
+
+// The simulated board as its own process, linked as comN in the console's
+// (private) port map folder.
+class BoardProcess {
+public:
+    BoardProcess(PortLinks &links, int port)
+    {
+        const QString link = links.folder() + QStringLiteral("/com%1").arg(port);
+        QFile::remove(link);  // the board never replaces a link it did not make
+        m_process.setProgram(QStringLiteral(VANTRELO_BOARD_PATH));
+        m_process.setArguments({QStringLiteral("--port"), QString::number(port)});
+        m_process.start();
+        QTRY_VERIFY(QFileInfo(link).isSymLink());
+    }
+    ~BoardProcess()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QProcess m_process;
+};
+
+QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
+{
+    using namespace SettingsRecords;
+    return EncodeNumber(port) + *EncodeText(baud) + *EncodeText("None") + *EncodeText("8") +
+           *EncodeText("1") + EncodeInt32(delay);
+}
+
+bool LogHas(const Form1 &form, const char *text)
+{
+    return form.Text5->text().contains(text);
+}
+
+void Applied(Form1 &form)
+{
+    for (QCheckBox *box : {form.Check2, form.Check4, form.Check5})
+        box->setChecked(true);
+    for (QCheckBox *box : {form.Check3, form.Check1})
+        box->setChecked(false);
+    form.Text12->setText(QStringLiteral("07"));
+    form.Text13->setText(QStringLiteral("30"));
+    form.Text6->setText(QStringLiteral("24"));
+    form.Text7->setText(QStringLiteral("12"));
+    form.Text8->setText(QStringLiteral("26"));
+    form.Text9->setText(QStringLiteral("12"));
+    form.Text10->setText(QStringLiteral("30"));
+    form.Text11->setText(QStringLiteral("00"));
+}
+
+// Walks through a session: greeting, a typed command, driving, reading and
+// writing the settings. Leaves the Setting tab current.
+void RunSession(TestConsole &console)
+{
+    Form1 &form = console.form();
+    form.Connect->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Vantrelo board v1.1 ready\r\n"), 5000);
+
+    QTest::keyClicks(form.Text1, QStringLiteral("status"));
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "mode "), 5000);
+
+    form.SSTab1->setCurrentIndex(1);
+    QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Driving mode\r\n"), 5000);
+    form.Slider1->setValue(5);
+    form.Command2->click();
+    QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Forward at speed 5\r\n"), 5000);
+
+    // The board starts with every flag off and the alarm at 00:00, off.
+    form.SSTab1->setCurrentIndex(2);
+    QVERIFY(!form.Check2->isChecked() && !form.Check5->isChecked());
+    QCOMPARE(form.Text12->text(), QStringLiteral("00"));
+    QCOMPARE(form.Text13->text(), QStringLiteral("00"));
+    for (QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11})
+        QCOMPARE(field->text().size(), 2);
+    QVERIFY(!form.Command1->isEnabled());
+
+    Applied(form);
+    QVERIFY(form.Command1->isEnabled());
+    form.Command1->click();
+    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("System has been updated!")});
+    QVERIFY(!form.Command1->isEnabled());
+
+    // Reading the settings again gives what was applied.
+    form.SSTab1->setCurrentIndex(3);
+    form.SSTab1->setCurrentIndex(2);
+    QVERIFY(form.Check2->isChecked() && !form.Check3->isChecked() && form.Check4->isChecked());
+    QVERIFY(!form.Check1->isChecked() && form.Check5->isChecked());
+    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
+    QCOMPARE(form.Text13->text(), QStringLiteral("30"));
+    QCOMPARE(form.Text6->text(), QStringLiteral("24"));
+    QCOMPARE(form.Text7->text(), QStringLiteral("12"));
+    QCOMPARE(form.Text8->text(), QStringLiteral("26"));
+    QCOMPARE(form.Text9->text(), QStringLiteral("12"));
+    QCOMPARE(form.Text10->text(), QStringLiteral("30"));
+    QVERIFY(form.Text11->text().toInt() < 30);  // the board's clock runs on from 12:30:00
+    QVERIFY(!form.Command1->isEnabled());
+}
+
+} // namespace
+
+void EndToEndTest::wholeSession_data()
+{
+    QTest::addColumn<QByteArray>("baud");
+    QTest::newRow("9600 baud") << QByteArray("9600");
+    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200");
+}
+
+void EndToEndTest::wholeSession()
+{
+    QFETCH(QByteArray, baud);
+    TestConsole console(SettingsFile(2, baud, 1), TestConsole::Start::Later);
+    BoardProcess board(console.links, 2);
+    console.start();
+    Form1 &form = console.form();
+    QCOMPARE(form.Combo2->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(form.Combo1->currentText(), QString::fromLatin1(baud));
+
+    RunSession(console);
+
+    // The line settings and delay made on the RS232 tab survive a restart.
+    form.Combo5->setEditText(QStringLiteral("Even"));
+    form.Text4->setText(QStringLiteral("2"));
+    console.restart();
+    Form1 &again = console.form();
+    QCOMPARE(again.Combo2->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(again.MSComm1.CommPort(), std::int16_t(2));
+    QCOMPARE(again.Combo1->currentText(), QString::fromLatin1(baud));
+    QCOMPARE(again.Combo5->currentText(), QStringLiteral("Even"));
+    QCOMPARE(again.Text4->text(), QStringLiteral("2"));
+    QCOMPARE(DelayFactor, 2);
+    QCOMPARE(again.Text3->text(), QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
+}
+
+void EndToEndTest::sessionScreenshotsOnRequest()
+{
+    // Pictures of the four tabs during a session with the simulated board: run
+    // this function alone, on a real display, with VANTRELO_SCREENSHOT_DIR set.
+    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
+    if (folder.isEmpty())
+        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
+    TestConsole console(SettingsFile(2, "9600", 1), TestConsole::Start::Later);
+    BoardProcess board(console.links, 2);
+    console.start();
+    Form1 &form = console.form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    RunSession(console);
+    QTest::qWait(300);
+    form.Text1->clear();
+    QTest::keyClicks(form.Text1, QStringLiteral("help"));
+    QTest::keyClick(form.Text1, Qt::Key_Return);
+    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
+    for (int index : {1, 2, 3, 0}) {
+        // Selecting a tab talks to the board; show the pages without that.
+        form.SSTab1->blockSignals(true);
+        form.SSTab1->setCurrentIndex(index);
+        form.SSTab1->blockSignals(false);
+        QTest::qWait(300);
+        const QString file = QDir(folder).filePath(QStringLiteral("session-%1.png").arg(QLatin1String(pages[index])));
+        QVERIFY2(form.grab().save(file), qPrintable(file));
+    }
+}
+
+QTEST_MAIN(EndToEndTest)
+#include "tst_end_to_end.moc"
