@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
+# clang (with its libFuzzer runtime) builds the fuzz targets of the sanitizer pass.
+./scripts/install-deps.sh clang libclang-rt-14-dev
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -23,6 +24,16 @@ echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 build_and_test build/sanitize -DVANTRELO_SANITIZE=ON -DVANTRELO_BENCH=OFF
+
+echo "== fuzz the decoders of outside input (libFuzzer, fixed seed, bounded runs)"
+cmake -S . -B build/fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTRELO_FUZZ=ON -DVANTRELO_TESTS=OFF -DVANTRELO_BENCH=OFF >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fuzz_settings_records fuzz_line_settings
+for target in fuzz_settings_records fuzz_line_settings; do
+  corpus=$(mktemp -d)
+  build/fuzz/fuzz/$target -seed=1 -runs=400000 "$corpus" 2>&1 | tail -n 1
+  rm -rf "$corpus"
+done
 
 echo "== benchmark smoke run"
 if [ -x bench/run-all.sh ]; then

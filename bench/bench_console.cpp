@@ -45,6 +45,14 @@ namespace {
 bool g_smoke = false;
 int g_failures = 0;
 
+// A missed target fails a full run; a smoke run only shows the benchmark still
+// works, so there only wrong results fail it.
+void CountTarget(bool met)
+{
+    if (!met && !g_smoke)
+        ++g_failures;
+}
+
 // Presses OK on every message box and remembers when the first one was shown.
 class BoxCloser : public QObject {
 public:
@@ -175,7 +183,8 @@ void PacingAt(int baud)
         const double minimumMs = characters * 10.0 * 1000.0 / baud;
         const double limitMs = 1.5 * minimumMs + 20.0 * pauses;
         const bool met = ms >= 0 && ms <= limitMs && right;
-        g_failures += met ? 0 : 1;
+        CountTarget(met);
+        g_failures += right ? 0 : 1;
         std::printf("%8d  %-9s %10.1f %12.1f %8.2f %10.1f  %-5s %s\n", baud, what, ms, minimumMs,
                     ms / minimumMs, limitMs, right ? "yes" : "NO", met ? "met" : "MISSED");
     };
@@ -220,7 +229,7 @@ void Idle()
     const auto measure = [&](const char *state) {
         const double percent = IdlePercent(ms);
         const bool met = percent <= 0.5;
-        g_failures += (met || g_smoke) ? 0 : 1;
+        CountTarget(met);
         std::printf("  line %-20s %6.2f %%  %s\n", state, percent, met ? "met" : "MISSED");
     };
     measure("closed");
@@ -324,7 +333,7 @@ void Motion()
     const double latency = Median(latencies);
     const double reaction = Median(reactions);
     const bool before = latency < reaction;
-    g_failures += before ? 0 : 1;
+    CountTarget(before);
     std::printf("\nmotion at 9600 baud, factor 1: press-to-frame %.3f ms (median of %d), "
                 "whole reaction with its pause %.1f ms; frame leaves before the pause: %s\n",
                 latency, presses, reaction, before ? "yes" : "NO");
@@ -344,6 +353,9 @@ int main(int argc, char **argv)
     Idle();
     Startup(argv[0]);
     Motion();
-    std::printf("\n%s\n", g_failures ? "some targets were missed" : "all targets met");
+    if (g_smoke)
+        std::printf("\nsmoke run %s (targets are judged by a full run)\n", g_failures ? "FAILED" : "passed");
+    else
+        std::printf("\n%s\n", g_failures ? "some targets were missed" : "all targets met");
     return g_failures ? 1 : 0;
 }

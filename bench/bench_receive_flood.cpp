@@ -33,6 +33,14 @@ constexpr qint64 MB = 1024 * 1024;
 bool g_smoke = false;
 int g_failures = 0;
 
+// A missed target fails a full run; a smoke run only shows the benchmark still
+// works, so there only wrong bytes fail it.
+void Count(bool exact, bool met)
+{
+    if (!exact || (!met && !g_smoke))
+        ++g_failures;
+}
+
 void CloseConsole(Form1 *form)
 {
     form->close();
@@ -70,7 +78,7 @@ void Drain(int lineLength)
     const bool exact = form->Text5->size() == total && LogIsTheStream(*form, 0, lineLength);
     const double rate = double(form->Text5->size()) / MB / seconds;
     const bool met = exact && rate >= 20.0;
-    g_failures += met ? 0 : 1;
+    Count(exact, met);
     std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  %s\n",
                 lineLength ? "60/line" : "no break", static_cast<long long>(total / MB), seconds, rate,
                 exact ? "yes" : "NO", met ? "met" : "MISSED");
@@ -112,7 +120,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     const bool exact = LogIsTheStream(*form, before, lineLength);
     const bool target = prefillMb == 100 && bytesPerTick == 922;
     const bool met = exact && (!target || (median <= 2.0 && p99 <= 8.0));
-    g_failures += met ? 0 : 1;
+    Count(exact, met);
     std::printf("  %-10s %6lld MB %7d B %9.3f %9.3f   exact %-3s %s\n", lineLength ? "60/line" : "no break",
                 static_cast<long long>(prefillMb), bytesPerTick, median, p99, exact ? "yes" : "NO",
                 target ? (met ? "met" : "MISSED") : "");
@@ -141,6 +149,9 @@ int main(int argc, char **argv)
             for (int rate : rates)
                 TickCost(line, prefill, rate);
 
-    std::printf("\n%s\n", g_failures ? "some targets were missed" : "all targets met");
+    if (g_smoke)
+        std::printf("\nsmoke run %s (targets are judged by a full run)\n", g_failures ? "FAILED" : "passed");
+    else
+        std::printf("\n%s\n", g_failures ? "some targets were missed" : "all targets met");
     return g_failures ? 1 : 0;
 }

@@ -18,7 +18,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 status=0
 for bench in "$build"/bench/bench_*; do
-  [ -x "$bench" ] || continue
+  [ -f "$bench" ] && [ -x "$bench" ] || continue
   echo "== $(basename "$bench")"
   "$bench" "${mode[@]}" || { echo "$(basename "$bench") failed" >&2; status=1; }
 done
