@@ -6,6 +6,25 @@
 
 #include <algorithm>
 
+namespace {
+
+QList<QGlyphRun> GlyphRuns(const QString &symbol, const QFont &font)
+{
+    QTextLayout layout(symbol, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    return layout.glyphRuns();
+}
+
+bool Draws(const QList<QGlyphRun> &runs, const QString &symbol)
+{
+    return !runs.isEmpty() && !runs.front().glyphIndexes().isEmpty() &&
+           runs.front().rawFont().supportsCharacter(symbol.front());
+}
+
+} // namespace
+
 void ReceiveLogGlyphs::build(const QFont &font)
 {
     const QFontMetricsF metrics(font);
@@ -24,11 +43,16 @@ void ReceiveLogGlyphs::build(const QFont &font)
         advances_[size_t(byte)] = advance;
         widest_ = std::max(widest_, advance);
 
-        QTextLayout layout(symbol, font);
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
+        QList<QGlyphRun> runs = GlyphRuns(symbol, font);
+        if (!Draws(runs, symbol)) {
+            // The control pictures are often only in the regular weight of a
+            // fallback font: a bold request would find none and draw a box.
+            QFont regular = font;
+            regular.setBold(false);
+            const QList<QGlyphRun> plain = GlyphRuns(symbol, regular);
+            if (Draws(plain, symbol))
+                runs = plain;
+        }
         if (runs.isEmpty() || runs.front().glyphIndexes().isEmpty())
             continue;
         const QRawFont raw = runs.front().rawFont();

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl-dev
   qt6-qpa-plugins
-  fonts-liberation
+  fonts-liberation fonts-freefont-ttf
   "$@"
 )
 

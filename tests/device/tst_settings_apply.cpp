@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -236,6 +237,9 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
     QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not update the system (")),
              qPrintable(console.boxes.seen.first().text));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    // The sequence stopped early: the busy pointer is gone, also over the message.
+    QVERIFY(!console.boxes.seen.first().busyPointer);
+    QVERIFY(!QGuiApplication::overrideCursor());
     QVERIFY(form.Command1->isEnabled());
 
     console.close();

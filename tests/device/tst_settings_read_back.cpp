@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -378,6 +379,9 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
     QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not read the board's settings (")),
              qPrintable(console.boxes.seen.first().text));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    // The sequence stopped early: the busy pointer is gone, also over the message.
+    QVERIFY(!console.boxes.seen.first().busyPointer);
+    QVERIFY(!QGuiApplication::overrideCursor());
     if (!lastFrame.isEmpty()) {
         QVERIFY(form.Check2->isChecked());
         QVERIFY(form.Check3->isChecked());

@@ -15,7 +15,8 @@ void InfoBoxWatcher::check()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    seen.append({box->windowTitle(), box->text(), box->icon() == QMessageBox::Information});
+    seen.append({box->windowTitle(), box->text(), box->icon() == QMessageBox::Information,
+                 QGuiApplication::overrideCursor() != nullptr});
     box->accept();
 }
 

@@ -16,6 +16,7 @@ public:
         QString title;
         QString text;
         bool informationIcon = false;
+        bool busyPointer = false;  // the busy pointer was still shown over the box
     };
     QList<Seen> seen;
 
