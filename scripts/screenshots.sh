@@ -13,7 +13,7 @@ if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
 fi
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target tst_main_window -j"$(nproc)" >/dev/null
+cmake --build "$build" --target tst_main_window_lifecycle -j"$(nproc)" >/dev/null
 
 mkdir -p "$out"
 rm -f "$out"/*.png
@@ -26,7 +26,7 @@ trap 'rm -rf "$work"' EXIT
   cd "$work"
   export VANTRELO_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb
   xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
-    "$build/tests/app/tst_main_window" screenshotsOnRequest
+    "$build/tests/app/tst_main_window_lifecycle" screenshotsOnRequest
 )
 
 ls -1 "$out"/*.png

@@ -59,11 +59,10 @@ std::array<QComboBox *, 4> LineFieldsInRecordOrder(const Form1 &form)
 
 void LoadSettings(Form1 &form)
 {
-    // Read-write, so that a missing file is created; a file that may only be read
-    // still gives its values.
+    // Read-write, so that a missing file is created. A file that cannot be opened
+    // so gives no values: every read below then fails and is passed over.
     QFile file(QString::fromLatin1(SettingsFileName));
-    if (!file.open(QIODevice::ReadWrite))
-        (void)file.open(QIODevice::ReadOnly);
+    (void)file.open(QIODevice::ReadWrite);
 
     if (const auto stored = DecodeNumber(ReadRecord(file, 1))) {
         if (const auto port = PortNumberFromDouble(*stored))

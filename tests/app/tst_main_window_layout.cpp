@@ -1,20 +1,14 @@
-#include "app/AboutBox.h"
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
+#include "tests/support/WidgetCaption.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -22,9 +16,9 @@
 #include <QTest>
 #include <QTimer>
 
-// The main window as start-up leaves it: its controls, menus, focus order and tab
-// dispatch, and the About box beside it.
-class MainWindowTest : public QObject {
+// The main window as start-up leaves it: its controls, their places, captions,
+// fonts and colours, its menus and focus order, and the tabs taking clicks.
+class MainWindowLayoutTest : public QObject {
     Q_OBJECT
 private slots:
     void startUpState();
@@ -36,14 +30,6 @@ private slots:
     void focusOrder();
     void clickOnTabSelectsIt_data();
     void clickOnTabSelectsIt();
-    void selectingRs232ChangesNothingElse();
-    void selectingCommandsFocusesTheEntry();
-    void closingSavesTheSettings_data();
-    void closingSavesTheSettings();
-    void aboutBoxIsOneAndLeavesTheWindowUsable();
-    void screenshotsOnRequest();
-    // Runs the event loop to its end: keep it last.
-    void aboutBoxOutlivesTheMainWindow();
 };
 
 namespace {
@@ -54,42 +40,9 @@ QRect FromTwips(int x, int y, int width, int height)
     return QRect(x / 15, y / 15, width / 15, height / 15);
 }
 
-QList<Form2 *> OpenAboutBoxes()
-{
-    QList<Form2 *> boxes;
-    for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *box = qobject_cast<Form2 *>(w); box && box->isVisible())
-            boxes << box;
-    }
-    return boxes;
-}
-
-void CloseAboutBoxes()
-{
-    for (Form2 *box : OpenAboutBoxes())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// What a control shows, whatever its kind.
-QString Caption(const QWidget *w)
-{
-    if (auto *label = qobject_cast<const QLabel *>(w))
-        return label->text();
-    if (auto *button = qobject_cast<const QAbstractButton *>(w))
-        return button->text();
-    if (auto *frame = qobject_cast<const QGroupBox *>(w))
-        return frame->title();
-    if (auto *field = qobject_cast<const QLineEdit *>(w))
-        return field->text();
-    if (auto *combo = qobject_cast<const QComboBox *>(w))
-        return combo->currentText();
-    return {};
-}
-
 } // namespace
 
-void MainWindowTest::startUpState()
+void MainWindowLayoutTest::startUpState()
 {
     TestConsole console;
     Form1 &form = console.form();
@@ -132,7 +85,7 @@ void MainWindowTest::startUpState()
     }
 }
 
-void MainWindowTest::controlGeometry_data()
+void MainWindowLayoutTest::controlGeometry_data()
 {
     // Positions are relative to the container: the client area, the tab control
     // (including its row of tabs), a frame or the picture area.
@@ -202,7 +155,7 @@ void MainWindowTest::controlGeometry_data()
     QTest::newRow("Text4") << "Frame6" << FromTwips(1260, 420, 795, 375);
 }
 
-void MainWindowTest::controlGeometry()
+void MainWindowLayoutTest::controlGeometry()
 {
     QFETCH(QString, container);
     QFETCH(QRect, geometry);
@@ -218,7 +171,7 @@ void MainWindowTest::controlGeometry()
     QCOMPARE(QRect(control->mapTo(within, QPoint(0, 0)), control->size()), geometry);
 }
 
-void MainWindowTest::captionsAndLooks_data()
+void MainWindowLayoutTest::captionsAndLooks_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("bold");
@@ -271,7 +224,7 @@ void MainWindowTest::captionsAndLooks_data()
     QTest::newRow("Combo5") << "None" << false << standard;
 }
 
-void MainWindowTest::captionsAndLooks()
+void MainWindowLayoutTest::captionsAndLooks()
 {
     QFETCH(QString, caption);
     QFETCH(bool, bold);
@@ -289,7 +242,7 @@ void MainWindowTest::captionsAndLooks()
     QCOMPARE(control->palette().color(QPalette::Active, role), expected);
 }
 
-void MainWindowTest::menus()
+void MainWindowLayoutTest::menus()
 {
     Form1 form;
     const QList<QAction *> bar = form.menuBar()->actions();
@@ -314,7 +267,7 @@ void MainWindowTest::menus()
     QVERIFY(form.Space1->isSeparator());
 }
 
-void MainWindowTest::focusOrder()
+void MainWindowLayoutTest::focusOrder()
 {
     Form1 form;
     const QStringList expected{"SSTab1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Command7",
@@ -338,7 +291,7 @@ void MainWindowTest::focusOrder()
     QCOMPARE(visited, expected);
 }
 
-void MainWindowTest::clickOnTabSelectsIt_data()
+void MainWindowLayoutTest::clickOnTabSelectsIt_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("fromBottom");  // pixels above the bottom of the row of tabs
@@ -349,7 +302,7 @@ void MainWindowTest::clickOnTabSelectsIt_data()
     QTest::newRow("bottom edge of Commands") << 0 << 2;
 }
 
-void MainWindowTest::clickOnTabSelectsIt()
+void MainWindowLayoutTest::clickOnTabSelectsIt()
 {
     QFETCH(int, index);
     QFETCH(int, fromBottom);
@@ -369,188 +322,5 @@ void MainWindowTest::clickOnTabSelectsIt()
     QCOMPARE(form.SSTab1->currentIndex(), index);
 }
 
-void MainWindowTest::selectingRs232ChangesNothingElse()
-{
-    TestConsole console;
-    Form1 &form = console.form();
-    form.Text1->setText(QStringLiteral("typed"));
-    form.Check3->setChecked(true);
-    form.Command1->setEnabled(true);
-
-    auto snapshot = [&form] {
-        QStringList state;
-        for (QWidget *w : form.findChildren<QWidget *>()) {
-            if (!w->objectName().isEmpty())
-                state << w->objectName() + QLatin1Char('=') + Caption(w)
-                             + (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
-        }
-        for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
-            state << QString::number(box->isChecked());
-        state.sort();
-        state << QString::fromLatin1(form.Text5->text());
-        return state;
-    };
-    const QStringList before = snapshot();
-    form.SSTab1->setCurrentIndex(3);
-
-    QCOMPARE(form.SSTab1->currentIndex(), 3);
-    QCOMPARE(snapshot(), before);
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
-    QVERIFY(console.boxes.seen.isEmpty());
-}
-
-void MainWindowTest::selectingCommandsFocusesTheEntry()
-{
-    TestConsole console;
-    Form1 &form = console.form();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.SSTab1->setCurrentIndex(3);
-    form.Text4->setFocus();
-    QCOMPARE(QApplication::focusWidget(), form.Text4);
-
-    QTabBar *tabs = form.SSTab1->tabBar();
-    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    QCOMPARE(form.SSTab1->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), form.Text1);
-}
-
-void MainWindowTest::closingSavesTheSettings_data()
-{
-    QTest::addColumn<bool>("viaExit");
-    QTest::newRow("Exit") << true;
-    QTest::newRow("close box") << false;
-}
-
-void MainWindowTest::closingSavesTheSettings()
-{
-    QFETCH(bool, viaExit);
-
-    TestConsole console;
-    const QString file = QDir(console.workingDirectory()).filePath(QStringLiteral("Setting.ini"));
-    console.form().Connect->trigger();
-    QVERIFY(console.form().MSComm1.PortOpen());
-    QVERIFY(QFileInfo(file).size() < 6 * 128);
-
-    QPointer<Form1> form = &console.form();
-    if (viaExit)
-        form->Exit->trigger();
-    else
-        form->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-
-    QVERIFY(form.isNull());  // the window went with its serial component
-    QCOMPARE(QFileInfo(file).size(), qint64(6 * 128));
-}
-
-void MainWindowTest::aboutBoxIsOneAndLeavesTheWindowUsable()
-{
-    TestConsole console;
-    Form1 &form = console.form();
-    form.Text5->setFocus();
-
-    form.About->trigger();
-    form.About->trigger();
-    const QList<Form2 *> boxes = OpenAboutBoxes();
-    QCOMPARE(boxes.size(), 1);
-    Form2 *box = boxes.first();
-    QVERIFY(QTest::qWaitForWindowActive(box));
-    QCOMPARE(box->windowTitle(), QStringLiteral("About"));
-    QVERIFY(!box->parent());
-    QVERIFY(box->windowIcon().isNull());
-    QCOMPARE(box->size(), QSize(5655 / 15, 3630 / 15));
-    QCOMPARE(box->minimumSize(), box->maximumSize());
-    QCOMPARE(box->geometry().topLeft(), QPoint(5130 / 15, 3075 / 15));
-
-    // Only OK takes the focus, and it has it.
-    auto *ok = box->findChild<QPushButton *>(QStringLiteral("Command1"));
-    QVERIFY(ok);
-    QCOMPARE(ok->text(), QStringLiteral("&OK"));
-    QCOMPARE(QApplication::focusWidget(), ok);
-    for (QWidget *w : box->findChildren<QWidget *>())
-        QVERIFY2(w == ok || w->focusPolicy() == Qt::NoFocus, qPrintable(w->objectName()));
-
-    // The main window still takes input while the box is open.
-    QVERIFY(!QApplication::activeModalWidget());
-    form.SSTab1->setCurrentIndex(3);
-    form.SSTab1->setCurrentIndex(0);
-    form.Clear->trigger();
-    QCOMPARE(form.Text5->text(), QByteArray());
-
-    // Coming back to the main window puts the caret in the command entry.
-    form.Text5->setFocus();
-    form.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Text1);
-
-    // A second choice brings the same box back to the front.
-    form.About->trigger();
-    QVERIFY(QTest::qWaitForWindowActive(box));
-    QCOMPARE(OpenAboutBoxes(), QList<Form2 *>{box});
-
-    QPointer<Form2> watched = box;
-    QTest::mouseClick(ok, Qt::LeftButton);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(watched.isNull());
-    QVERIFY(OpenAboutBoxes().isEmpty());
-}
-
-void MainWindowTest::screenshotsOnRequest()
-{
-    // Pictures of every tab and of the About box, for looking at the layout on a
-    // real display: run this function alone with VANTRELO_SCREENSHOT_DIR set.
-    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
-
-    TestConsole console;
-    Form1 &form = console.form();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
-    for (int index = 0; index < 4; ++index) {
-        form.SSTab1->setCurrentIndex(index);
-        QTest::qWait(100);
-        const QString file = QDir(folder).filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(pages[index])));
-        QVERIFY2(form.grab().save(file), qPrintable(file));
-    }
-    ShowAboutBox();
-    Form2 *box = OpenAboutBoxes().value(0);
-    QVERIFY(box && QTest::qWaitForWindowExposed(box));
-    QTest::qWait(100);
-    QVERIFY(box->grab().save(QDir(folder).filePath(QStringLiteral("about.png"))));
-    CloseAboutBoxes();
-}
-
-void MainWindowTest::aboutBoxOutlivesTheMainWindow()
-{
-    auto console = std::make_unique<TestConsole>();
-    QApplication::setQuitOnLastWindowClosed(true);
-    bool aboutLeftAlone = false;
-    bool finished = false;
-
-    // The program's own loop: it must end when the box closes after the main window.
-    QTimer::singleShot(0, [&] {
-        console->form().About->trigger();
-        console->close();
-        const QList<Form2 *> boxes = OpenAboutBoxes();
-        aboutLeftAlone = !console->isOpen() && boxes.size() == 1;
-        if (boxes.size() == 1) {
-            auto *ok = boxes.first()->findChild<QPushButton *>(QStringLiteral("Command1"));
-            QTimer::singleShot(20, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-        }
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    guard.start(10000);
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&finished] { finished = true; });
-
-    const int code = QApplication::exec();
-    QVERIFY(aboutLeftAlone);
-    QVERIFY(finished);
-    QCOMPARE(code, 0);
-    console.reset();
-}
-
-QTEST_MAIN(MainWindowTest)
-#include "tst_main_window.moc"
+QTEST_MAIN(MainWindowLayoutTest)
+#include "tst_main_window_layout.moc"

@@ -3,6 +3,7 @@
 #include "device/Pacing.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/SettingsFileBytes.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -12,65 +13,28 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSignalBlocker>
 #include <QTest>
 
 #include <limits>
 #include <unistd.h>
 
 using namespace SettingsRecords;
+using namespace SettingsFileBytes;
 
-// "Setting.ini" as the window reads it at start and writes it at close, in a
-// working directory of each test's own.
-class SettingsFileTest : public QObject {
+// "Setting.ini" as the window reads it at start, in a working directory of each
+// test's own: good files, bad files, and a save read back by the next start.
+class SettingsFileLoadTest : public QObject {
     Q_OBJECT
 private slots:
-    void saveWritesTheExampleRecords_data();
-    void saveWritesTheExampleRecords();
     void loadSetsTheStartUpState_data();
     void loadSetsTheStartUpState();
     void loadEndStateDoesNotRestOnReactions();
     void badFilesGiveFreshTexts_data();
     void badFilesGiveFreshTexts();
     void restartKeepsEverythingByteForByte();
-    void textTooLongLeavesItsRecord_data();
-    void textTooLongLeavesItsRecord();
-    void savedPortIsThePortInForce_data();
-    void savedPortIsThePortInForce();
-    void saveClosesPortEvenWhenNotWritten_data();
-    void saveClosesPortEvenWhenNotWritten();
-    void delayAtClose_data();
-    void delayAtClose();
 };
 
 namespace {
-
-QString settingsPath(const TestConsole &console)
-{
-    return console.workingDirectory() + QStringLiteral("/Setting.ini");
-}
-
-QByteArray settingsBytes(const TestConsole &console)
-{
-    QFile file(settingsPath(console));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray record(const QByteArray &file, int n)
-{
-    return file.mid((n - 1) * RecordSize, RecordSize);
-}
-
-QByteArray text(const QByteArray &value)
-{
-    return *EncodeText(value);
-}
-
-// Records 2 to 6 of a well-formed file: "2400", "Odd", "7", "2" and factor 5.
-QByteArray wellFormedTail()
-{
-    return text("2400") + text("Odd") + text("7") + text("2") + EncodeInt32(5);
-}
 
 QString lineStatus(const QString &port, const QString &baud, const QString &handshaking,
                    const QString &format, const QString &stop)
@@ -89,53 +53,7 @@ const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
 
 } // namespace
 
-void SettingsFileTest::saveWritesTheExampleRecords_data()
-{
-    QTest::addColumn<QByteArray>("before");
-    QTest::addColumn<QByteArray>("beyond");  // what stays after the six records
-
-    QTest::newRow("no file yet") << QByteArray() << QByteArray();
-    QTest::newRow("a file full of other bytes") << QByteArray(768, char(0xaa)) << QByteArray();
-    QTest::newRow("a 644-byte file") << QByteArray(644, char(0x55)) << QByteArray();
-    QTest::newRow("a longer file is not shortened")
-        << QByteArray(800, char(0xaa)) << QByteArray(32, char(0xaa));
-}
-
-void SettingsFileTest::saveWritesTheExampleRecords()
-{
-    QFETCH(QByteArray, before);
-    QFETCH(QByteArray, beyond);
-
-    TestConsole console(before);
-    Form1 &form = console.form();
-    form.Combo2->setEditText(QStringLiteral("Comm1"));
-    form.Combo1->setEditText(QStringLiteral("1200"));
-    form.Combo5->setEditText(QStringLiteral("None"));
-    form.Combo3->setEditText(QStringLiteral("8"));
-    form.Combo4->setEditText(QStringLiteral("1"));
-    form.Text4->setText(QStringLiteral("1"));
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(1));
-
-    console.close();
-
-    const char *const starts[] = {
-        "05 00 00 00 00 00 00 00 f0 3f",
-        "08 00 04 00 31 32 30 30",
-        "08 00 04 00 4e 6f 6e 65",
-        "08 00 01 00 38",
-        "08 00 01 00 31",
-        "01 00 00 00",
-    };
-    QByteArray expected;
-    for (const char *start : starts) {
-        const QByteArray bytes = QByteArray::fromHex(start);
-        expected += bytes + QByteArray(RecordSize - bytes.size(), '\0');
-    }
-    QCOMPARE(expected.size(), 768);
-    QCOMPARE(settingsBytes(console).toHex(' '), (expected + beyond).toHex(' '));
-}
-
-void SettingsFileTest::loadSetsTheStartUpState_data()
+void SettingsFileLoadTest::loadSetsTheStartUpState_data()
 {
     QTest::addColumn<double>("storedPort");
     QTest::addColumn<int>("storedFactor");
@@ -151,7 +69,7 @@ void SettingsFileTest::loadSetsTheStartUpState_data()
     QTest::newRow("port 7 is taken but has no name") << 7.0 << 1 << 7 << "Comm1" << 1 << "1";
 }
 
-void SettingsFileTest::loadSetsTheStartUpState()
+void SettingsFileLoadTest::loadSetsTheStartUpState()
 {
     QFETCH(double, storedPort);
     QFETCH(int, storedFactor);
@@ -181,7 +99,7 @@ void SettingsFileTest::loadSetsTheStartUpState()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void SettingsFileTest::loadEndStateDoesNotRestOnReactions()
+void SettingsFileLoadTest::loadEndStateDoesNotRestOnReactions()
 {
     // Start-up finds these fields already empty, so emptying them runs nothing;
     // from a window in use, the load must still reach its end state by itself.
@@ -213,7 +131,7 @@ enum class Prepare { Bytes, Missing, Folder, Unreadable };
 }
 Q_DECLARE_METATYPE(Prepare)
 
-void SettingsFileTest::badFilesGiveFreshTexts_data()
+void SettingsFileLoadTest::badFilesGiveFreshTexts_data()
 {
     QTest::addColumn<Prepare>("prepare");
     QTest::addColumn<QByteArray>("file");
@@ -283,7 +201,7 @@ void SettingsFileTest::badFilesGiveFreshTexts_data()
                                         << freshTexts << 1 << "1";
 }
 
-void SettingsFileTest::badFilesGiveFreshTexts()
+void SettingsFileLoadTest::badFilesGiveFreshTexts()
 {
     QFETCH(Prepare, prepare);
     QFETCH(QByteArray, file);
@@ -318,7 +236,7 @@ void SettingsFileTest::badFilesGiveFreshTexts()
     QCOMPARE(QFileInfo(path).isDir(), prepare == Prepare::Folder);
 }
 
-void SettingsFileTest::restartKeepsEverythingByteForByte()
+void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
 {
     TestConsole console;
     {
@@ -354,124 +272,5 @@ void SettingsFileTest::restartKeepsEverythingByteForByte()
     QCOMPARE(settingsBytes(console), saved);
 }
 
-void SettingsFileTest::textTooLongLeavesItsRecord_data()
-{
-    QTest::addColumn<int>("length");
-    QTest::addColumn<bool>("fits");
-
-    QTest::newRow("124 characters fit") << 124 << true;
-    QTest::newRow("125 characters do not") << 125 << false;
-}
-
-void SettingsFileTest::textTooLongLeavesItsRecord()
-{
-    QFETCH(int, length);
-    QFETCH(bool, fits);
-
-    TestConsole console(EncodeNumber(1) + wellFormedTail());
-    Form1 &form = console.form();
-    QCOMPARE(form.Combo1->currentText(), QStringLiteral("2400"));
-    const QByteArray baud(length, 'x');
-    form.Combo1->setEditText(QString::fromLatin1(baud));
-    form.Combo5->setEditText(QStringLiteral("Even"));
-
-    console.close();
-
-    const QByteArray saved = settingsBytes(console);
-    QCOMPARE(record(saved, 2), fits ? text(baud) : text("2400"));
-    QCOMPARE(record(saved, 3), text("Even"));  // the other records are written all the same
-    QCOMPARE(saved.size(), 768);
-}
-
-void SettingsFileTest::savedPortIsThePortInForce_data()
-{
-    QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QStringList>("portEdits");
-    QTest::addColumn<double>("savedPort");
-
-    QTest::newRow("port 7 loaded under the text Comm1")
-        << EncodeNumber(7) + wellFormedTail() << QStringList() << 7.0;
-    QTest::newRow("a port text that is no port name")
-        << QByteArray() << QStringList{"Comm3", "my board"} << 3.0;
-}
-
-void SettingsFileTest::savedPortIsThePortInForce()
-{
-    QFETCH(QByteArray, file);
-    QFETCH(QStringList, portEdits);
-    QFETCH(double, savedPort);
-
-    TestConsole console(file);
-    for (const QString &portText : portEdits)
-        console.form().Combo2->setEditText(portText);
-
-    console.close();
-
-    QCOMPARE(record(settingsBytes(console), 1), EncodeNumber(savedPort));
-}
-
-void SettingsFileTest::saveClosesPortEvenWhenNotWritten_data()
-{
-    QTest::addColumn<bool>("folderInPlace");
-
-    QTest::newRow("file written") << false;
-    QTest::newRow("a folder named Setting.ini") << true;
-}
-
-void SettingsFileTest::saveClosesPortEvenWhenNotWritten()
-{
-    QFETCH(bool, folderInPlace);
-
-    TestConsole console;
-    Form1 &form = console.form();
-    const QString path = settingsPath(console);
-    if (folderInPlace)
-        QVERIFY(QFile::remove(path) && QDir().mkdir(path));
-    form.Connect->trigger();
-    QVERIFY(form.MSComm1.PortOpen());
-
-    SaveSettings(form);
-
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(QFileInfo(path).isDir(), folderInPlace);
-    QVERIFY(console.boxes.seen.isEmpty());
-}
-
-void SettingsFileTest::delayAtClose_data()
-{
-    QTest::addColumn<QString>("delayText");
-    QTest::addColumn<bool>("withoutReaction");  // set with the field's signals blocked
-    QTest::addColumn<int>("saved");
-
-    // The factor in force before each row is 5.
-    QTest::newRow("no number keeps the last good factor") << "abc" << false << 5;
-    QTest::newRow("empty keeps the last good factor") << "" << false << 5;
-    QTest::newRow("beyond 32 bits keeps the last good factor") << "3000000000" << false << 5;
-    QTest::newRow("a half goes to the even neighbour") << "2.5" << false << 2;
-    QTest::newRow("blanks around are ignored") << " 12 " << false << 12;
-    QTest::newRow("negative") << "-3" << false << -3;
-    QTest::newRow("the text is converted once more at close") << "8" << true << 8;
-}
-
-void SettingsFileTest::delayAtClose()
-{
-    QFETCH(QString, delayText);
-    QFETCH(bool, withoutReaction);
-    QFETCH(int, saved);
-
-    TestConsole console;
-    Form1 &form = console.form();
-    form.Text4->setText(QStringLiteral("5"));
-    QCOMPARE(DelayFactor, std::int32_t(5));
-    {
-        const QSignalBlocker blocker(withoutReaction ? form.Text4 : nullptr);
-        form.Text4->setText(delayText);
-    }
-
-    console.close();
-
-    QCOMPARE(record(settingsBytes(console), 6), EncodeInt32(saved));
-}
-
-QTEST_MAIN(SettingsFileTest)
-#include "tst_settings_file.moc"
+QTEST_MAIN(SettingsFileLoadTest)
+#include "tst_settings_file_load.moc"
