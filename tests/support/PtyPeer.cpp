@@ -1,5 +1,7 @@
 #include "tests/support/PtyPeer.h"
 
+#include "serial/TermiosLine.h"
+
 #include <QElapsedTimer>
 
 #include <cerrno>
@@ -100,17 +102,7 @@ int PtyPeer::baudRate() const
     termios t{};
     if (m_master < 0 || tcgetattr(m_master, &t) != 0)
         return 0;
-    switch (cfgetospeed(&t)) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return 0;
-    }
+    return BaudForSpeed(cfgetospeed(&t)).value_or(0);
 }
 
 void PtyPeer::hangUp()

@@ -23,7 +23,7 @@ public:
     QByteArray receive(int count, int timeoutMs = 2000);
     // Reads whatever arrives within `quietMs` of silence.
     QByteArray receiveAll(int quietMs = 50);
-    // Waits until the console's end has been opened with a baud rate set.
+    // The baud rate the console set on the line (0 for a rate termios does not name).
     int baudRate() const;
 
     // Closes the board's end: the console's end sees a hang-up.
