@@ -61,13 +61,16 @@ void CommandEntryReaction(Form1 &form, int keyCode)
 void ReceivePoll(Form1 &form)
 {
     SerialPort &port = form.MSComm1;
+    int waiting = port.InBufferCount();
+    if (waiting == 0)
+        return;
     std::string taken;
-    taken.reserve(64 * 1024);
+    taken.reserve(64 * 1024);  // one allocation covers the usual tick
     std::string character;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
     // Characters are taken one per read until none wait. The count is asked once
     // for every batch it announces: those characters are certain to be there.
-    while (const int waiting = port.InBufferCount()) {
+    do {
         for (int i = 0; i < waiting; ++i) {
             if (port.Input(character) != SerialCodes::Ok || character.empty())
                 return AppendTaken(form, taken);
@@ -76,7 +79,7 @@ void ReceivePoll(Form1 &form)
         }
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-    }
+    } while ((waiting = port.InBufferCount()) != 0);
     AppendTaken(form, taken);
 }
 

@@ -266,22 +266,17 @@ SerialCode SerialPort::SetOutput(const std::string &bytes)
 
 SerialCode SerialPort::Input(std::string &out)
 {
-    // The receive poll's path: one character that is certainly waiting.
-    if (d->inputLen == 1 && d->received.size() > 1 && d->isOpen()) {
-        d->refillWhenDue(false);
-        d->received.takeInto(out, 1);
-        return SerialCodes::Ok;
-    }
-    out.clear();
-    if (!d->isOpen())
+    if (!d->isOpen()) {
+        out.clear();
         return SerialCodes::PortNotOpen;
-    if (d->inputLen == 0) {
-        d->drainKernel();
-        d->received.takeInto(out, d->received.size());
-    } else {
-        d->refillWhenDue(false);
-        d->received.takeInto(out, size_t(d->inputLen));
     }
+    // The receive poll takes one character at a time: this path stays short, and
+    // the kernel is asked only now and then (all of it for InputLen 0).
+    if (d->inputLen == 0)
+        d->drainKernel();
+    else
+        d->refillWhenDue(false);
+    d->received.takeInto(out, d->inputLen == 0 ? d->received.size() : size_t(d->inputLen));
     if (d->received.empty())
         d->updateWatch();
     return SerialCodes::Ok;
