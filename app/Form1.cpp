@@ -3,7 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/Controls.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "app/TabControl.h"
 #include "app/TabDispatch.h"
 #include "device/DelayField.h"

@@ -8,7 +8,7 @@
 // Usage: bench_receive_flood [--smoke]
 
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "app/Startup.h"
 #include "bench/BenchBoard.h"
 #include "board/StreamPattern.h"

@@ -5,7 +5,7 @@
 // that the log's text is exactly what was sent.
 // Usage: bench_receive_log [--smoke]   (--smoke: 1 MB only, few ticks)
 
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 
 #include <QApplication>
 #include <QClipboard>

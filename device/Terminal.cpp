@@ -2,7 +2,7 @@
 
 #include "app/Form1.h"
 #include "app/InfoBox.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "serial/Latin1.h"
 
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
 #include "device/Pacing.h"
 #include "serial/ConnectionControl.h"

@@ -1,6 +1,6 @@
 #include "app/AboutBox.h"
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 #include "tests/support/WidgetCaption.h"
 

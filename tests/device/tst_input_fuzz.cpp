@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
 #include "serial/SerialPort.h"
 #include "tests/support/PortLinks.h"

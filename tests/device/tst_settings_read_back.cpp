@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
 

@@ -1,9 +1,9 @@
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 
-#include "app/ReceiveLogAccessible.h"
-#include "app/ReceiveLogGlyphs.h"
-#include "app/ReceiveLogLayout.h"
-#include "app/ReceiveLogStore.h"
+#include "app/receivelog/ReceiveLogAccessible.h"
+#include "app/receivelog/ReceiveLogGlyphs.h"
+#include "app/receivelog/ReceiveLogLayout.h"
+#include "app/receivelog/ReceiveLogStore.h"
 
 #include <QAccessible>
 #include <QClipboard>

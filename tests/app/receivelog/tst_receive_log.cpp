@@ -1,4 +1,4 @@
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 
 #include <QAccessible>
 #include <QApplication>

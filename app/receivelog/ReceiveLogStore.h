@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReceiveLogChunks.h"
+#include "app/receivelog/ReceiveLogChunks.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/ReceiveLogChunks.h"
-#include "app/ReceiveLogStore.h"
+#include "app/receivelog/ReceiveLogChunks.h"
+#include "app/receivelog/ReceiveLogStore.h"
 
 #include <QChar>
 

@@ -1,4 +1,4 @@
-#include "app/ReceiveLogStore.h"
+#include "app/receivelog/ReceiveLogStore.h"
 
 #include <QBuffer>
 #include <QTest>

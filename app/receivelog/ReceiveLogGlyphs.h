@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReceiveLogLayout.h"
+#include "app/receivelog/ReceiveLogLayout.h"
 
 #include <QFont>
 #include <QRawFont>

@@ -1,4 +1,4 @@
-#include "app/ReceiveLogLayout.h"
+#include "app/receivelog/ReceiveLogLayout.h"
 
 #include <algorithm>
 #include <limits>

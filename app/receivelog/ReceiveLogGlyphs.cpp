@@ -1,4 +1,4 @@
-#include "app/ReceiveLogGlyphs.h"
+#include "app/receivelog/ReceiveLogGlyphs.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

@@ -1,6 +1,6 @@
-#include "app/ReceiveLogAccessible.h"
+#include "app/receivelog/ReceiveLogAccessible.h"
 
-#include "app/ReceiveLog.h"
+#include "app/receivelog/ReceiveLog.h"
 
 #include <QAccessibleWidget>
 
