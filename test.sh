@@ -36,6 +36,4 @@ for target in fuzz_settings_records fuzz_line_settings; do
 done
 
 echo "== benchmark smoke run"
-if [ -x bench/run-all.sh ]; then
-  bench/run-all.sh --smoke build/test
-fi
+bench/run-all.sh --smoke build/test

@@ -3,16 +3,8 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/Controls.h"
-#include "app/receivelog/ReceiveLog.h"
 #include "app/TabControl.h"
-#include "app/TabDispatch.h"
-#include "device/DelayField.h"
-#include "device/MotionControl.h"
-#include "device/SettingsApply.h"
-#include "device/Terminal.h"
-#include "serial/ConnectionControl.h"
-#include "serial/LineSettingsFields.h"
-#include "settings/SettingsFile.h"
+#include "app/receivelog/ReceiveLog.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -52,14 +44,14 @@ int CharacterCode(QChar character)
 
 Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
 {
-    buildControls();
-    wireReactions();
-    Timer1->start();
+    BuildControls();
+    WireReactions();
+    m_pollTimer->start();
 }
 
 Form1::~Form1() = default;
 
-void Form1::buildControls()
+void Form1::BuildControls()
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Vantrelo 1.1"));
@@ -74,15 +66,15 @@ void Form1::buildControls()
 
     MakeRule(area, "Line1", -180, 0, 5760, 1);
 
-    SSTab1 = new TabControl(Px(TabRowTwips), Px(PageTopTwips), client);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    SSTab1->setGeometry(TwipsRect(60, 120, 5535, 8355));
-    SSTab1->setFont(DialogFont());
+    m_tabs = new TabControl(Px(TabRowTwips), Px(PageTopTwips), client);
+    m_tabs->setObjectName(QStringLiteral("SSTab1"));
+    m_tabs->setGeometry(TwipsRect(60, 120, 5535, 8355));
+    m_tabs->setFont(DialogFont());
     auto addPage = [this](const char *caption) {
         auto *page = new QWidget;
-        const int index = SSTab1->addTab(page, QString::fromLatin1(caption));
+        const int index = m_tabs->addTab(page, QString::fromLatin1(caption));
         page->setObjectName(QStringLiteral("SSTab1 page %1").arg(index));
-        SSTab1->tabBar()->setTabTextColor(index, Colours::Blue);
+        m_tabs->tabBar()->setTabTextColor(index, Colours::Blue);
         return Container{page, PageTopTwips};
     };
     const Container commandsPage = addPage("Commands");
@@ -91,19 +83,19 @@ void Form1::buildControls()
     const Container rs232Page = addPage("RS232");
     QFrame *picture1 = nullptr;
 
-    Text2 = MakeStatusLine(area, "Text2", " Comm1 : Disconnected", 60, 8520, 2295, 330);
-    Text3 = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
+    m_connectionStatus = MakeStatusLine(area, "Text2", " Comm1 : Disconnected", 60, 8520, 2295, 330);
+    m_lineStatus = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
 
     // "Commands"
     {
         const Container frame2{MakeFrame(commandsPage, "Frame2", "RS232 Tx", 120, 480, 5310, 1275)};
         MakeLabel(frame2, "Label2(0)", "Command :", 240, 600, 1095, 285, BoldFont(), Colours::Red);
-        Text1 = MakeTextField(frame2, "Text1", 1440, 540, 3495, 330);
+        m_commandEntry = MakeTextField(frame2, "Text1", 1440, 540, 3495, 330);
 
-        Text5 = Make<ReceiveLog>(commandsPage, "Text5", 120, 1860, 5295, 6315);
-        SetLook(Text5, BoldFont());
-        Text5->viewport()->setBackgroundRole(QPalette::Base);
-        Text5->viewport()->setAutoFillBackground(true);
+        m_receiveLog = Make<ReceiveLog>(commandsPage, "Text5", 120, 1860, 5295, 6315);
+        SetLook(m_receiveLog, BoldFont());
+        m_receiveLog->viewport()->setBackgroundRole(QPalette::Base);
+        m_receiveLog->viewport()->setAutoFillBackground(true);
     }
 
     // "Driving": the motion buttons form a cross around "S".
@@ -118,88 +110,88 @@ void Form1::buildControls()
         picture1->setPalette(white);
         MakeLabel(Container{picture1}, "Label13", "Soon or later a video will come...", 1020, 1500, 3075, 675);
 
-        Command2 = MakeButton(frame1, "Command2", "F", 2400, 4680, 495, 495);
-        Command5 = MakeButton(frame1, "Command5", "L", 1800, 5280, 495, 495);
-        Command6 = MakeButton(frame1, "Command6", "S", 2400, 5280, 495, 495);
-        Command4 = MakeButton(frame1, "Command4", "R", 3000, 5280, 495, 495);
-        Command7 = MakeButton(frame1, "Command7", "B", 2400, 5880, 495, 495);
+        m_forwardButton = MakeButton(frame1, "Command2", "F", 2400, 4680, 495, 495);
+        m_leftButton = MakeButton(frame1, "Command5", "L", 1800, 5280, 495, 495);
+        m_stopButton = MakeButton(frame1, "Command6", "S", 2400, 5280, 495, 495);
+        m_rightButton = MakeButton(frame1, "Command4", "R", 3000, 5280, 495, 495);
+        m_backButton = MakeButton(frame1, "Command7", "B", 2400, 5880, 495, 495);
         MakeLabel(frame1, "Label9", "Min Speed", 180, 6540, 1155, 375);
         MakeLabel(frame1, "Label8", "Max Speed", 4020, 6480, 1155, 375, BoldFont(), Colours::Red);
 
         // 0 to 9 keep every motion frame eight characters long.
-        Slider1 = Make<QSlider>(frame1, "Slider1", 840, 6840, 3435, 675);
-        Slider1->setOrientation(Qt::Horizontal);
-        Slider1->setRange(0, 9);
-        Slider1->setSingleStep(1);
-        Slider1->setPageStep(1);
-        Slider1->setTickPosition(QSlider::TicksBelow);
-        Slider1->setTickInterval(1);
-        Slider1->setValue(5);
-        SetLook(Slider1, DialogFont());
+        m_speedSlider = Make<QSlider>(frame1, "Slider1", 840, 6840, 3435, 675);
+        m_speedSlider->setOrientation(Qt::Horizontal);
+        m_speedSlider->setRange(0, 9);
+        m_speedSlider->setSingleStep(1);
+        m_speedSlider->setPageStep(1);
+        m_speedSlider->setTickPosition(QSlider::TicksBelow);
+        m_speedSlider->setTickInterval(1);
+        m_speedSlider->setValue(5);
+        SetLook(m_speedSlider, DialogFont());
     }
 
     // "Setting"
     {
         const Container frame4{MakeFrame(settingPage, "Frame4", "Internal Setting", 120, 420, 5295, 4755)};
-        Check2 = MakeCheckBox(frame4, "Check2", "Play a beep when  Lamp Service turns ON/OFF the lamps",
+        m_lampBeepBox = MakeCheckBox(frame4, "Check2", "Play a beep when  Lamp Service turns ON/OFF the lamps",
                               180, 480, 4575, 435);
-        Check3 = MakeCheckBox(frame4, "Check3", "Play a beep when Modality is changed", 180, 960, 4575, 435);
-        Check4 = MakeCheckBox(frame4, "Check4", "Play a beep when there is a frontal crash", 180, 1440, 4575,
+        m_modalityBeepBox = MakeCheckBox(frame4, "Check3", "Play a beep when Modality is changed", 180, 960, 4575, 435);
+        m_crashBeepBox = MakeCheckBox(frame4, "Check4", "Play a beep when there is a frontal crash", 180, 1440, 4575,
                               435);
-        Check1 = MakeCheckBox(frame4, "Check1", "Activate Explorer after the Alarm Clock", 180, 1980, 4155,
+        m_explorerBox = MakeCheckBox(frame4, "Check1", "Activate Explorer after the Alarm Clock", 180, 1980, 4155,
                               315);
 
         const Container frame7{MakeFrame(settingPage, "Frame7", "Time-Date Setting", 120, 5340, 5295, 2055)};
         MakeLabel(frame7, "Label3", "Date :", 120, 420, 735, 255);
-        Text6 = MakeTextField(frame7, "Text6", 720, 360, 555, 375);
+        m_dayField = MakeTextField(frame7, "Text6", 720, 360, 555, 375);
         MakeLabel(frame7, "Label4", "/", 1260, 420, 255, 315);
-        Text7 = MakeTextField(frame7, "Text7", 1380, 360, 555, 375);
+        m_monthField = MakeTextField(frame7, "Text7", 1380, 360, 555, 375);
         MakeLabel(frame7, "Label5", "/", 1920, 420, 255, 315);
-        Text8 = MakeTextField(frame7, "Text8", 2040, 360, 555, 375);
+        m_yearField = MakeTextField(frame7, "Text8", 2040, 360, 555, 375);
         MakeLabel(frame7, "Label6", "Time :", 120, 960, 735, 255);
-        Text9 = MakeTextField(frame7, "Text9", 720, 900, 555, 375);
+        m_hoursField = MakeTextField(frame7, "Text9", 720, 900, 555, 375);
         MakeLabel(frame7, "Label10", ":", 1320, 960, 255, 315);
-        Text10 = MakeTextField(frame7, "Text10", 1380, 900, 555, 375);
+        m_minutesField = MakeTextField(frame7, "Text10", 1380, 900, 555, 375);
         MakeLabel(frame7, "Label11", ".", 1920, 960, 255, 315, BoldFont(9.75));
-        Text11 = MakeTextField(frame7, "Text11", 2040, 900, 555, 375);
+        m_secondsField = MakeTextField(frame7, "Text11", 2040, 900, 555, 375);
         MakeLabel(frame7, "Label7", "Alarm :", 120, 1500, 735, 255);
-        Text12 = MakeTextField(frame7, "Text12", 720, 1440, 555, 375);
+        m_alarmHoursField = MakeTextField(frame7, "Text12", 720, 1440, 555, 375);
         MakeLabel(frame7, "Label12", ":", 1320, 1500, 255, 315);
-        Text13 = MakeTextField(frame7, "Text13", 1380, 1440, 555, 375);
-        Check5 = MakeCheckBox(frame7, "Check5", "ON/OFF", 2400, 1500, 1155, 375);
+        m_alarmMinutesField = MakeTextField(frame7, "Text13", 1380, 1440, 555, 375);
+        m_alarmOnBox = MakeCheckBox(frame7, "Check5", "ON/OFF", 2400, 1500, 1155, 375);
 
         MakeFrame(settingPage, "Frame5", "", 120, 7500, 5295, 735);
         // Lies over Frame5 but belongs to the page, drawn above the frame.
-        Command1 = MakeButton(settingPage, "Command1", "&Apply", 3840, 7680, 1455, 435);
-        Command1->setEnabled(false);
-        Command1->raise();
+        m_applyButton = MakeButton(settingPage, "Command1", "&Apply", 3840, 7680, 1455, 435);
+        m_applyButton->setEnabled(false);
+        m_applyButton->raise();
     }
 
     // "RS232"
     {
         const Container frame3{MakeFrame(rs232Page, "Frame3", "USART Setting", 120, 480, 5310, 2895)};
         MakeLabel(frame3, "Label1(0)", "Port           : ", 840, 540, 1320, 330);
-        Combo2 = MakeCombo(frame3, "Combo2", "Comm1", 2340, 480, 1590, 315);
+        m_portField = MakeCombo(frame3, "Combo2", "Comm1", 2340, 480, 1590, 315);
         MakeLabel(frame3, "Label1(4)", "Boud-Rate        :", 840, 1020, 1515, 330);
-        Combo1 = MakeCombo(frame3, "Combo1", "1200", 2340, 960, 1590, 315);
+        m_baudField = MakeCombo(frame3, "Combo1", "1200", 2340, 960, 1590, 315);
         MakeLabel(frame3, "Label1(3)", "HandShaking :", 840, 1500, 1410, 330);
-        Combo5 = MakeCombo(frame3, "Combo5", "None", 2340, 1440, 1590, 315);
+        m_handshakingField = MakeCombo(frame3, "Combo5", "None", 2340, 1440, 1590, 315);
         MakeLabel(frame3, "Label1(2)", "Format         :", 840, 1980, 1365, 330);
-        Combo3 = MakeCombo(frame3, "Combo3", "8", 2340, 1920, 1590, 315);
+        m_formatField = MakeCombo(frame3, "Combo3", "8", 2340, 1920, 1590, 315);
         MakeLabel(frame3, "Label1(1)", "Stop Bit        :", 840, 2460, 1365, 330);
-        Combo4 = MakeCombo(frame3, "Combo4", "1", 2340, 2400, 1590, 315);
+        m_stopBitsField = MakeCombo(frame3, "Combo4", "1", 2340, 2400, 1590, 315);
 
         const Container frame6{MakeFrame(rs232Page, "Frame6", "Delay", 120, 3540, 5295, 1155)};
         MakeLabel(frame6, "Label1(5)", "Delay Time :", 120, 480, 1155, 330);
-        Text4 = MakeTextField(frame6, "Text4", 1260, 420, 795, 375);
+        m_delayField = MakeTextField(frame6, "Text4", 1260, 420, 795, 375);
     }
 
-    SSTab1->setCurrentIndex(0);
+    m_tabs->setCurrentIndex(0);
 
     // The receive poll; it has no visible part.
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(10);
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer->setInterval(10);
 
     // Menus: access keys only, no shortcut keys.
     menuBar()->setNativeMenuBar(false);
@@ -213,22 +205,21 @@ void Form1::buildControls()
         item->setObjectName(QString::fromLatin1(name));
         return item;
     };
-    File = addMenu("File", "&File");
-    Exit = addItem(File, "Exit", "&Exit");
-    Setting = addMenu("Setting", "&Setting");
-    Connect = addItem(Setting, "Connect", "&Connect");
-    Disconnect = addItem(Setting, "Disconnect", "&Disconnect");
-    Space1 = Setting->addSeparator();
-    Space1->setObjectName(QStringLiteral("Space1"));
-    Clear = addItem(Setting, "Clear", "C&lear Log Text ");
-    Help = addMenu("Help", "&Help");
-    About = addItem(Help, "About", "&About");
+    QMenu *fileMenu = addMenu("File", "&File");
+    m_exitItem = addItem(fileMenu, "Exit", "&Exit");
+    QMenu *settingMenu = addMenu("Setting", "&Setting");
+    m_connectItem = addItem(settingMenu, "Connect", "&Connect");
+    m_disconnectItem = addItem(settingMenu, "Disconnect", "&Disconnect");
+    settingMenu->addSeparator()->setObjectName(QStringLiteral("Space1"));
+    m_clearItem = addItem(settingMenu, "Clear", "C&lear Log Text ");
+    QMenu *helpMenu = addMenu("Help", "&Help");
+    m_aboutItem = addItem(helpMenu, "About", "&About");
 
     // The Tab key visits the controls in this order.
     const QList<QWidget *> focusOrder{
-        SSTab1, Combo1, Combo2, Combo3, Combo4, Combo5, Command7, Command6, Command5, Command4, Command2,
-        Text2, Text3, Text1, Text5, Check2, Check3, Check4, Slider1, Command1, Text4, Check1, Text12, Text13,
-        Check5, Text9, Text10, Text11, Text6, Text7, Text8, picture1};
+        m_tabs, m_baudField, m_portField, m_formatField, m_stopBitsField, m_handshakingField, m_backButton, m_stopButton, m_leftButton, m_rightButton, m_forwardButton,
+        m_connectionStatus, m_lineStatus, m_commandEntry, m_receiveLog, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_speedSlider, m_applyButton, m_delayField, m_explorerBox, m_alarmHoursField, m_alarmMinutesField,
+        m_alarmOnBox, m_hoursField, m_minutesField, m_secondsField, m_dayField, m_monthField, m_yearField, picture1};
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
@@ -238,37 +229,37 @@ void Form1::buildControls()
     setGeometry(ClientArea.x(), ClientArea.y() - menuHeight, width(), height());
 }
 
-void Form1::wireReactions()
+void Form1::WireReactions()
 {
-    connect(Timer1, &QTimer::timeout, this, [this] { ReceivePoll(*this); });
-    connect(SSTab1, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(*this, index); });
-    Text1->installEventFilter(this);
+    connect(m_pollTimer, &QTimer::timeout, this, [this] { ReceivePoll(); });
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
+    m_commandEntry->installEventFilter(this);
 
     // A text change and a pick from the list both run the field's reaction.
-    connect(Combo2, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(*this); });
-    connect(Combo2, &QComboBox::textActivated, this, [this] { PortFieldReaction(*this); });
-    for (QComboBox *lineField : {Combo1, Combo3, Combo4, Combo5}) {
-        connect(lineField, &QComboBox::editTextChanged, this, [this] { LineFieldReaction(*this); });
-        connect(lineField, &QComboBox::textActivated, this, [this] { LineFieldReaction(*this); });
+    connect(m_portField, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(); });
+    connect(m_portField, &QComboBox::textActivated, this, [this] { PortFieldReaction(); });
+    for (QComboBox *lineField : {m_baudField, m_formatField, m_stopBitsField, m_handshakingField}) {
+        connect(lineField, &QComboBox::editTextChanged, this, [this] { LineFieldReaction(); });
+        connect(lineField, &QComboBox::textActivated, this, [this] { LineFieldReaction(); });
     }
-    connect(Text4, &QLineEdit::textChanged, this, [this] { DelayFieldReaction(*this); });
+    connect(m_delayField, &QLineEdit::textChanged, this, [this] { DelayFieldReaction(); });
 
-    for (QCheckBox *box : {Check1, Check2, Check3, Check4, Check5})
-        connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(*this); });
-    for (QLineEdit *field : {Text6, Text7, Text8, Text9, Text10, Text11, Text12, Text13})
-        connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(*this); });
-    connect(Command1, &QPushButton::clicked, this, [this] { SettingsApply(*this); });
+    for (QCheckBox *box : {m_explorerBox, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_alarmOnBox})
+        connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(); });
+    for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField, m_secondsField, m_alarmHoursField, m_alarmMinutesField})
+        connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });
+    connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
 
     const std::pair<QPushButton *, char> motionButtons[] = {
-        {Command2, 'F'}, {Command5, 'L'}, {Command6, 'S'}, {Command4, 'R'}, {Command7, 'B'}};
+        {m_forwardButton, 'F'}, {m_leftButton, 'L'}, {m_stopButton, 'S'}, {m_rightButton, 'R'}, {m_backButton, 'B'}};
     for (const auto &[button, letter] : motionButtons)
-        connect(button, &QPushButton::clicked, this, [this, letter = letter] { MotionButtonReaction(*this, letter); });
+        connect(button, &QPushButton::clicked, this, [this, letter = letter] { MotionButtonReaction(letter); });
 
-    connect(Exit, &QAction::triggered, this, &QWidget::close);
-    connect(Connect, &QAction::triggered, this, [this] { ConnectReaction(*this); });
-    connect(Disconnect, &QAction::triggered, this, [this] { DisconnectReaction(*this); });
-    connect(Clear, &QAction::triggered, this, [this] { ClearLogReaction(*this); });
-    connect(About, &QAction::triggered, this, [] { ShowAboutBox(); });
+    connect(m_exitItem, &QAction::triggered, this, &QWidget::close);
+    connect(m_connectItem, &QAction::triggered, this, [this] { ConnectReaction(); });
+    connect(m_disconnectItem, &QAction::triggered, this, [this] { DisconnectReaction(); });
+    connect(m_clearItem, &QAction::triggered, this, [this] { ClearLogReaction(); });
+    connect(m_aboutItem, &QAction::triggered, this, [] { ShowAboutBox(); });
 }
 
 bool Form1::event(QEvent *event)
@@ -276,24 +267,24 @@ bool Form1::event(QEvent *event)
     const bool handled = QMainWindow::event(event);
     // Coming to this window puts the caret in the command entry, when its page shows;
     // on another page the focus stays where the operator left it.
-    if (event->type() == QEvent::WindowActivate && Text1 && Text1->isVisible())
-        Text1->setFocus(Qt::ActiveWindowFocusReason);
+    if (event->type() == QEvent::WindowActivate && m_commandEntry && m_commandEntry->isVisible())
+        m_commandEntry->setFocus(Qt::ActiveWindowFocusReason);
     return handled;
 }
 
 void Form1::closeEvent(QCloseEvent *event)
 {
-    SaveSettings(*this);
+    SaveSettings();
     event->accept();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     // The command entry hears every character key before the key edits the text.
-    if (watched == Text1 && event->type() == QEvent::KeyPress) {
+    if (watched == m_commandEntry && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
         if (!text.isEmpty())
-            CommandEntryReaction(*this, CharacterCode(text.front()));
+            CommandEntryReaction(CharacterCode(text.front()));
     }
     return QMainWindow::eventFilter(watched, event);
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "device/BoardSettings.h"
+#include "serial/SerialCodes.h"
 #include "serial/SerialPort.h"
 
 #include <QMainWindow>
+
+#include <cstdint>
 
 class QAction;
 class QCheckBox;
@@ -11,13 +15,17 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSlider;
-class QTabWidget;
 class QTimer;
 class ReceiveLog;
+class TabControl;
 
-// The main window. It builds the controls, owns the serial component and the
-// 10 ms timer, and binds each control's event to its reaction; the reactions
-// themselves live beside the concern they serve and reach the controls by name.
+// The main window. It builds the controls, owns the serial component, the pacing
+// factor and the 10 ms timer, and binds each control's event to its reaction.
+// The reactions are the window's own procedures, one file per tab beside this one
+// (CommandsTab, DrivingTab, SettingTab, Rs232Tab, Connection, SettingsLoadSave):
+// each reads the controls it needs, calls the core, and writes the result back.
+// The controls keep their classic names as Qt object names, which accessibility
+// and the tests use to find them.
 class Form1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -25,68 +33,111 @@ public:
     ~Form1() override;
 
     // The one serial component, for the window's whole life.
-    SerialPort MSComm1;
+    SerialPort &MSComm1() { return m_line; }
+    const SerialPort &MSComm1() const { return m_line; }
+    // The pacing factor in force: 0 from creation until the settings are loaded.
+    std::int32_t DelayFactor() const { return m_delayFactor; }
 
-    QTimer *Timer1 = nullptr;
-    QTabWidget *SSTab1 = nullptr;
+    // Start-up and closing (SettingsLoadSave.cpp).
+    void LoadSettings();
+    void SaveSettings();
 
-    // Status lines under the tabs.
-    QLineEdit *Text2 = nullptr;   // connection
-    QLineEdit *Text3 = nullptr;   // line settings
+    // Connection (Connection.cpp).
+    void ConnectReaction();
+    void DisconnectReaction();
+    // Opens the port when it is closed, then shows the connected status. Sends nothing.
+    SerialCode EnsurePortOpen();
+    QString ConnectedStatusText() const;
+    QString DisconnectedStatusText() const;
 
-    // "Commands"
-    QLineEdit *Text1 = nullptr;   // command entry
-    ReceiveLog *Text5 = nullptr;  // receive log
+    // "Commands" (CommandsTab.cpp).
+    void CommandEntryReaction(int keyCode);
+    void ReceivePoll();
+    void ClearLogReaction();
 
-    // "Driving"
-    QPushButton *Command2 = nullptr;  // F
-    QPushButton *Command4 = nullptr;  // R
-    QPushButton *Command5 = nullptr;  // L
-    QPushButton *Command6 = nullptr;  // S
-    QPushButton *Command7 = nullptr;  // B
-    QSlider *Slider1 = nullptr;
+    // "Driving" (DrivingTab.cpp).
+    void DrivingTabEntry();
+    void MotionButtonReaction(char letter);
 
-    // "Setting"
-    QCheckBox *Check1 = nullptr;
-    QCheckBox *Check2 = nullptr;
-    QCheckBox *Check3 = nullptr;
-    QCheckBox *Check4 = nullptr;
-    QCheckBox *Check5 = nullptr;
-    QLineEdit *Text6 = nullptr;   // date
-    QLineEdit *Text7 = nullptr;
-    QLineEdit *Text8 = nullptr;
-    QLineEdit *Text9 = nullptr;   // time
-    QLineEdit *Text10 = nullptr;
-    QLineEdit *Text11 = nullptr;
-    QLineEdit *Text12 = nullptr;  // alarm
-    QLineEdit *Text13 = nullptr;
-    QPushButton *Command1 = nullptr;  // Apply
+    // "Setting" (SettingTab.cpp).
+    void SettingsReadBack();
+    void EnableApplyReaction();
+    void SettingsApply();
 
-    // "RS232"
-    QComboBox *Combo1 = nullptr;  // baud rate
-    QComboBox *Combo2 = nullptr;  // port
-    QComboBox *Combo3 = nullptr;  // format (data bits)
-    QComboBox *Combo4 = nullptr;  // stop bits
-    QComboBox *Combo5 = nullptr;  // handshaking (first character: parity)
-    QLineEdit *Text4 = nullptr;   // delay time
+    // "RS232" (Rs232Tab.cpp).
+    void PortFieldReaction();
+    void LineFieldReaction();
+    void DelayFieldReaction();
+    QString ComposeLineSettings() const;
+    void UpdatePortFieldTooltip();
 
-    // Menus
-    QMenu *File = nullptr;
-    QMenu *Setting = nullptr;
-    QMenu *Help = nullptr;
-    QAction *Exit = nullptr;
-    QAction *Connect = nullptr;
-    QAction *Disconnect = nullptr;
-    QAction *Space1 = nullptr;
-    QAction *Clear = nullptr;
-    QAction *About = nullptr;
+    // Tab dispatch (TabDispatch.cpp).
+    void TabSelectReaction(int index);
 
 protected:
     bool event(QEvent *event) override;          // activation: focus to the command entry
     void closeEvent(QCloseEvent *event) override; // the settings are saved, the line closed
-    bool eventFilter(QObject *watched, QEvent *event) override; // key presses of Text1
+    bool eventFilter(QObject *watched, QEvent *event) override; // key presses of the entry
 
 private:
-    void buildControls();
-    void wireReactions();
+    void BuildControls();
+    void WireReactions();
+
+    // The Setting tab's fields as a plain value, and back.
+    BoardSettings SettingTabContents() const;
+    void ShowSettingTabContents(const BoardSettings &settings);
+    // Sends one Driving-tab frame, opening the line on demand; reports failures.
+    void SendDrivingFrame(const std::string &frame);
+
+    SerialPort m_line;
+    std::int32_t m_delayFactor = 0;
+    QTimer *m_pollTimer = nullptr;
+    TabControl *m_tabs = nullptr;
+
+    // Status lines under the tabs.
+    QLineEdit *m_connectionStatus = nullptr;
+    QLineEdit *m_lineStatus = nullptr;
+
+    // "Commands"
+    QLineEdit *m_commandEntry = nullptr;
+    ReceiveLog *m_receiveLog = nullptr;
+
+    // "Driving"
+    QPushButton *m_forwardButton = nullptr;
+    QPushButton *m_rightButton = nullptr;
+    QPushButton *m_leftButton = nullptr;
+    QPushButton *m_stopButton = nullptr;
+    QPushButton *m_backButton = nullptr;
+    QSlider *m_speedSlider = nullptr;
+
+    // "Setting"
+    QCheckBox *m_explorerBox = nullptr;
+    QCheckBox *m_lampBeepBox = nullptr;
+    QCheckBox *m_modalityBeepBox = nullptr;
+    QCheckBox *m_crashBeepBox = nullptr;
+    QCheckBox *m_alarmOnBox = nullptr;
+    QLineEdit *m_dayField = nullptr;
+    QLineEdit *m_monthField = nullptr;
+    QLineEdit *m_yearField = nullptr;
+    QLineEdit *m_hoursField = nullptr;
+    QLineEdit *m_minutesField = nullptr;
+    QLineEdit *m_secondsField = nullptr;
+    QLineEdit *m_alarmHoursField = nullptr;
+    QLineEdit *m_alarmMinutesField = nullptr;
+    QPushButton *m_applyButton = nullptr;
+
+    // "RS232"
+    QComboBox *m_baudField = nullptr;
+    QComboBox *m_portField = nullptr;
+    QComboBox *m_formatField = nullptr;
+    QComboBox *m_stopBitsField = nullptr;
+    QComboBox *m_handshakingField = nullptr;
+    QLineEdit *m_delayField = nullptr;
+
+    // Menu items that have reactions.
+    QAction *m_exitItem = nullptr;
+    QAction *m_connectItem = nullptr;
+    QAction *m_disconnectItem = nullptr;
+    QAction *m_clearItem = nullptr;
+    QAction *m_aboutItem = nullptr;
 };

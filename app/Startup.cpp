@@ -1,7 +1,6 @@
 #include "app/Startup.h"
 
 #include "app/Form1.h"
-#include "settings/SettingsFile.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -10,10 +9,11 @@ Form1 *StartConsole()
 {
     auto *form = new Form1;
     form->setAttribute(Qt::WA_DeleteOnClose);
-    LoadSettings(*form);
-    form->SSTab1->setCurrentIndex(0);
+    form->LoadSettings();
+    auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
+    tabs->setCurrentIndex(0);
     // The caret waits in the command entry; activation confirms it.
-    form->Text1->setFocus();
+    form->findChild<QLineEdit *>(QStringLiteral("Text1"))->setFocus();
     form->show();
     form->activateWindow();
     return form;

@@ -1,26 +1,23 @@
-#include "app/TabDispatch.h"
-
+// The tab dispatch: what making a tab current does.
 #include "app/Form1.h"
-#include "device/MotionControl.h"
-#include "device/SettingsReadBack.h"
+#include "app/TabControl.h"
 
 #include <QLineEdit>
-#include <QTabWidget>
 
-void TabSelectReaction(Form1 &form, int index)
+void Form1::TabSelectReaction(int index)
 {
     // The reactions below may hold the thread for a while; the page that has just
     // become current is drawn first, so that the operator sees where they are.
-    form.SSTab1->repaint();
+    m_tabs->repaint();
     switch (index) {
     case 0:
-        form.Text1->setFocus(Qt::TabFocusReason);
+        m_commandEntry->setFocus(Qt::TabFocusReason);
         break;
     case 1:
-        DrivingTabEntry(form);
+        DrivingTabEntry();
         break;
     case 2:
-        SettingsReadBack(form);
+        SettingsReadBack();
         break;
     default:  // "RS232" has nothing to do
         break;

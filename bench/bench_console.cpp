@@ -10,12 +10,9 @@
 // Usage: bench_console [--smoke]
 
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/Startup.h"
 #include "bench/BenchBoard.h"
-#include "device/MotionControl.h"
-#include "device/SettingsApply.h"
-#include "device/SettingsReadBack.h"
-#include "serial/ConnectionControl.h"
 #include "tests/support/PortLinks.h"
 #include "tests/support/PtyPeer.h"
 
@@ -115,38 +112,38 @@ constexpr int ApplyCharacters = 8 * 8 + 4 * 4 + 16 + 15 + 15 + 16;
 
 void SetKnownValues(Form1 &form)
 {
-    form.Check2->setChecked(true);
-    form.Check3->setChecked(false);
-    form.Check4->setChecked(true);
-    form.Check1->setChecked(false);
-    form.Check5->setChecked(true);
-    form.Text12->setText(QStringLiteral("07"));
-    form.Text13->setText(QStringLiteral("30"));
-    form.Text6->setText(QStringLiteral("01"));
-    form.Text7->setText(QStringLiteral("02"));
-    form.Text8->setText(QStringLiteral("07"));
-    form.Text9->setText(QStringLiteral("12"));
-    form.Text10->setText(QStringLiteral("30"));
-    form.Text11->setText(QStringLiteral("00"));
+    Ui(form).Check2->setChecked(true);
+    Ui(form).Check3->setChecked(false);
+    Ui(form).Check4->setChecked(true);
+    Ui(form).Check1->setChecked(false);
+    Ui(form).Check5->setChecked(true);
+    Ui(form).Text12->setText(QStringLiteral("07"));
+    Ui(form).Text13->setText(QStringLiteral("30"));
+    Ui(form).Text6->setText(QStringLiteral("01"));
+    Ui(form).Text7->setText(QStringLiteral("02"));
+    Ui(form).Text8->setText(QStringLiteral("07"));
+    Ui(form).Text9->setText(QStringLiteral("12"));
+    Ui(form).Text10->setText(QStringLiteral("30"));
+    Ui(form).Text11->setText(QStringLiteral("00"));
 }
 
 void ClearValues(Form1 &form)
 {
-    for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+    for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         box->setChecked(false);
-    for (QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10,
-                             form.Text11, form.Text12, form.Text13})
+    for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
+                             Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
         field->clear();
 }
 
 bool ReadBackMatches(const Form1 &form)
 {
-    const int seconds = form.Text11->text().toInt();
-    return form.Check2->isChecked() && !form.Check3->isChecked() && form.Check4->isChecked() &&
-           !form.Check1->isChecked() && form.Check5->isChecked() && form.Text12->text() == "07" &&
-           form.Text13->text() == "30" && form.Text6->text() == "01" && form.Text7->text() == "02" &&
-           form.Text8->text() == "07" && form.Text9->text() == "12" && form.Text10->text() == "30" &&
-           form.Text11->text().size() == 2 && seconds >= 0 && seconds < 10;
+    const int seconds = Ui(form).Text11->text().toInt();
+    return Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked() &&
+           !Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked() && Ui(form).Text12->text() == "07" &&
+           Ui(form).Text13->text() == "30" && Ui(form).Text6->text() == "01" && Ui(form).Text7->text() == "02" &&
+           Ui(form).Text8->text() == "07" && Ui(form).Text9->text() == "12" && Ui(form).Text10->text() == "30" &&
+           Ui(form).Text11->text().size() == 2 && seconds >= 0 && seconds < 10;
 }
 
 void PacingAt(int baud)
@@ -158,23 +155,23 @@ void PacingAt(int baud)
         return;
     }
     Form1 *form = StartConsole();
-    form->Combo1->setEditText(QString::number(baud));
-    form->Text4->setText(QStringLiteral("1"));
-    ConnectReaction(*form);
+    Ui(*form).Combo1->setEditText(QString::number(baud));
+    Ui(*form).Text4->setText(QStringLiteral("1"));
+    form->ConnectReaction();
     QTest::qWait(400);  // the greeting reaches the log
 
     QElapsedTimer clock;
     SetKnownValues(*form);
     BoxCloser closer(clock);
     clock.start();
-    SettingsApply(*form);
+    form->SettingsApply();
     const double applyMs = closer.shownAtMs;
     const bool applied = closer.texts == QStringList{QStringLiteral("System has been updated!")};
     QTest::qWait(400);  // the board's answers to Apply reach the log
 
     ClearValues(*form);
     clock.restart();
-    SettingsReadBack(*form);
+    form->SettingsReadBack();
     const double readBackMs = double(clock.nsecsElapsed()) / 1e6;
     const bool right = applied && ReadBackMatches(*form);
     CloseConsole(form);
@@ -233,7 +230,7 @@ void Idle()
         std::printf("  line %-20s %6.2f %%  %s\n", state, percent, met ? "met" : "MISSED");
     };
     measure("closed");
-    ConnectReaction(*form);
+    form->ConnectReaction();
     IdlePercent(300);  // the greeting is taken
     measure("open and silent");
     CloseConsole(form);
@@ -300,9 +297,9 @@ void Motion()
     PtyPeer peer;
     links.link(1, peer.devicePath());
     Form1 *form = StartConsole();
-    form->Combo1->setEditText(QStringLiteral("9600"));
-    form->Text4->setText(QStringLiteral("1"));
-    EnsurePortOpen(*form);
+    Ui(*form).Combo1->setEditText(QStringLiteral("9600"));
+    Ui(*form).Text4->setText(QStringLiteral("1"));
+    form->EnsurePortOpen();
 
     std::vector<double> latencies, reactions;
     for (int press = 0; press < presses; ++press) {
@@ -323,7 +320,7 @@ void Motion()
             arrivedNs = clock.nsecsElapsed();
         });
         const qint64 pressedNs = clock.nsecsElapsed();
-        MotionButtonReaction(*form, 'F');
+        form->MotionButtonReaction('F');
         const qint64 returnedNs = clock.nsecsElapsed();
         reader.join();
         latencies.push_back(double(arrivedNs - pressedNs) / 1e6);

@@ -8,12 +8,11 @@
 // Usage: bench_receive_flood [--smoke]
 
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "app/Startup.h"
 #include "bench/BenchBoard.h"
 #include "board/StreamPattern.h"
-#include "device/Terminal.h"
-#include "serial/ConnectionControl.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -50,7 +49,7 @@ void CloseConsole(Form1 *form)
 // The log's text after the board's greeting-free stream: equal to what was sent?
 bool LogIsTheStream(const Form1 &form, qint64 from, int lineLength)
 {
-    const QByteArray log = form.Text5->text().mid(from);
+    const QByteArray log = Ui(form).Text5->text().mid(from);
     const std::string sent = StreamText(0, log.size(), lineLength);
     return log.size() > 0 && std::memcmp(log.constData(), sent.data(), sent.size()) == 0;
 }
@@ -61,22 +60,22 @@ void Drain(int lineLength)
     BenchBoard board({QStringLiteral("--stream"), QStringLiteral("0"), QStringLiteral("--stream-line"),
                       QString::number(lineLength), QStringLiteral("--stream-bytes"), QString::number(total)});
     Form1 *form = StartConsole();
-    form->Combo1->setEditText(QStringLiteral("115200"));
+    Ui(*form).Combo1->setEditText(QStringLiteral("115200"));
     QElapsedTimer clock;
     clock.start();
-    ConnectReaction(*form);  // the first frame starts the stream
+    form->ConnectReaction();  // the first frame starts the stream
     // A plain event loop: QTest::qWait sleeps between its rounds of events.
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (form->Text5->size() >= total || clock.elapsed() >= 120000)
+        if (Ui(*form).Text5->size() >= total || clock.elapsed() >= 120000)
             loop.quit();
     });
     check.start(5);
     loop.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const bool exact = form->Text5->size() == total && LogIsTheStream(*form, 0, lineLength);
-    const double rate = double(form->Text5->size()) / MB / seconds;
+    const bool exact = Ui(*form).Text5->size() == total && LogIsTheStream(*form, 0, lineLength);
+    const double rate = double(Ui(*form).Text5->size()) / MB / seconds;
     const bool met = exact && rate >= 20.0;
     Count(exact, met);
     std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  %s\n",
@@ -96,14 +95,14 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     BenchBoard board({QStringLiteral("--stream"), QString::number(bytesPerTick * 100),
                       QStringLiteral("--stream-line"), QString::number(lineLength)});
     Form1 *form = StartConsole();
-    form->Combo1->setEditText(QStringLiteral("115200"));
+    Ui(*form).Combo1->setEditText(QStringLiteral("115200"));
     // The log already holds prefillMb of text, put there directly.
     const QByteArray block = QByteArray::fromStdString(StreamText(0, MB, lineLength));
     for (qint64 i = 0; i < prefillMb; ++i)
-        form->Text5->append(block);
-    const qint64 before = form->Text5->size();
-    form->Timer1->stop();  // the ticks are run and timed here instead
-    ConnectReaction(*form);
+        Ui(*form).Text5->append(block);
+    const qint64 before = Ui(*form).Text5->size();
+    Ui(*form).Timer1->stop();  // the ticks are run and timed here instead
+    form->ConnectReaction();
 
     const int ticks = g_smoke ? 30 : 300;
     std::vector<double> costs;
@@ -111,8 +110,8 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     for (int t = 0; t < ticks; ++t) {
         QTest::qWait(10);
         clock.start();
-        ReceivePoll(*form);
-        form->Text5->viewport()->repaint();
+        form->ReceivePoll();
+        Ui(*form).Text5->viewport()->repaint();
         costs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const double median = Percentile(costs, 0.5);

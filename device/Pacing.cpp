@@ -2,8 +2,6 @@
 
 #include "serial/SerialPort.h"
 
-std::int32_t DelayFactor = 0;
-
 namespace {
 
 // The largest factor whose step count fits the 32-bit counter: 21474 x 100000.
@@ -75,9 +73,8 @@ std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
     return counter;
 }
 
-std::int64_t PacingDelay(SerialPort &port)
+std::int64_t PacingDelay(SerialPort &port, std::int32_t factor)
 {
-    const std::int32_t factor = DelayFactor;
     const auto drain = [](void *p) { static_cast<SerialPort *>(p)->InBufferCount(); };
     return CountPacingSteps(PacingBound(factor), PacingUnit(port.BaudRate()), drain, &port);
 }

@@ -5,10 +5,7 @@
 
 class SerialPort;
 
-// The program-wide pacing factor: 0 from start until the settings file is loaded.
-extern std::int32_t DelayFactor;
-
-// Steps per unit of DelayFactor.
+// Steps per unit of the pacing factor.
 inline constexpr std::int64_t PacingStepsPerUnit = 100000;
 
 // The number of empty steps a pause counts for a factor: factor x 100000, none for
@@ -25,7 +22,7 @@ std::chrono::nanoseconds PacingUnit(int baud);
 std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
                               void (*onIdle)(void *), void *context);
 
-// The pause after a frame: reads DelayFactor once and counts its steps at the unit
-// of the port's baud rate, on the calling (user-interface) thread. Returns the
-// number of steps counted.
-std::int64_t PacingDelay(SerialPort &port);
+// The pause after a frame: counts the factor's steps at the unit of the port's
+// baud rate on the calling thread, keeping the port's receive buffer drained.
+// Returns the number of steps counted.
+std::int64_t PacingDelay(SerialPort &port, std::int32_t factor);

@@ -1,10 +1,12 @@
 #pragma once
 
-class Form1;
+#include "serial/SerialCodes.h"
 
-// A character key in the command entry; acts on Enter (13) only.
-void CommandEntryReaction(Form1 &form, int keyCode);
-// Every tick of Timer1: moves what the board sent into the receive log.
-void ReceivePoll(Form1 &form);
-// Setting menu: Clear Log Text.
-void ClearLogReaction(Form1 &form);
+#include <string>
+
+class SerialPort;
+
+// Enter in the command entry on an open line: writes the command exactly as typed
+// (nothing for an empty one, no line end added), then takes one read of what was
+// already waiting, unfiltered, into `taken`. Stops at the first failing step.
+SerialCode SendCommand(SerialPort &port, const std::string &command, std::string &taken);

@@ -1,40 +1,29 @@
 #include "settings/SettingsFile.h"
 
-#include "app/Form1.h"
-#include "app/receivelog/ReceiveLog.h"
-#include "device/NumberConversion.h"
-#include "device/Pacing.h"
-#include "serial/ConnectionControl.h"
 #include "serial/Latin1.h"
-#include "serial/LineSettingsFields.h"
-#include "serial/LineSettingsText.h"
 #include "settings/SettingsRecords.h"
 
-#include <QComboBox>
 #include <QFile>
-#include <QLineEdit>
-#include <QPushButton>
 
-#include <array>
 #include <cmath>
-#include <optional>
 
 using namespace SettingsRecords;
 
 namespace {
 
-// Record n (from 1) as far as the file holds it; empty when it cannot be read.
-QByteArray ReadRecord(QFile &file, int record)
+// Record n (from 1) as far as the bytes hold it.
+QByteArray Record(const QByteArray &bytes, int record)
 {
-    if (!file.isOpen() || !file.seek(qint64(record - 1) * RecordSize))
-        return {};
-    return file.read(RecordSize);
+    return bytes.mid(qsizetype(record - 1) * RecordSize, RecordSize);
 }
 
-void WriteRecord(QFile &file, int record, const QByteArray &bytes)
+// Puts a whole record at its place, zero-filling any gap before it.
+void PutRecord(QByteArray &bytes, int record, const QByteArray &value)
 {
-    if (file.isOpen() && file.seek(qint64(record - 1) * RecordSize))
-        (void)file.write(bytes);
+    const qsizetype at = qsizetype(record - 1) * RecordSize;
+    if (bytes.size() < at + value.size())
+        bytes.resize(at + value.size(), '\0');
+    bytes.replace(at, value.size(), value);
 }
 
 // A record's value as a field takes it: a text as it stands, a number as its
@@ -49,74 +38,42 @@ std::optional<QString> RecordAsFieldText(const QByteArray &record)
     return std::nullopt;
 }
 
-// The line fields in the order of records 2 to 5.
-std::array<QComboBox *, 4> LineFieldsInRecordOrder(const Form1 &form)
-{
-    return {form.Combo1, form.Combo5, form.Combo3, form.Combo4};
-}
-
 } // namespace
 
-void LoadSettings(Form1 &form)
+StoredSettings ReadSettingsFile(const QString &path)
 {
-    // Read-write, so that a missing file is created. A file that cannot be opened
-    // so gives no values: every read below then fails and is passed over.
-    QFile file(QString::fromLatin1(SettingsFileName));
-    (void)file.open(QIODevice::ReadWrite);
-
-    if (const auto stored = DecodeNumber(ReadRecord(file, 1))) {
-        if (const auto port = PortNumberFromDouble(*stored))
-            (void)form.MSComm1.SetCommPort(*port);
-    }
-    const QString portText = PortTextForNumber(form.MSComm1.CommPort());
-    if (!portText.isEmpty())
-        form.Combo2->setEditText(portText);
-
-    const auto fields = LineFieldsInRecordOrder(form);
-    for (int i = 0; i < 4; ++i) {
-        if (const auto text = RecordAsFieldText(ReadRecord(file, 2 + i)))
-            fields[i]->setEditText(*text);
-    }
-
-    DelayFactor = DecodeInt32(ReadRecord(file, 6)).value_or(0);
-    if (DelayFactor == 0)
-        DelayFactor = 1;
-    form.Text4->setText(QString::number(DelayFactor));
-
-    const QString settings = ComposeLineSettings(form);
-    (void)form.MSComm1.SetSettings(Latin1Bytes(settings));
-    form.Text3->setText(LineSettingsStatusText(form.Combo2->currentText(), settings));
+    StoredSettings stored;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return stored;
+    const QByteArray bytes = file.read(qint64(RecordCount) * RecordSize);
     file.close();
 
-    form.Text5->clear();
-    for (QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10,
-                             form.Text11, form.Text12, form.Text13})
-        field->clear();
-    form.Command1->setEnabled(false);
-
-    // The field edits above ran their reactions; the start-up state must not
-    // depend on that, so its remaining parts are set here as well.
-    (void)form.MSComm1.SetPortOpen(false);
-    form.Text2->setText(DisconnectedStatusText(form));
-    UpdatePortFieldTooltip(form);
+    if (const auto number = DecodeNumber(Record(bytes, 1)))
+        stored.port = PortNumberFromDouble(*number);
+    for (int i = 0; i < LineRecordCount; ++i)
+        stored.line[size_t(i)] = RecordAsFieldText(Record(bytes, 2 + i));
+    stored.factor = DecodeInt32(Record(bytes, 6));
+    return stored;
 }
 
-void SaveSettings(Form1 &form)
+bool WriteSettingsFile(const QString &path, const SettingsToSave &values, QString *error)
 {
-    QFile file(QString::fromLatin1(SettingsFileName));
-    if (file.open(QIODevice::ReadWrite)) {
-        WriteRecord(file, 1, EncodeNumber(form.MSComm1.CommPort()));
-        const auto fields = LineFieldsInRecordOrder(form);
-        for (int i = 0; i < 4; ++i) {
-            // A text too long for its record leaves that record as it was.
-            const QByteArray text = fields[i]->currentText().toLatin1();
-            if (const auto record = EncodeText(text))
-                WriteRecord(file, 2 + i, *record);
-        }
-        if (const auto factor = ConvertToInt32(Latin1Bytes(form.Text4->text())))
-            DelayFactor = *factor;
-        WriteRecord(file, 6, EncodeInt32(DelayFactor));
-        file.close();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        if (error)
+            *error = file.errorString();
+        return false;
     }
-    (void)form.MSComm1.SetPortOpen(false);
+    QByteArray bytes = file.readAll();
+    PutRecord(bytes, 1, EncodeNumber(values.port));
+    for (int i = 0; i < LineRecordCount; ++i) {
+        if (const auto record = EncodeText(values.line[size_t(i)].toLatin1()))
+            PutRecord(bytes, 2 + i, *record);
+    }
+    PutRecord(bytes, 6, EncodeInt32(values.factor));
+    const bool written = file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
+    if (!written && error)
+        *error = file.errorString();
+    return written;
 }

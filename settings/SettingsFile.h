@@ -1,12 +1,37 @@
 #pragma once
 
-class Form1;
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <optional>
 
 // The name of the settings file, in the working directory.
 inline const char *const SettingsFileName = "Setting.ini";
 
-// Start-up: reads the settings file into the port, the line fields and the delay
-// factor, and puts the window into its start-up state.
-void LoadSettings(Form1 &form);
-// Closing: writes the settings file, then closes the serial line.
-void SaveSettings(Form1 &form);
+// The line texts in the order of records 2 to 5.
+enum LineRecord { BaudRecord, HandshakingRecord, FormatRecord, StopBitsRecord, LineRecordCount };
+
+// What the settings file holds, as far as it holds it: each value is there only
+// when its record decodes.
+struct StoredSettings {
+    std::optional<std::int16_t> port;                          // record 1, a valid port number
+    std::array<std::optional<QString>, LineRecordCount> line;  // records 2 to 5, as field texts
+    std::optional<std::int32_t> factor;                        // record 6
+};
+
+// What the program writes at close.
+struct SettingsToSave {
+    std::int16_t port = 1;
+    std::array<QString, LineRecordCount> line;
+    std::int32_t factor = 1;
+};
+
+// Reads the file, opening it read-write so that a missing one is created; a file
+// that cannot be opened so gives no values.
+StoredSettings ReadSettingsFile(const QString &path);
+
+// Writes the six records over the file's current bytes: a line text too long for
+// its record leaves that record as it was, and bytes beyond the six records stay.
+// Returns false and says why in *error when the file cannot be written.
+bool WriteSettingsFile(const QString &path, const SettingsToSave &values, QString *error = nullptr);

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 #include "tests/support/WidgetCaption.h"
 
@@ -49,14 +50,14 @@ void MainWindowLayoutTest::startUpState()
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Vantrelo 1.1"));
-    QCOMPARE(form.SSTab1->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), form.Text1);
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!form.MSComm1.PortOpen());
-    QVERIFY(form.Timer1->isActive());
-    QCOMPARE(form.Timer1->interval(), 10);
-    for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+    QCOMPARE(Ui(form).SSTab1->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.MSComm1().PortOpen());
+    QVERIFY(Ui(form).Timer1->isActive());
+    QCOMPARE(Ui(form).Timer1->interval(), 10);
+    for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         QVERIFY(!box->isChecked());
 
     // A fixed window whose client area starts right under the menu bar, on its place.
@@ -76,10 +77,10 @@ void MainWindowLayoutTest::startUpState()
     for (const int side : {16, 32})
         QCOMPARE(form.windowIcon().pixmap(QSize(side, side)).size(), QSize(side, side));
 
-    QCOMPARE(form.Slider1->value(), 5);
-    QCOMPARE(form.Slider1->minimum(), 0);
-    QCOMPARE(form.Slider1->maximum(), 9);
-    for (QComboBox *combo : {form.Combo1, form.Combo2, form.Combo3, form.Combo4, form.Combo5}) {
+    QCOMPARE(Ui(form).Slider1->value(), 5);
+    QCOMPARE(Ui(form).Slider1->minimum(), 0);
+    QCOMPARE(Ui(form).Slider1->maximum(), 9);
+    for (QComboBox *combo : {Ui(form).Combo1, Ui(form).Combo2, Ui(form).Combo3, Ui(form).Combo4, Ui(form).Combo5}) {
         QVERIFY(combo->isEditable());
         QCOMPARE(combo->count(), 0);
     }
@@ -264,7 +265,7 @@ void MainWindowLayoutTest::menus()
         }
         QCOMPARE(items, expected[m].second);
     }
-    QVERIFY(form.Space1->isSeparator());
+    QVERIFY(Ui(form).Space1->isSeparator());
 }
 
 void MainWindowLayoutTest::focusOrder()
@@ -278,7 +279,7 @@ void MainWindowLayoutTest::focusOrder()
 
     // The named controls in the order the focus chain visits them from the tab control.
     QStringList visited;
-    QWidget *start = form.SSTab1->tabBar();
+    QWidget *start = Ui(form).SSTab1->tabBar();
     QWidget *w = start;
     do {
         QWidget *named = w;
@@ -309,17 +310,17 @@ void MainWindowLayoutTest::clickOnTabSelectsIt()
 
     TestConsole console;
     Form1 &form = console.form();
-    QTabBar *tabs = form.SSTab1->tabBar();
+    QTabBar *tabs = Ui(form).SSTab1->tabBar();
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->height(), 35);  // 520 twips
-    form.SSTab1->setCurrentIndex(index == 0 ? 3 : 0);
+    Ui(form).SSTab1->setCurrentIndex(index == 0 ? 3 : 0);
 
     const QRect tab = tabs->tabRect(index);
-    const QPoint at = tabs->mapTo(form.SSTab1, QPoint(tab.center().x(), tabs->height() - fromBottom));
-    QWidget *target = form.SSTab1->childAt(at);
+    const QPoint at = tabs->mapTo(Ui(form).SSTab1, QPoint(tab.center().x(), tabs->height() - fromBottom));
+    QWidget *target = Ui(form).SSTab1->childAt(at);
     QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(form.SSTab1, at));
-    QCOMPARE(form.SSTab1->currentIndex(), index);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(Ui(form).SSTab1, at));
+    QCOMPARE(Ui(form).SSTab1->currentIndex(), index);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 #include "tests/support/WidgetCaption.h"
@@ -59,9 +60,9 @@ void MainWindowLifecycleTest::selectingRs232ChangesNothingElse()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Text1->setText(QStringLiteral("typed"));
-    form.Check3->setChecked(true);
-    form.Command1->setEnabled(true);
+    Ui(form).Text1->setText(QStringLiteral("typed"));
+    Ui(form).Check3->setChecked(true);
+    Ui(form).Command1->setEnabled(true);
 
     auto snapshot = [&form] {
         QStringList state;
@@ -70,18 +71,18 @@ void MainWindowLifecycleTest::selectingRs232ChangesNothingElse()
                 state << w->objectName() + QLatin1Char('=') + Caption(w)
                              + (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
         }
-        for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+        for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
             state << QString::number(box->isChecked());
         state.sort();
-        state << QString::fromLatin1(form.Text5->text());
+        state << QString::fromLatin1(Ui(form).Text5->text());
         return state;
     };
     const QStringList before = snapshot();
-    form.SSTab1->setCurrentIndex(3);
+    Ui(form).SSTab1->setCurrentIndex(3);
 
-    QCOMPARE(form.SSTab1->currentIndex(), 3);
+    QCOMPARE(Ui(form).SSTab1->currentIndex(), 3);
     QCOMPARE(snapshot(), before);
-    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -91,14 +92,14 @@ void MainWindowLifecycleTest::selectingCommandsFocusesTheEntry()
     TestConsole console;
     Form1 &form = console.form();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    form.SSTab1->setCurrentIndex(3);
-    form.Text4->setFocus();
-    QCOMPARE(QApplication::focusWidget(), form.Text4);
+    Ui(form).SSTab1->setCurrentIndex(3);
+    Ui(form).Text4->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Ui(form).Text4);
 
-    QTabBar *tabs = form.SSTab1->tabBar();
+    QTabBar *tabs = Ui(form).SSTab1->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    QCOMPARE(form.SSTab1->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), form.Text1);
+    QCOMPARE(Ui(form).SSTab1->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
 }
 
 void MainWindowLifecycleTest::closingSavesTheSettings_data()
@@ -114,13 +115,13 @@ void MainWindowLifecycleTest::closingSavesTheSettings()
 
     TestConsole console;
     const QString file = QDir(console.workingDirectory()).filePath(QStringLiteral("Setting.ini"));
-    console.form().Connect->trigger();
-    QVERIFY(console.form().MSComm1.PortOpen());
+    Ui(console.form()).Connect->trigger();
+    QVERIFY(console.form().MSComm1().PortOpen());
     QVERIFY(QFileInfo(file).size() < 6 * 128);
 
     QPointer<Form1> form = &console.form();
     if (viaExit)
-        form->Exit->trigger();
+        Ui(*form).Exit->trigger();
     else
         form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -133,10 +134,10 @@ void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Text5->setFocus();
+    Ui(form).Text5->setFocus();
 
-    form.About->trigger();
-    form.About->trigger();
+    Ui(form).About->trigger();
+    Ui(form).About->trigger();
     const QList<Form2 *> boxes = OpenAboutBoxes();
     QCOMPARE(boxes.size(), 1);
     Form2 *box = boxes.first();
@@ -158,19 +159,19 @@ void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
 
     // The main window still takes input while the box is open.
     QVERIFY(!QApplication::activeModalWidget());
-    form.SSTab1->setCurrentIndex(3);
-    form.SSTab1->setCurrentIndex(0);
-    form.Clear->trigger();
-    QCOMPARE(form.Text5->text(), QByteArray());
+    Ui(form).SSTab1->setCurrentIndex(3);
+    Ui(form).SSTab1->setCurrentIndex(0);
+    Ui(form).Clear->trigger();
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
 
     // Coming back to the main window puts the caret in the command entry.
-    form.Text5->setFocus();
+    Ui(form).Text5->setFocus();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), form.Text1);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
 
     // A second choice brings the same box back to the front.
-    form.About->trigger();
+    Ui(form).About->trigger();
     QVERIFY(QTest::qWaitForWindowActive(box));
     QCOMPARE(OpenAboutBoxes(), QList<Form2 *>{box});
 
@@ -194,7 +195,7 @@ void MainWindowLifecycleTest::screenshotsOnRequest()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     const char *const pages[] = {"commands", "driving", "setting", "rs232"};
     for (int index = 0; index < 4; ++index) {
-        form.SSTab1->setCurrentIndex(index);
+        Ui(form).SSTab1->setCurrentIndex(index);
         QTest::qWait(100);
         const QString file = QDir(folder).filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(pages[index])));
         QVERIFY2(form.grab().save(file), qPrintable(file));
@@ -216,7 +217,7 @@ void MainWindowLifecycleTest::aboutBoxOutlivesTheMainWindow()
 
     // The program's own loop: it must end when the box closes after the main window.
     QTimer::singleShot(0, [&] {
-        console->form().About->trigger();
+        Ui(console->form()).About->trigger();
         console->close();
         const QList<Form2 *> boxes = OpenAboutBoxes();
         aboutLeftAlone = !console->isOpen() && boxes.size() == 1;

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "settings/SettingsRecords.h"
@@ -61,23 +62,23 @@ QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 
 bool LogHas(const Form1 &form, const char *text)
 {
-    return form.Text5->text().contains(text);
+    return Ui(form).Text5->text().contains(text);
 }
 
 void Applied(Form1 &form)
 {
-    for (QCheckBox *box : {form.Check2, form.Check4, form.Check5})
+    for (QCheckBox *box : {Ui(form).Check2, Ui(form).Check4, Ui(form).Check5})
         box->setChecked(true);
-    for (QCheckBox *box : {form.Check3, form.Check1})
+    for (QCheckBox *box : {Ui(form).Check3, Ui(form).Check1})
         box->setChecked(false);
-    form.Text12->setText(QStringLiteral("07"));
-    form.Text13->setText(QStringLiteral("30"));
-    form.Text6->setText(QStringLiteral("24"));
-    form.Text7->setText(QStringLiteral("12"));
-    form.Text8->setText(QStringLiteral("26"));
-    form.Text9->setText(QStringLiteral("12"));
-    form.Text10->setText(QStringLiteral("30"));
-    form.Text11->setText(QStringLiteral("00"));
+    Ui(form).Text12->setText(QStringLiteral("07"));
+    Ui(form).Text13->setText(QStringLiteral("30"));
+    Ui(form).Text6->setText(QStringLiteral("24"));
+    Ui(form).Text7->setText(QStringLiteral("12"));
+    Ui(form).Text8->setText(QStringLiteral("26"));
+    Ui(form).Text9->setText(QStringLiteral("12"));
+    Ui(form).Text10->setText(QStringLiteral("30"));
+    Ui(form).Text11->setText(QStringLiteral("00"));
 }
 
 // Walks through a session: greeting, a typed command, driving, reading and
@@ -85,48 +86,48 @@ void Applied(Form1 &form)
 void RunSession(TestConsole &console)
 {
     Form1 &form = console.form();
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Vantrelo board v1.1 ready\r\n"), 5000);
 
-    QTest::keyClicks(form.Text1, QStringLiteral("status"));
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTest::keyClicks(Ui(form).Text1, QStringLiteral("status"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "mode "), 5000);
 
-    form.SSTab1->setCurrentIndex(1);
+    Ui(form).SSTab1->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Driving mode\r\n"), 5000);
-    form.Slider1->setValue(5);
-    form.Command2->click();
+    Ui(form).Slider1->setValue(5);
+    Ui(form).Command2->click();
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Forward at speed 5\r\n"), 5000);
 
     // The board starts with every flag off and the alarm at 00:00, off.
-    form.SSTab1->setCurrentIndex(2);
-    QVERIFY(!form.Check2->isChecked() && !form.Check5->isChecked());
-    QCOMPARE(form.Text12->text(), QStringLiteral("00"));
-    QCOMPARE(form.Text13->text(), QStringLiteral("00"));
-    for (QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11})
+    Ui(form).SSTab1->setCurrentIndex(2);
+    QVERIFY(!Ui(form).Check2->isChecked() && !Ui(form).Check5->isChecked());
+    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("00"));
+    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("00"));
+    for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11})
         QCOMPARE(field->text().size(), 2);
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
 
     Applied(form);
-    QVERIFY(form.Command1->isEnabled());
-    form.Command1->click();
+    QVERIFY(Ui(form).Command1->isEnabled());
+    Ui(form).Command1->click();
     QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("System has been updated!")});
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
 
     // Reading the settings again gives what was applied.
-    form.SSTab1->setCurrentIndex(3);
-    form.SSTab1->setCurrentIndex(2);
-    QVERIFY(form.Check2->isChecked() && !form.Check3->isChecked() && form.Check4->isChecked());
-    QVERIFY(!form.Check1->isChecked() && form.Check5->isChecked());
-    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
-    QCOMPARE(form.Text13->text(), QStringLiteral("30"));
-    QCOMPARE(form.Text6->text(), QStringLiteral("24"));
-    QCOMPARE(form.Text7->text(), QStringLiteral("12"));
-    QCOMPARE(form.Text8->text(), QStringLiteral("26"));
-    QCOMPARE(form.Text9->text(), QStringLiteral("12"));
-    QCOMPARE(form.Text10->text(), QStringLiteral("30"));
-    QVERIFY(form.Text11->text().toInt() < 30);  // the board's clock runs on from 12:30:00
-    QVERIFY(!form.Command1->isEnabled());
+    Ui(form).SSTab1->setCurrentIndex(3);
+    Ui(form).SSTab1->setCurrentIndex(2);
+    QVERIFY(Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked());
+    QVERIFY(!Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked());
+    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
+    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("30"));
+    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("24"));
+    QCOMPARE(Ui(form).Text7->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).Text8->text(), QStringLiteral("26"));
+    QCOMPARE(Ui(form).Text9->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).Text10->text(), QStringLiteral("30"));
+    QVERIFY(Ui(form).Text11->text().toInt() < 30);  // the board's clock runs on from 12:30:00
+    QVERIFY(!Ui(form).Command1->isEnabled());
 }
 
 } // namespace
@@ -145,23 +146,23 @@ void EndToEndTest::wholeSession()
     BoardProcess board(console.links, 2);
     console.start();
     Form1 &form = console.form();
-    QCOMPARE(form.Combo2->currentText(), QStringLiteral("Comm2"));
-    QCOMPARE(form.Combo1->currentText(), QString::fromLatin1(baud));
+    QCOMPARE(Ui(form).Combo2->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(Ui(form).Combo1->currentText(), QString::fromLatin1(baud));
 
     RunSession(console);
 
     // The line settings and delay made on the RS232 tab survive a restart.
-    form.Combo5->setEditText(QStringLiteral("Even"));
-    form.Text4->setText(QStringLiteral("2"));
+    Ui(form).Combo5->setEditText(QStringLiteral("Even"));
+    Ui(form).Text4->setText(QStringLiteral("2"));
     console.restart();
     Form1 &again = console.form();
-    QCOMPARE(again.Combo2->currentText(), QStringLiteral("Comm2"));
-    QCOMPARE(again.MSComm1.CommPort(), std::int16_t(2));
-    QCOMPARE(again.Combo1->currentText(), QString::fromLatin1(baud));
-    QCOMPARE(again.Combo5->currentText(), QStringLiteral("Even"));
-    QCOMPARE(again.Text4->text(), QStringLiteral("2"));
-    QCOMPARE(DelayFactor, 2);
-    QCOMPARE(again.Text3->text(), QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
+    QCOMPARE(Ui(again).Combo2->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(again.MSComm1().CommPort(), std::int16_t(2));
+    QCOMPARE(Ui(again).Combo1->currentText(), QString::fromLatin1(baud));
+    QCOMPARE(Ui(again).Combo5->currentText(), QStringLiteral("Even"));
+    QCOMPARE(Ui(again).Text4->text(), QStringLiteral("2"));
+    QCOMPARE(again.DelayFactor(), 2);
+    QCOMPARE(Ui(again).Text3->text(), QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
 }
 
 void EndToEndTest::sessionScreenshotsOnRequest()
@@ -178,15 +179,15 @@ void EndToEndTest::sessionScreenshotsOnRequest()
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     RunSession(console);
     QTest::qWait(300);
-    form.Text1->clear();
-    QTest::keyClicks(form.Text1, QStringLiteral("help"));
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    Ui(form).Text1->clear();
+    QTest::keyClicks(Ui(form).Text1, QStringLiteral("help"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     const char *const pages[] = {"commands", "driving", "setting", "rs232"};
     for (int index : {1, 2, 3, 0}) {
         // Selecting a tab talks to the board; show the pages without that.
-        form.SSTab1->blockSignals(true);
-        form.SSTab1->setCurrentIndex(index);
-        form.SSTab1->blockSignals(false);
+        Ui(form).SSTab1->blockSignals(true);
+        Ui(form).SSTab1->setCurrentIndex(index);
+        Ui(form).SSTab1->blockSignals(false);
         QTest::qWait(300);
         const QString file = QDir(folder).filePath(QStringLiteral("session-%1.png").arg(QLatin1String(pages[index])));
         QVERIFY2(form.grab().save(file), qPrintable(file));

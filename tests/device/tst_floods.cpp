@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 
@@ -55,7 +56,7 @@ int StretchesTakenOut(const QByteArray &part, const QByteArray &whole)
 
 void Connect(TestConsole &console)
 {
-    console.form().Connect->trigger();
+    Ui(console.form()).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 
@@ -74,12 +75,12 @@ void FloodsTest::floodDuringAPacingPause()
         if (console.board.receive(8) == "F5000000")
             sentAll = console.board.send(flood);
     });
-    form.Command2->click();
+    Ui(form).Command2->click();
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
 
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), flood.size(), 10000);
-    QCOMPARE(form.Text5->text(), flood);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), flood.size(), 10000);
+    QCOMPARE(Ui(form).Text5->text(), flood);
 }
 
 void FloodsTest::floodDuringTheReadBack()
@@ -104,18 +105,18 @@ void FloodsTest::floodDuringTheReadBack()
         }
         sentAll = ok;
     });
-    form.SSTab1->setCurrentIndex(2);
+    Ui(form).SSTab1->setCurrentIndex(2);
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
     console.ticks(200);
-    QTRY_VERIFY(form.Text5->text().endsWith(flood.right(9)));
+    QTRY_VERIFY(Ui(form).Text5->text().endsWith(flood.right(9)));
 
-    const QByteArray log = form.Text5->text();
+    const QByteArray log = Ui(form).Text5->text();
     QVERIFY(log.size() < flood.size());
     const int taken = StretchesTakenOut(log, flood);
     QVERIFY2(taken >= 1 && taken <= 9, qPrintable(QString::number(taken)));
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
 }
 
 QTEST_MAIN(FloodsTest)

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
 #include "serial/SerialPort.h"
@@ -137,7 +138,7 @@ void InputFuzzTest::randomBytesReachTheLogFiltered()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     QRandomGenerator random(13);
     QByteArray sent, expected;
@@ -149,10 +150,10 @@ void InputFuzzTest::randomBytesReachTheLogFiltered()
     }
     bool sentAll = false;
     std::thread writer([&] { sentAll = console.board.send(sent); });
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), expected.size(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), expected.size(), 20000);
     writer.join();
     QVERIFY(sentAll);
-    QCOMPARE(form.Text5->text(), expected);
+    QCOMPARE(Ui(form).Text5->text(), expected);
 }
 
 QTEST_MAIN(InputFuzzTest)

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
@@ -32,9 +33,9 @@ private:
 QPushButton *MotionControlTest::button(const Form1 &form, const QString &name)
 {
     const QList<QPair<QString, QPushButton *>> buttons = {
-        {QStringLiteral("Command2"), form.Command2}, {QStringLiteral("Command4"), form.Command4},
-        {QStringLiteral("Command5"), form.Command5}, {QStringLiteral("Command6"), form.Command6},
-        {QStringLiteral("Command7"), form.Command7}};
+        {QStringLiteral("Command2"), Ui(form).Command2}, {QStringLiteral("Command4"), Ui(form).Command4},
+        {QStringLiteral("Command5"), Ui(form).Command5}, {QStringLiteral("Command6"), Ui(form).Command6},
+        {QStringLiteral("Command7"), Ui(form).Command7}};
     for (const auto &[buttonName, widget] : buttons) {
         if (buttonName == name)
             return widget;
@@ -47,25 +48,25 @@ void MotionControlTest::drivingTabOpensOnDemandAndSendsEachTime()
     TestConsole console;
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.MSComm1().PortOpen());
 
-    form.SSTab1->setCurrentIndex(DrivingTab);
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    Ui(form).SSTab1->setCurrentIndex(DrivingTab);
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
 
     // Leaving the tab sends nothing; coming back sends the frame again on the open line.
-    form.SSTab1->setCurrentIndex(Rs232Tab);
+    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
     QCOMPARE(console.board.receiveAll(), QByteArray());
-    form.Text2->clear();
-    form.SSTab1->setCurrentIndex(DrivingTab);
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    Ui(form).Text2->clear();
+    Ui(form).SSTab1->setCurrentIndex(DrivingTab);
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
     QCOMPARE(console.board.receiveAll(), QByteArray());
 
     // Opening on demand is not a Connect: no connect frame, Apply untouched, no message.
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -94,24 +95,24 @@ void MotionControlTest::motionButtons()
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
     if (connectFirst) {
-        form.Connect->trigger();
+        Ui(form).Connect->trigger();
         QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-        form.Text2->clear();
+        Ui(form).Text2->clear();
     }
-    form.Slider1->setValue(speed);
-    QCOMPARE(form.Slider1->value(), speed);
-    const bool applyBefore = form.Command1->isEnabled();
+    Ui(form).Slider1->setValue(speed);
+    QCOMPARE(Ui(form).Slider1->value(), speed);
+    const bool applyBefore = Ui(form).Command1->isEnabled();
 
     QPushButton *pressed = MotionControlTest::button(form, button);
     QVERIFY(pressed);
     pressed->click();
 
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.receive(int(frame.size())), frame);
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
-    QCOMPARE(form.Command1->isEnabled(), applyBefore);
+    QCOMPARE(Ui(form).Command1->isEnabled(), applyBefore);
 }
 
 void MotionControlTest::openFailures_data()
@@ -138,21 +139,21 @@ void MotionControlTest::openFailures()
     TestConsole console;
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    form.Combo2->setEditText(portText);
-    form.Combo3->setEditText(dataBits);
-    form.Slider1->setValue(5);
-    const QString statusBefore = form.Text2->text();
+    Ui(form).Combo2->setEditText(portText);
+    Ui(form).Combo3->setEditText(dataBits);
+    Ui(form).Slider1->setValue(5);
+    const QString statusBefore = Ui(form).Text2->text();
     console.boxes.reset();
 
     if (drivingTab)
-        form.SSTab1->setCurrentIndex(DrivingTab);
+        Ui(form).SSTab1->setCurrentIndex(DrivingTab);
     else
-        form.Command2->click();
+        Ui(form).Command2->click();
 
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), statusBefore);
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), statusBefore);
     QCOMPARE(console.board.receiveAll(), QByteArray());
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
@@ -160,9 +161,9 @@ void MotionControlTest::openFailures()
     }
 
     // The console goes on: with the line fixed, the same press gets through.
-    form.Combo2->setEditText(QStringLiteral("Comm1"));
-    form.Combo3->setEditText(QStringLiteral("8"));
-    form.Command2->click();
+    Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
+    Ui(form).Combo3->setEditText(QStringLiteral("8"));
+    Ui(form).Command2->click();
     QCOMPARE(console.board.receive(8), QByteArray("F5000000"));
 }
 
@@ -172,15 +173,15 @@ void MotionControlTest::sliderAloneSendsNothing()
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
 
-    form.Slider1->setValue(form.Slider1->minimum());
-    form.Slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    form.Slider1->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    QVERIFY(!form.MSComm1.PortOpen());
+    Ui(form).Slider1->setValue(Ui(form).Slider1->minimum());
+    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    QVERIFY(!form.MSComm1().PortOpen());
 
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    form.Slider1->setValue(form.Slider1->maximum());
-    form.Slider1->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    Ui(form).Slider1->setValue(Ui(form).Slider1->maximum());
+    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepSub);
     console.ticks();
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
@@ -196,14 +197,14 @@ void MotionControlTest::answersReachTheLogAfterTheReaction()
     board.reply("F2000000", "fwd;");
     board.reply("B2000000", "back;");
     board.start();
-    form.Slider1->setValue(2);
+    Ui(form).Slider1->setValue(2);
 
-    form.Command2->click();
-    QCOMPARE(form.Text5->text(), QByteArray());
-    form.Command7->click();
-    QCOMPARE(form.Text5->text(), QByteArray());
+    Ui(form).Command2->click();
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    Ui(form).Command7->click();
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
 
-    QTRY_COMPARE(form.Text5->text(), QByteArray("fwd;back;"));
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("fwd;back;"));
     QCOMPARE(board.received(), QByteArray("F2000000B2000000"));
 }
 

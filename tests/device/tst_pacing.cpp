@@ -139,10 +139,7 @@ void PacingTest::delayCountsTheProgramFactor()
     QFETCH(qint64, steps);
     // A closed port: nothing is opened, the pause runs at the unit of its settings.
     SerialPort port;
-    const std::int32_t saved = DelayFactor;
-    DelayFactor = factor;
-    const std::int64_t counted = PacingDelay(port);
-    DelayFactor = saved;
+    const std::int64_t counted = PacingDelay(port, factor);
     QCOMPARE(counted, steps);
 }
 

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
 
@@ -28,13 +29,13 @@ struct TabContents {
 
 void SetTab(const Form1 &form, const TabContents &tab)
 {
-    const QList<QCheckBox *> flagBoxes = {form.Check2, form.Check3, form.Check4, form.Check1};
+    const QList<QCheckBox *> flagBoxes = {Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check1};
     for (int i = 0; i < flagBoxes.size(); ++i)
         flagBoxes[i]->setChecked(tab.flags.value(i));
-    form.Text12->setText(tab.alarmLeft);
-    form.Text13->setText(tab.alarmRight);
-    form.Check5->setChecked(tab.alarmOn);
-    const QList<QLineEdit *> dateTime = {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11};
+    Ui(form).Text12->setText(tab.alarmLeft);
+    Ui(form).Text13->setText(tab.alarmRight);
+    Ui(form).Check5->setChecked(tab.alarmOn);
+    const QList<QLineEdit *> dateTime = {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11};
     const QStringList texts = tab.date + tab.time;
     for (int i = 0; i < dateTime.size(); ++i)
         dateTime[i]->setText(texts.value(i));
@@ -44,10 +45,10 @@ void SetTab(const Form1 &form, const TabContents &tab)
 QStringList Snapshot(const Form1 &form)
 {
     QStringList out;
-    for (const QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
+    for (const QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         out << (box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear"));
-    for (const QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11,
-                                   form.Text12, form.Text13})
+    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11,
+                                   Ui(form).Text12, Ui(form).Text13})
         out << field->text();
     return out;
 }
@@ -77,7 +78,7 @@ private:
 void SettingsApplyTest::connect(TestConsole &console)
 {
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    console.form().Connect->trigger();
+    Ui(console.form()).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 
@@ -109,10 +110,10 @@ void SettingsApplyTest::writesTheTabAsFrames()
     Form1 &form = console.form();
     connect(console);
     SetTab(form, tab);
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
     const QStringList before = Snapshot(form);
 
-    form.Command1->click();
+    Ui(form).Command1->click();
 
     const QByteArray expected = frames.join();
     QCOMPARE(console.board.receive(int(expected.size())), expected);
@@ -121,7 +122,7 @@ void SettingsApplyTest::writesTheTabAsFrames()
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
     QVERIFY(console.boxes.seen.first().informationIcon);
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(Snapshot(form), before);
 }
 
@@ -131,14 +132,14 @@ void SettingsApplyTest::portClosedIgnoresTheClick()
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
     SetTab(form, EverySettingOn);
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
 
-    form.Command1->click();
+    Ui(form).Command1->click();
 
-    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
 }
 
 void SettingsApplyTest::whatEnablesApply_data()
@@ -167,16 +168,16 @@ void SettingsApplyTest::whatEnablesApply()
     TestConsole console;
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    form.SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
-    form.Command1->setEnabled(applyBefore);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
+    Ui(form).Command1->setEnabled(applyBefore);
 
     const QHash<QString, QWidget *> controls = {
-        {"Check1", form.Check1}, {"Check2", form.Check2}, {"Check3", form.Check3}, {"Check4", form.Check4},
-        {"Check5", form.Check5}, {"Text1", form.Text1},   {"Text4", form.Text4},   {"Text6", form.Text6},
-        {"Text7", form.Text7},   {"Text8", form.Text8},   {"Text9", form.Text9},   {"Text10", form.Text10},
-        {"Text11", form.Text11}, {"Text12", form.Text12}, {"Text13", form.Text13}, {"Combo1", form.Combo1},
-        {"Combo2", form.Combo2}, {"Combo3", form.Combo3}, {"Combo4", form.Combo4}, {"Combo5", form.Combo5},
-        {"Slider1", form.Slider1}, {"Command2", form.Command2}};
+        {"Check1", Ui(form).Check1}, {"Check2", Ui(form).Check2}, {"Check3", Ui(form).Check3}, {"Check4", Ui(form).Check4},
+        {"Check5", Ui(form).Check5}, {"Text1", Ui(form).Text1},   {"Text4", Ui(form).Text4},   {"Text6", Ui(form).Text6},
+        {"Text7", Ui(form).Text7},   {"Text8", Ui(form).Text8},   {"Text9", Ui(form).Text9},   {"Text10", Ui(form).Text10},
+        {"Text11", Ui(form).Text11}, {"Text12", Ui(form).Text12}, {"Text13", Ui(form).Text13}, {"Combo1", Ui(form).Combo1},
+        {"Combo2", Ui(form).Combo2}, {"Combo3", Ui(form).Combo3}, {"Combo4", Ui(form).Combo4}, {"Combo5", Ui(form).Combo5},
+        {"Slider1", Ui(form).Slider1}, {"Command2", Ui(form).Command2}};
     QWidget *widget = controls.value(control);
     QVERIFY2(widget, qPrintable(control));
     bool acted = true;
@@ -193,24 +194,24 @@ void SettingsApplyTest::whatEnablesApply()
         slider->triggerAction(QAbstractSlider::SliderPageStepSub);
     } else if (auto *button = qobject_cast<QPushButton *>(widget)) {
         button->click();  // opens the port on demand and drives the board
-        QVERIFY(form.MSComm1.PortOpen());
+        QVERIFY(form.MSComm1().PortOpen());
     } else {
         acted = false;
     }
     QVERIFY2(acted, qPrintable(control));
 
-    QCOMPARE(form.Command1->isEnabled(), applyAfter);
+    QCOMPARE(Ui(form).Command1->isEnabled(), applyAfter);
 }
 
 void SettingsApplyTest::connectEnablesDisconnectDisables()
 {
     TestConsole console;
     Form1 &form = console.form();
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     connect(console);
-    QVERIFY(form.Command1->isEnabled());
-    form.Disconnect->trigger();
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
+    Ui(form).Disconnect->trigger();
+    QVERIFY(!Ui(form).Command1->isEnabled());
 }
 
 // The board goes away after the second frame: the rest cannot be written, so the
@@ -221,16 +222,16 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
     Form1 &form = console.form();
     // A pause long enough for the board to hang up before the third frame.
     console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     ScriptedBoard board(console.board);
     board.hangUpAfter("E0051010");
     board.start();
     SetTab(form, EverySettingOn);
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
     console.boxes.reset();
 
-    form.Command1->click();
+    Ui(form).Command1->click();
 
     QCOMPARE(board.received(), QByteArray("E0050010E0051010"));
     QCOMPARE(console.boxes.seen.size(), 1);
@@ -240,7 +241,7 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
     // The sequence stopped early: the busy pointer is gone, also over the message.
     QVERIFY(!console.boxes.seen.first().busyPointer);
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
 
     console.close();
     QVERIFY(!console.isOpen());

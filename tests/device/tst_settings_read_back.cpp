@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
@@ -26,13 +27,13 @@ QByteArray EveryFrameOfOneReadBack()
 
 QList<QCheckBox *> Boxes(const Form1 &form)
 {
-    return {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5};
+    return {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5};
 }
 
 // Text6 to Text13, in number order.
 QList<QLineEdit *> Fields(const Form1 &form)
 {
-    return {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10, form.Text11, form.Text12, form.Text13};
+    return {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
 }
 
 QStringList FieldTexts(const Form1 &form)
@@ -82,7 +83,7 @@ private:
 void SettingsReadBackTest::connect(TestConsole &console)
 {
     console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
-    console.form().Connect->trigger();
+    Ui(console.form()).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 
@@ -103,38 +104,38 @@ void SettingsReadBackTest::readsTheBoardIntoTheTab()
     board.reply("t0000000", "08:30:15;.");
     board.reply("C0071000", "done");
     board.start();
-    const QString status = form.Text2->text();
-    const QString lineStatus = form.Text3->text();
+    const QString status = Ui(form).Text2->text();
+    const QString lineStatus = Ui(form).Text3->text();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     // The end frame's answer waits for the poll; the nine replies never reach the log.
-    QCOMPARE(form.Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
     QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
-    QTRY_COMPARE(form.Text5->text(), QByteArray("done"));
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("done"));
     console.ticks();
-    QCOMPARE(form.Text5->text(), QByteArray("done"));
+    QCOMPARE(Ui(form).Text5->text(), QByteArray("done"));
 
-    QVERIFY(form.Check2->isChecked());
-    QVERIFY(!form.Check3->isChecked());
-    QVERIFY(form.Check4->isChecked());
-    QVERIFY(!form.Check1->isChecked());
-    QVERIFY(form.Check5->isChecked());
-    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
-    QCOMPARE(form.Text13->text(), QStringLiteral("45"));
-    QCOMPARE(form.Text6->text(), QStringLiteral("21"));
-    QCOMPARE(form.Text7->text(), QStringLiteral("12"));
-    QCOMPARE(form.Text8->text(), QStringLiteral("24"));
-    QCOMPARE(form.Text9->text(), QStringLiteral("08"));
-    QCOMPARE(form.Text10->text(), QStringLiteral("30"));
-    QCOMPARE(form.Text11->text(), QStringLiteral("15"));
+    QVERIFY(Ui(form).Check2->isChecked());
+    QVERIFY(!Ui(form).Check3->isChecked());
+    QVERIFY(Ui(form).Check4->isChecked());
+    QVERIFY(!Ui(form).Check1->isChecked());
+    QVERIFY(Ui(form).Check5->isChecked());
+    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
+    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("45"));
+    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("21"));
+    QCOMPARE(Ui(form).Text7->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).Text8->text(), QStringLiteral("24"));
+    QCOMPARE(Ui(form).Text9->text(), QStringLiteral("08"));
+    QCOMPARE(Ui(form).Text10->text(), QStringLiteral("30"));
+    QCOMPARE(Ui(form).Text11->text(), QStringLiteral("15"));
 
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.SSTab1->currentIndex(), SettingTab);
-    QCOMPARE(form.Text2->text(), status);
-    QCOMPARE(form.Text3->text(), lineStatus);
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).SSTab1->currentIndex(), SettingTab);
+    QCOMPARE(Ui(form).Text2->text(), status);
+    QCOMPARE(Ui(form).Text3->text(), lineStatus);
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -163,7 +164,7 @@ void SettingsReadBackTest::eachFlagQueryTicksItsBox()
         board.reply(flagQuery, flagQuery == query ? "1;" : "0;");
     board.start();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     const QStringList names = {"Check1", "Check2", "Check3", "Check4", "Check5"};
     const QList<QCheckBox *> boxes = Boxes(form);
@@ -200,7 +201,7 @@ void SettingsReadBackTest::flagReplies()
         board.reply(flagQuery, reply);
     board.start();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     for (const QCheckBox *box : Boxes(form))
         QCOMPARE(box->isChecked(), ticked);
@@ -236,12 +237,12 @@ void SettingsReadBackTest::valueReplies()
         board.reply(valueQuery, reply);
     board.start();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
-    QCOMPARE(form.Text12->text(), alarm);
-    QCOMPARE(form.Text13->text(), alarm);
-    QCOMPARE((QStringList{form.Text6->text(), form.Text7->text(), form.Text8->text()}), threeFields);
-    QCOMPARE((QStringList{form.Text9->text(), form.Text10->text(), form.Text11->text()}), threeFields);
+    QCOMPARE(Ui(form).Text12->text(), alarm);
+    QCOMPARE(Ui(form).Text13->text(), alarm);
+    QCOMPARE((QStringList{Ui(form).Text6->text(), Ui(form).Text7->text(), Ui(form).Text8->text()}), threeFields);
+    QCOMPARE((QStringList{Ui(form).Text9->text(), Ui(form).Text10->text(), Ui(form).Text11->text()}), threeFields);
 }
 
 void SettingsReadBackTest::everyReplyEmpty()
@@ -250,15 +251,15 @@ void SettingsReadBackTest::everyReplyEmpty()
     Form1 &form = console.form();
     connect(console);
     FillTab(form, true);
-    QVERIFY(form.Command1->isEnabled());
+    QVERIFY(Ui(form).Command1->isEnabled());
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     for (const QCheckBox *box : Boxes(form))
         QVERIFY(!box->isChecked());
     QCOMPARE(FieldTexts(form), QStringList(8, QString()));
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.board.receive(80), EveryFrameOfOneReadBack());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -270,7 +271,7 @@ void SettingsReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
     // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
     // second step's pause, just before the second reply.
     console.setLine(QStringLiteral("115200"), QStringLiteral("10"));
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     FillTab(form, true);
     ScriptedBoard board(console.board);
@@ -279,14 +280,14 @@ void SettingsReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
     board.reply("C0052000", "1c");
     board.start();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
-    QVERIFY(!form.Check2->isChecked());  // its reply came too late
-    QVERIFY(!form.Check3->isChecked());  // read "1a0b": the place counts from the end
-    QVERIFY(form.Check4->isChecked());
+    QVERIFY(!Ui(form).Check2->isChecked());  // its reply came too late
+    QVERIFY(!Ui(form).Check3->isChecked());  // read "1a0b": the place counts from the end
+    QVERIFY(Ui(form).Check4->isChecked());
     QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
     console.ticks();
-    QCOMPARE(form.Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
 }
 
 void SettingsReadBackTest::portClosedDoesNothing()
@@ -295,22 +296,22 @@ void SettingsReadBackTest::portClosedDoesNothing()
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
     FillTab(form, true);
-    QVERIFY(form.Command1->isEnabled());
-    const QString status = form.Text2->text();
+    QVERIFY(Ui(form).Command1->isEnabled());
+    const QString status = Ui(form).Text2->text();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
-    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.receiveAll(), QByteArray());
     for (const QCheckBox *box : Boxes(form))
         QVERIFY(box->isChecked());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
-    QVERIFY(form.Command1->isEnabled());
-    QCOMPARE(form.Text2->text(), status);
+    QVERIFY(Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).Text2->text(), status);
     QVERIFY(console.boxes.seen.isEmpty());
 
     // Connecting while on the tab does not read the board.
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
@@ -326,23 +327,23 @@ void SettingsReadBackTest::reEntryReplacesUnappliedEdits()
     board.reply("C0100000", "07;");
     board.reply("d0000000", "21/12/24;.");
     board.start();
-    form.SSTab1->setCurrentIndex(SettingTab);
-    QVERIFY(!form.Command1->isEnabled());
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    QVERIFY(!Ui(form).Command1->isEnabled());
 
-    form.Text6->clear();
-    QTest::keyClicks(form.Text6, QStringLiteral("31"));
-    form.Text12->setText(QStringLiteral("11"));
-    form.Check3->click();
-    QVERIFY(!form.Check3->isChecked());
-    QVERIFY(form.Command1->isEnabled());
+    Ui(form).Text6->clear();
+    QTest::keyClicks(Ui(form).Text6, QStringLiteral("31"));
+    Ui(form).Text12->setText(QStringLiteral("11"));
+    Ui(form).Check3->click();
+    QVERIFY(!Ui(form).Check3->isChecked());
+    QVERIFY(Ui(form).Command1->isEnabled());
 
-    form.SSTab1->setCurrentIndex(Rs232Tab);
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
-    QCOMPARE(form.Text6->text(), QStringLiteral("21"));
-    QCOMPARE(form.Text12->text(), QStringLiteral("07"));
-    QVERIFY(form.Check3->isChecked());
-    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("21"));
+    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
+    QVERIFY(Ui(form).Check3->isChecked());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack() + EveryFrameOfOneReadBack());
 }
 
@@ -372,9 +373,9 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
         board.hangUpAfter(lastFrame);
     board.start();
 
-    form.SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
-    QCOMPARE(form.MSComm1.InputLen(), std::int16_t(1));
+    QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.boxes.seen.size(), 1);
     QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not read the board's settings (")),
              qPrintable(console.boxes.seen.first().text));
@@ -383,13 +384,13 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
     QVERIFY(!console.boxes.seen.first().busyPointer);
     QVERIFY(!QGuiApplication::overrideCursor());
     if (!lastFrame.isEmpty()) {
-        QVERIFY(form.Check2->isChecked());
-        QVERIFY(form.Check3->isChecked());
+        QVERIFY(Ui(form).Check2->isChecked());
+        QVERIFY(Ui(form).Check3->isChecked());
         QCOMPARE(board.received(), Queries.mid(0, 3).join());
     }
 
     // Still alive: the tab can be left and entered again, the window closes normally.
-    form.SSTab1->setCurrentIndex(Rs232Tab);
+    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
     console.ticks();
     console.close();
     QVERIFY(!console.isOpen());

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 
@@ -29,7 +30,7 @@ private:
 
 void TerminalTest::connect(TestConsole &console)
 {
-    console.form().Connect->trigger();
+    Ui(console.form()).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 
@@ -37,14 +38,14 @@ void TerminalTest::enterWithPortClosed()
 {
     TestConsole console;
     Form1 &form = console.form();
-    QTest::keyClicks(form.Text1, QStringLiteral("abc"));
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
 
     QCOMPARE(console.boxes.seen.size(), 1);
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("You have to open a Connection!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
     QVERIFY(console.boxes.seen.first().informationIcon);
-    QCOMPARE(form.Text1->text(), QStringLiteral("abc"));
+    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
     QCOMPARE(console.board.receiveAll(), QByteArray());
 }
 
@@ -53,18 +54,18 @@ void TerminalTest::enterSendsTheTextAsTyped()
     TestConsole console;
     Form1 &form = console.form();
     connect(console);
-    QTest::keyClicks(form.Text1, QStringLiteral("abc"));
+    QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
 
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     QCOMPARE(console.board.receiveAll(), QByteArray("abc"));
-    QTest::keyClick(form.Text1, Qt::Key_Enter);  // the keypad's Enter is Enter too
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Enter);  // the keypad's Enter is Enter too
     QCOMPARE(console.board.receiveAll(), QByteArray("abc"));
-    QCOMPARE(form.Text1->text(), QStringLiteral("abc"));
+    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // What the board answers reaches the log through the poll.
     QVERIFY(console.board.send("OK\r\n"));
-    QTRY_COMPARE(form.Text5->text(), QByteArray("OK\r\n"));
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("OK\r\n"));
 }
 
 void TerminalTest::otherKeysOnlyEdit()
@@ -72,11 +73,11 @@ void TerminalTest::otherKeysOnlyEdit()
     TestConsole console;
     Form1 &form = console.form();
     connect(console);
-    QTest::keyClicks(form.Text1, QStringLiteral("status"));
-    QTest::keyClick(form.Text1, Qt::Key_Backspace);
-    QTest::keyClick(form.Text1, Qt::Key_Tab);
+    QTest::keyClicks(Ui(form).Text1, QStringLiteral("status"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Backspace);
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Tab);
 
-    QCOMPARE(form.Text1->text(), QStringLiteral("statu"));
+    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("statu"));
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -88,16 +89,16 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
     connect(console);
     // Stop the poll so the characters stay waiting; a code below 10 taken by the
     // entry's own read is not filtered.
-    form.Timer1->stop();
+    Ui(form).Timer1->stop();
     QVERIFY(console.board.send(QByteArray("\x07xy", 3)));
-    QTRY_COMPARE(form.MSComm1.InBufferCount(), std::int16_t(3));
+    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
 
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
 
-    QCOMPARE(form.Text5->text(), QByteArray("\x07", 1));
+    QCOMPARE(Ui(form).Text5->text(), QByteArray("\x07", 1));
     QCOMPARE(console.board.receiveAll(), QByteArray());
-    form.Timer1->start();
-    QTRY_COMPARE(form.Text5->text(), QByteArray("\x07xy", 3));
+    Ui(form).Timer1->start();
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("\x07xy", 3));
 }
 
 void TerminalTest::pollFilter_data()
@@ -121,8 +122,8 @@ void TerminalTest::pollFilter()
     Form1 &form = console.form();
     connect(console);
     QVERIFY(console.board.send(sent + "#"));
-    QTRY_VERIFY(form.Text5->text().endsWith('#'));
-    QCOMPARE(form.Text5->text(), logged + "#");
+    QTRY_VERIFY(Ui(form).Text5->text().endsWith('#'));
+    QCOMPARE(Ui(form).Text5->text(), logged + "#");
 }
 
 void TerminalTest::allByteValuesAboveNine()
@@ -143,10 +144,10 @@ void TerminalTest::allByteValuesAboveNine()
     // while the window's poll drains the line.
     bool sentAll = false;
     std::thread writer([&] { sentAll = console.board.send(sent); });
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), expected.size(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), expected.size(), 10000);
     writer.join();
     QVERIFY(sentAll);
-    QCOMPARE(form.Text5->text(), expected);
+    QCOMPARE(Ui(form).Text5->text(), expected);
 }
 
 void TerminalTest::clearLeavesWaitingCharacters()
@@ -155,15 +156,15 @@ void TerminalTest::clearLeavesWaitingCharacters()
     Form1 &form = console.form();
     connect(console);
     QVERIFY(console.board.send("old"));
-    QTRY_COMPARE(form.Text5->text(), QByteArray("old"));
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("old"));
 
-    form.Timer1->stop();
+    Ui(form).Timer1->stop();
     QVERIFY(console.board.send("new"));
-    QTRY_COMPARE(form.MSComm1.InBufferCount(), std::int16_t(3));
-    form.Clear->trigger();
-    QCOMPARE(form.Text5->text(), QByteArray());
-    form.Timer1->start();
-    QTRY_COMPARE(form.Text5->text(), QByteArray("new"));
+    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
+    Ui(form).Clear->trigger();
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    Ui(form).Timer1->start();
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("new"));
 }
 
 void TerminalTest::pollDoesNothingWhileClosed()
@@ -172,7 +173,7 @@ void TerminalTest::pollDoesNothingWhileClosed()
     Form1 &form = console.form();
     QVERIFY(console.board.send("unread"));
     console.ticks(60);
-    QCOMPARE(form.Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 

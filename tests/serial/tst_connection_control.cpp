@@ -1,5 +1,5 @@
 #include "app/Form1.h"
-#include "serial/ConnectionControl.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -24,18 +24,18 @@ void ConnectionControlTest::connectThenDisconnect()
 {
     TestConsole console;
     Form1 &form = console.form();
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 
-    form.Connect->trigger();
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(form.Command1->isEnabled());
+    Ui(form).Connect->trigger();
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(Ui(form).Command1->isEnabled());
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 
-    form.Disconnect->trigger();
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!form.Command1->isEnabled());
+    Ui(form).Disconnect->trigger();
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -66,26 +66,26 @@ void ConnectionControlTest::connectFailures()
 
     TestConsole console;
     Form1 &form = console.form();
-    form.Combo2->setEditText(portText);
-    form.Combo3->setEditText(dataBits);
+    Ui(form).Combo2->setEditText(portText);
+    Ui(form).Combo3->setEditText(dataBits);
     if (openFirst) {
-        form.Connect->trigger();
+        Ui(form).Connect->trigger();
         QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-        form.Command1->setEnabled(false);
+        Ui(form).Command1->setEnabled(false);
     }
-    const QString statusBefore = form.Text2->text();
+    const QString statusBefore = Ui(form).Text2->text();
     console.boxes.reset();
 
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
 
     QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
         QVERIFY(seen.informationIcon);
     }
-    QCOMPARE(form.MSComm1.PortOpen(), openAfter);
-    QCOMPARE(form.Text2->text(), statusBefore);
-    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.MSComm1().PortOpen(), openAfter);
+    QCOMPARE(Ui(form).Text2->text(), statusBefore);
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(console.board.receiveAll(), QByteArray());
 }
 
@@ -93,15 +93,15 @@ void ConnectionControlTest::disconnectWhenClosed()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Command1->setEnabled(true);
-    const QString statusBefore = form.Text2->text();
+    Ui(form).Command1->setEnabled(true);
+    const QString statusBefore = Ui(form).Text2->text();
 
-    form.Disconnect->trigger();
+    Ui(form).Disconnect->trigger();
 
     QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already closed")});
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
-    QCOMPARE(form.Text2->text(), statusBefore);
-    QVERIFY(form.Command1->isEnabled());
+    QCOMPARE(Ui(form).Text2->text(), statusBefore);
+    QVERIFY(Ui(form).Command1->isEnabled());
 }
 
 void ConnectionControlTest::ensurePortOpenLeavesApplyAndSendsNothing()
@@ -109,18 +109,18 @@ void ConnectionControlTest::ensurePortOpenLeavesApplyAndSendsNothing()
     TestConsole console;
     Form1 &form = console.form();
 
-    QCOMPARE(EnsurePortOpen(form), SerialCodes::Ok);
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    form.Text2->clear();
-    QCOMPARE(EnsurePortOpen(form), SerialCodes::Ok);  // already open: no failure
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    Ui(form).Text2->clear();
+    QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);  // already open: no failure
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(!Ui(form).Command1->isEnabled());
 
     // That opening was not a Connect: Connect now finds the port open.
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already open")});
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(console.board.receiveAll(), QByteArray());
 }
 
@@ -128,13 +128,13 @@ void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Combo2->setEditText(QStringLiteral("my board"));
+    Ui(form).Combo2->setEditText(QStringLiteral("my board"));
 
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
 
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(1));
-    QVERIFY(form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" my board : Connected"));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
+    QVERIFY(form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" my board : Connected"));
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 
@@ -29,30 +30,30 @@ void LineFaultsTest::deviceVanishesWhileIdle()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     QVERIFY(console.board.send("last words"));
-    QTRY_COMPARE(form.Text5->text(), QByteArray("last words"));
+    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("last words"));
 
     console.board.hangUp();
     console.ticks(100);  // the poll runs on over the dead line
-    QCOMPARE(form.Text5->text(), QByteArray("last words"));
+    QCOMPARE(Ui(form).Text5->text(), QByteArray("last words"));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // Typing to a dead line fails quietly; Disconnect still closes it.
-    form.Text1->setText(QStringLiteral("status"));
-    QTest::keyClick(form.Text1, Qt::Key_Return);
-    form.Disconnect->trigger();
+    Ui(form).Text1->setText(QStringLiteral("status"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    Ui(form).Disconnect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 
     // The device comes back (under the same name): Connect works and greets it.
     PtyPeer returned;
     QVERIFY(console.links.link(1, returned.devicePath()));
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(form.MSComm1.PortOpen());
+    QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(returned.receive(8), QByteArray("X0000000"));
 }
 
@@ -60,21 +61,21 @@ void LineFaultsTest::deviceVanishesDuringALongCommand()
 {
     TestConsole console;
     Form1 &form = console.form();
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     // Far more than the line buffers: the write waits for the board, which takes a
     // little and then goes away.
-    form.Text1->setText(QString(512 * 1024, QLatin1Char('a')));
+    Ui(form).Text1->setText(QString(512 * 1024, QLatin1Char('a')));
     std::thread board([&console] {
         console.board.receive(2048, 500);
         console.board.hangUp();
     });
-    QTest::keyClick(form.Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     board.join();
 
     QVERIFY(console.boxes.seen.isEmpty());
-    form.Disconnect->trigger();
-    QVERIFY(!form.MSComm1.PortOpen());
+    Ui(form).Disconnect->trigger();
+    QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -90,18 +91,18 @@ void LineFaultsTest::portInUseByAnotherProcess()
                          QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
     QVERIFY(holder.waitForReadyRead(5000));
 
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
 
     QVERIFY(console.boxes.seen.isEmpty());  // not a code the console has words for
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(console.board.receiveAll(), QByteArray());
 
     holder.kill();
     holder.waitForFinished();
-    form.Connect->trigger();
-    QVERIFY(form.MSComm1.PortOpen());
+    Ui(form).Connect->trigger();
+    QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
 }
 
@@ -114,11 +115,11 @@ void LineFaultsTest::portNotPermitted()
     const QByteArray device = console.board.devicePath().toLocal8Bit();
     QVERIFY(::chmod(device.constData(), 0) == 0);
 
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
 
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(!form.MSComm1.PortOpen());
-    QVERIFY(!form.Command1->isEnabled());
+    QVERIFY(!form.MSComm1().PortOpen());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     ::chmod(device.constData(), 0620);
 }
 

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -32,21 +33,21 @@ namespace {
 QComboBox *field(Form1 &form, const QString &name)
 {
     if (name == QLatin1String("port"))
-        return form.Combo2;
+        return Ui(form).Combo2;
     if (name == QLatin1String("baud"))
-        return form.Combo1;
+        return Ui(form).Combo1;
     if (name == QLatin1String("handshaking"))
-        return form.Combo5;
+        return Ui(form).Combo5;
     if (name == QLatin1String("format"))
-        return form.Combo3;
+        return Ui(form).Combo3;
     if (name == QLatin1String("stop"))
-        return form.Combo4;
+        return Ui(form).Combo4;
     qFatal("no field named %s", qPrintable(name));
 }
 
 void showRs232Tab(Form1 &form)
 {
-    form.SSTab1->setCurrentIndex(3);
+    Ui(form).SSTab1->setCurrentIndex(3);
 }
 
 // Select all and delete, as one edit.
@@ -74,7 +75,7 @@ void pasteOver(QComboBox *combo, const QString &text)
 
 QByteArray settingsInForce(const Form1 &form)
 {
-    return QByteArray::fromStdString(form.MSComm1.Settings());
+    return QByteArray::fromStdString(form.MSComm1().Settings());
 }
 
 QString status(const QString &portText, const QString &line)
@@ -90,17 +91,17 @@ void LineSettingsFieldsTest::typingBaudAppliesEveryIntermediateText()
     Form1 &form = console.form();
     showRs232Tab(form);
     QStringList shown;
-    QObject::connect(form.Text3, &QLineEdit::textChanged, form.Text3,
+    QObject::connect(Ui(form).Text3, &QLineEdit::textChanged, Ui(form).Text3,
                      [&shown](const QString &text) { shown << text; });
 
-    retype(form.Combo1, QStringLiteral("9600"));
+    retype(Ui(form).Combo1, QStringLiteral("9600"));
 
     QCOMPARE(shown, QStringList({status("Comm1", ",N,8,1"), status("Comm1", "9,N,8,1"),
                                  status("Comm1", "96,N,8,1"), status("Comm1", "960,N,8,1"),
                                  status("Comm1", "9600,N,8,1")}));
     QCOMPARE(settingsInForce(form), QByteArray("9600,N,8,1"));
-    QCOMPARE(form.Text3->text(), QStringLiteral(" Setting Comm1  : 9600,N,8,1"));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), QStringLiteral(" Setting Comm1  : 9600,N,8,1"));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -134,15 +135,15 @@ void LineSettingsFieldsTest::lineFieldTexts()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    QCOMPARE(form.MSComm1.SetCommPort(3), SerialCodes::Ok);  // the line reaction leaves it alone
+    QCOMPARE(form.MSComm1().SetCommPort(3), SerialCodes::Ok);  // the line reaction leaves it alone
 
     retype(field(form, fieldName), typed);
 
-    QCOMPARE(form.Text3->text(), status("Comm1", line));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), status("Comm1", line));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     if (taken)
         QCOMPARE(settingsInForce(form), line.toLatin1());
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(3));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -151,14 +152,14 @@ void LineSettingsFieldsTest::settingsComeFromAllFourFields()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    form.Combo1->setEditText(QStringLiteral("19200"));  // changes by program count too
-    form.Combo5->setEditText(QStringLiteral("Odd"));
-    form.Combo3->setEditText(QStringLiteral("7"));
+    Ui(form).Combo1->setEditText(QStringLiteral("19200"));  // changes by program count too
+    Ui(form).Combo5->setEditText(QStringLiteral("Odd"));
+    Ui(form).Combo3->setEditText(QStringLiteral("7"));
 
-    retype(form.Combo4, QStringLiteral("2"));
+    retype(Ui(form).Combo4, QStringLiteral("2"));
 
     QCOMPARE(settingsInForce(form), QByteArray("19200,O,7,2"));
-    QCOMPARE(form.Text3->text(), status("Comm1", "19200,O,7,2"));
+    QCOMPARE(Ui(form).Text3->text(), status("Comm1", "19200,O,7,2"));
 }
 
 void LineSettingsFieldsTest::portTexts_data()
@@ -185,16 +186,16 @@ void LineSettingsFieldsTest::portTexts()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    form.Combo2->setEditText(QStringLiteral("Comm3"));
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(3));
+    Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
     // The port reaction does not write Settings: what is in force stays.
-    QCOMPARE(form.MSComm1.SetSettings("4800,E,7,1"), SerialCodes::Ok);
+    QCOMPARE(form.MSComm1().SetSettings("4800,E,7,1"), SerialCodes::Ok);
 
-    pasteOver(form.Combo2, typed);
+    pasteOver(Ui(form).Combo2, typed);
 
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(commPort));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" ") + typed + QStringLiteral(" : Disconnected"));
-    QCOMPARE(form.Text3->text(), status(typed, "1200,N,8,1"));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + typed + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), status(typed, "1200,N,8,1"));
     QCOMPARE(settingsInForce(form), QByteArray("4800,E,7,1"));
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -204,18 +205,18 @@ void LineSettingsFieldsTest::typingPortSetsCommPortOnlyAtLastCharacter()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    form.Combo2->setEditText(QStringLiteral("Comm3"));
-    clearField(form.Combo2);
-    QCOMPARE(form.Text2->text(), QStringLiteral("  : Disconnected"));
-    QCOMPARE(form.Text3->text(), status("", "1200,N,8,1"));
+    Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
+    clearField(Ui(form).Combo2);
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral("  : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), status("", "1200,N,8,1"));
 
     QList<int> ports;
     QStringList connection, line;
     for (const QChar c : QStringLiteral("Comm2")) {
-        QTest::keyClicks(form.Combo2->lineEdit(), QString(c));
-        ports << form.MSComm1.CommPort();
-        connection << form.Text2->text();
-        line << form.Text3->text();
+        QTest::keyClicks(Ui(form).Combo2->lineEdit(), QString(c));
+        ports << form.MSComm1().CommPort();
+        connection << Ui(form).Text2->text();
+        line << Ui(form).Text3->text();
     }
 
     QCOMPARE(ports, QList<int>({3, 3, 3, 3, 2}));
@@ -249,18 +250,18 @@ void LineSettingsFieldsTest::editClosesOpenLine()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    form.Connect->trigger();
-    QVERIFY(form.MSComm1.PortOpen());
+    Ui(form).Connect->trigger();
+    QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    form.Command1->setEnabled(applyEnabled);
+    Ui(form).Command1->setEnabled(applyEnabled);
 
     QLineEdit *edit = field(form, fieldName)->lineEdit();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClick(edit, Qt::Key_Backspace);
 
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), connection);
-    QCOMPARE(form.Command1->isEnabled(), applyEnabled);
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), connection);
+    QCOMPARE(Ui(form).Command1->isEnabled(), applyEnabled);
     QCOMPARE(console.board.receiveAll(), QByteArray());  // nothing reopens or sends
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -283,11 +284,11 @@ void LineSettingsFieldsTest::portTooltipNamesDevice()
     TestConsole console;
     Form1 &form = console.form();
     showRs232Tab(form);
-    QVERIFY(form.Combo2->toolTip().contains(console.board.devicePath()));  // from the start
+    QVERIFY(Ui(form).Combo2->toolTip().contains(console.board.devicePath()));  // from the start
 
-    retype(form.Combo2, typed);
+    retype(Ui(form).Combo2, typed);
 
-    const QString tip = form.Combo2->toolTip();
+    const QString tip = Ui(form).Combo2->toolTip();
     QCOMPARE(tip.contains(console.board.devicePath()), reachesBoard);
     QCOMPARE(tip.contains(QLatin1String("no device")), !reachesBoard);
 }

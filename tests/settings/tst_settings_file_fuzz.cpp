@@ -1,8 +1,7 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
-#include "serial/ConnectionControl.h"
-#include "serial/LineSettingsFields.h"
 #include "serial/LineSettingsText.h"
 #include "settings/SettingsRecords.h"
 #include "tests/support/TestConsole.h"
@@ -79,20 +78,20 @@ void SettingsFileFuzzTest::mutatedFilesStartTheWindow()
         Form1 &form = console.form();
         const QString context = QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.left(24).toHex()));
 
-        QVERIFY2(!form.MSComm1.PortOpen(), qPrintable(context));
-        QVERIFY2(!form.Command1->isEnabled(), qPrintable(context));
-        QVERIFY2(form.Text5->text().isEmpty(), qPrintable(context));
-        for (QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10,
-                                 form.Text11, form.Text12, form.Text13})
+        QVERIFY2(!form.MSComm1().PortOpen(), qPrintable(context));
+        QVERIFY2(!Ui(form).Command1->isEnabled(), qPrintable(context));
+        QVERIFY2(Ui(form).Text5->text().isEmpty(), qPrintable(context));
+        for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
+                                 Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
             QVERIFY2(field->text().isEmpty(), qPrintable(context));
-        QVERIFY2(DelayFactor != 0, qPrintable(context));
-        QCOMPARE(form.Text4->text(), QString::number(DelayFactor));
-        QCOMPARE(form.Text2->text(), DisconnectedStatusText(form));
-        QCOMPARE(form.Text3->text(),
-                 LineSettingsStatusText(form.Combo2->currentText(), ComposeLineSettings(form)));
-        const int port = form.MSComm1.CommPort();
+        QVERIFY2(form.DelayFactor() != 0, qPrintable(context));
+        QCOMPARE(Ui(form).Text4->text(), QString::number(form.DelayFactor()));
+        QCOMPARE(Ui(form).Text2->text(), form.DisconnectedStatusText());
+        QCOMPARE(Ui(form).Text3->text(),
+                 LineSettingsStatusText(Ui(form).Combo2->currentText(), form.ComposeLineSettings()));
+        const int port = form.MSComm1().CommPort();
         if (port >= 1 && port <= 4)
-            QCOMPARE(form.Combo2->currentText(), PortTextForNumber(port));
+            QCOMPARE(Ui(form).Combo2->currentText(), PortTextForNumber(port));
         QVERIFY(console.boxes.seen.isEmpty());
     }
 }

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "settings/SettingsFile.h"
@@ -45,8 +46,8 @@ QString lineStatus(const QString &port, const QString &baud, const QString &hand
 
 QStringList fieldTexts(const Form1 &form)
 {
-    return {form.Combo2->currentText(), form.Combo1->currentText(), form.Combo5->currentText(),
-            form.Combo3->currentText(), form.Combo4->currentText()};
+    return {Ui(form).Combo2->currentText(), Ui(form).Combo1->currentText(), Ui(form).Combo5->currentText(),
+            Ui(form).Combo3->currentText(), Ui(form).Combo4->currentText()};
 }
 
 const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
@@ -82,19 +83,19 @@ void SettingsFileLoadTest::loadSetsTheStartUpState()
                         + text("2") + EncodeInt32(storedFactor));
     const Form1 &form = console.form();
 
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(commPort));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
     QCOMPARE(fieldTexts(form), QStringList({portText, "9600", "Even", "7", "2"}));
-    QCOMPARE(QByteArray::fromStdString(form.MSComm1.Settings()), QByteArray("9600,E,7,2"));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" ") + portText + QStringLiteral(" : Disconnected"));
-    QCOMPARE(form.Text3->text(), lineStatus(portText, "9600", "Even", "7", "2"));
-    QCOMPARE(DelayFactor, std::int32_t(factor));
-    QCOMPARE(form.Text4->text(), delayText);
+    QCOMPARE(QByteArray::fromStdString(form.MSComm1().Settings()), QByteArray("9600,E,7,2"));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + portText + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), lineStatus(portText, "9600", "Even", "7", "2"));
+    QCOMPARE(form.DelayFactor(), std::int32_t(factor));
+    QCOMPARE(Ui(form).Text4->text(), delayText);
 
-    QVERIFY(!form.MSComm1.PortOpen());
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.Text5->text(), QByteArray());
-    for (const QLineEdit *field : {form.Text6, form.Text7, form.Text8, form.Text9, form.Text10,
-                                   form.Text11, form.Text12, form.Text13})
+    QVERIFY(!form.MSComm1().PortOpen());
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
+                                   Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -105,22 +106,22 @@ void SettingsFileLoadTest::loadEndStateDoesNotRestOnReactions()
     // from a window in use, the load must still reach its end state by itself.
     TestConsole console;
     Form1 &form = console.form();
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    form.Text5->append("board said");
-    const QList<QLineEdit *> deviceFields{form.Text6,  form.Text7,  form.Text8,  form.Text9,
-                                          form.Text10, form.Text11, form.Text12, form.Text13};
+    Ui(form).Text5->append("board said");
+    const QList<QLineEdit *> deviceFields{Ui(form).Text6,  Ui(form).Text7,  Ui(form).Text8,  Ui(form).Text9,
+                                          Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
     for (QLineEdit *field : deviceFields)
         field->setText(QStringLiteral("12"));
-    form.Text2->setText(QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(form.Command1->isEnabled());
+    Ui(form).Text2->setText(QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(Ui(form).Command1->isEnabled());
 
-    LoadSettings(form);
+    form.LoadSettings();
 
-    QVERIFY(!form.MSComm1.PortOpen());
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!form.Command1->isEnabled());
-    QCOMPARE(form.Text5->text(), QByteArray());
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).Text5->text(), QByteArray());
     for (const QLineEdit *field : deviceFields)
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
@@ -222,13 +223,13 @@ void SettingsFileLoadTest::badFilesGiveFreshTexts()
     const Form1 &form = console.form();
 
     QCOMPARE(fieldTexts(form), fields);
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(commPort));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" ") + fields[0] + QStringLiteral(" : Disconnected"));
-    QCOMPARE(form.Text3->text(), lineStatus(fields[0], fields[1], fields[2], fields[3], fields[4]));
-    QCOMPARE(form.Text4->text(), delayText);
-    QCOMPARE(QString::number(DelayFactor), delayText);
-    QVERIFY(!form.MSComm1.PortOpen());
-    QVERIFY(!form.Command1->isEnabled());
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + fields[0] + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).Text3->text(), lineStatus(fields[0], fields[1], fields[2], fields[3], fields[4]));
+    QCOMPARE(Ui(form).Text4->text(), delayText);
+    QCOMPARE(QString::number(form.DelayFactor()), delayText);
+    QVERIFY(!form.MSComm1().PortOpen());
+    QVERIFY(!Ui(form).Command1->isEnabled());
     if (prepare == Prepare::Missing)
         QVERIFY(QFileInfo(path).isFile());  // opening created it
 
@@ -241,12 +242,12 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
     TestConsole console;
     {
         Form1 &form = console.form();
-        form.Combo2->setEditText(QStringLiteral("Comm2"));
-        form.Combo1->setEditText(QStringLiteral("9600 "));
-        form.Combo5->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
-        form.Combo3->setEditText(QStringLiteral("7"));
-        form.Combo4->setEditText(QStringLiteral(" 2"));
-        form.Text4->setText(QStringLiteral("4"));
+        Ui(form).Combo2->setEditText(QStringLiteral("Comm2"));
+        Ui(form).Combo1->setEditText(QStringLiteral("9600 "));
+        Ui(form).Combo5->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
+        Ui(form).Combo3->setEditText(QStringLiteral("7"));
+        Ui(form).Combo4->setEditText(QStringLiteral(" 2"));
+        Ui(form).Text4->setText(QStringLiteral("4"));
     }
 
     console.close();
@@ -257,16 +258,15 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
     QCOMPARE(record(saved, 5).left(6).toHex(' '), QByteArray("08 00 02 00 20 32"));
     QCOMPARE(record(saved, 6).left(4).toHex(' '), QByteArray("04 00 00 00"));
 
-    DelayFactor = 0;  // as in a new run of the program
     console.start();
     const Form1 &form = console.form();
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(2));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(2));
     QCOMPARE(fieldTexts(form),
              QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
-    QCOMPARE(form.Text3->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
-    QCOMPARE(form.Text2->text(), QStringLiteral(" Comm2 : Disconnected"));
-    QCOMPARE(DelayFactor, std::int32_t(4));
-    QCOMPARE(form.Text4->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(form).Text3->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
+    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm2 : Disconnected"));
+    QCOMPARE(form.DelayFactor(), std::int32_t(4));
+    QCOMPARE(Ui(form).Text4->text(), QStringLiteral("4"));
 
     console.restart();  // and once more, unchanged
     QCOMPARE(settingsBytes(console), saved);

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "device/Pacing.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecords.h"
@@ -53,13 +54,13 @@ void SettingsFileSaveTest::saveWritesTheExampleRecords()
 
     TestConsole console(before);
     Form1 &form = console.form();
-    form.Combo2->setEditText(QStringLiteral("Comm1"));
-    form.Combo1->setEditText(QStringLiteral("1200"));
-    form.Combo5->setEditText(QStringLiteral("None"));
-    form.Combo3->setEditText(QStringLiteral("8"));
-    form.Combo4->setEditText(QStringLiteral("1"));
-    form.Text4->setText(QStringLiteral("1"));
-    QCOMPARE(form.MSComm1.CommPort(), std::int16_t(1));
+    Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
+    Ui(form).Combo1->setEditText(QStringLiteral("1200"));
+    Ui(form).Combo5->setEditText(QStringLiteral("None"));
+    Ui(form).Combo3->setEditText(QStringLiteral("8"));
+    Ui(form).Combo4->setEditText(QStringLiteral("1"));
+    Ui(form).Text4->setText(QStringLiteral("1"));
+    QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
 
     console.close();
 
@@ -96,10 +97,10 @@ void SettingsFileSaveTest::textTooLongLeavesItsRecord()
 
     TestConsole console(EncodeNumber(1) + wellFormedTail());
     Form1 &form = console.form();
-    QCOMPARE(form.Combo1->currentText(), QStringLiteral("2400"));
+    QCOMPARE(Ui(form).Combo1->currentText(), QStringLiteral("2400"));
     const QByteArray baud(length, 'x');
-    form.Combo1->setEditText(QString::fromLatin1(baud));
-    form.Combo5->setEditText(QStringLiteral("Even"));
+    Ui(form).Combo1->setEditText(QString::fromLatin1(baud));
+    Ui(form).Combo5->setEditText(QStringLiteral("Even"));
 
     console.close();
 
@@ -129,7 +130,7 @@ void SettingsFileSaveTest::savedPortIsThePortInForce()
 
     TestConsole console(file);
     for (const QString &portText : portEdits)
-        console.form().Combo2->setEditText(portText);
+        Ui(console.form()).Combo2->setEditText(portText);
 
     console.close();
 
@@ -153,12 +154,12 @@ void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten()
     const QString path = settingsPath(console);
     if (folderInPlace)
         QVERIFY(QFile::remove(path) && QDir().mkdir(path));
-    form.Connect->trigger();
-    QVERIFY(form.MSComm1.PortOpen());
+    Ui(form).Connect->trigger();
+    QVERIFY(form.MSComm1().PortOpen());
 
-    SaveSettings(form);
+    form.SaveSettings();
 
-    QVERIFY(!form.MSComm1.PortOpen());
+    QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(QFileInfo(path).isDir(), folderInPlace);
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -187,11 +188,11 @@ void SettingsFileSaveTest::delayAtClose()
 
     TestConsole console;
     Form1 &form = console.form();
-    form.Text4->setText(QStringLiteral("5"));
-    QCOMPARE(DelayFactor, std::int32_t(5));
+    Ui(form).Text4->setText(QStringLiteral("5"));
+    QCOMPARE(form.DelayFactor(), std::int32_t(5));
     {
-        const QSignalBlocker blocker(withoutReaction ? form.Text4 : nullptr);
-        form.Text4->setText(delayText);
+        const QSignalBlocker blocker(withoutReaction ? Ui(form).Text4 : nullptr);
+        Ui(form).Text4->setText(delayText);
     }
 
     console.close();

@@ -1,6 +1,7 @@
 #include "tests/support/TestConsole.h"
 
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/Startup.h"
 
 #include <QComboBox>
@@ -48,8 +49,8 @@ void TestConsole::ticks(int ms)
 
 void TestConsole::setLine(const QString &baud, const QString &delay)
 {
-    m_form->Combo1->setEditText(baud);
-    m_form->Text4->setText(delay);
+    Ui(*m_form).Combo1->setEditText(baud);
+    Ui(*m_form).Text4->setText(delay);
 }
 
 void TestConsole::close()

@@ -1,4 +1,4 @@
-#include "device/BusyCursor.h"
+#include "app/BusyCursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,0 +1,41 @@
+// The "Commands" tab's reactions: the command entry, the receive poll, Clear.
+#include "app/Form1.h"
+#include "app/InfoBox.h"
+#include "app/receivelog/ReceiveLog.h"
+#include "device/ReceivePoll.h"
+#include "device/Terminal.h"
+#include "serial/Latin1.h"
+
+#include <QLineEdit>
+
+void Form1::CommandEntryReaction(int keyCode)
+{
+    if (keyCode != 13)
+        return;
+    if (!m_line.PortOpen()) {
+        InfoBox(this, QStringLiteral("You have to open a Connection!"), QString::fromLatin1(NoticeTitle));
+        return;
+    }
+    std::string taken;
+    const SerialCode code = SendCommand(m_line, Latin1Bytes(m_commandEntry->text()), taken);
+    // The one read's character goes to the log as it came, unfiltered.
+    if (code == SerialCodes::Ok && !taken.empty())
+        m_receiveLog->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+    ReportFailure(this, code,
+                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCodes::SettingsRefused,
+                    "The system can't support one or more setting, comunication aborted"}});
+}
+
+void Form1::ReceivePoll()
+{
+    // Everything this tick took is appended in one step.
+    const std::string taken = TakeReceived(m_line);
+    if (!taken.empty())
+        m_receiveLog->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+}
+
+void Form1::ClearLogReaction()
+{
+    m_receiveLog->clear();
+}

@@ -1,0 +1,61 @@
+// The "RS232" tab's reactions: the port and line fields and the Delay Time field.
+// Every step's failure is ignored here: a half-typed text is refused by the
+// component and the next edit tries again.
+#include "app/Form1.h"
+#include "device/NumberConversion.h"
+#include "serial/Latin1.h"
+#include "serial/LineSettingsText.h"
+#include "serial/PortMap.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+QString Form1::ComposeLineSettings() const
+{
+    return LineSettingsString(m_baudField->currentText(), m_handshakingField->currentText(),
+                              m_formatField->currentText(), m_stopBitsField->currentText());
+}
+
+void Form1::LineFieldReaction()
+{
+    (void)m_line.SetPortOpen(false);
+    m_connectionStatus->setText(DisconnectedStatusText());
+    const QString settings = ComposeLineSettings();
+    (void)m_line.SetSettings(Latin1Bytes(settings));
+    m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
+}
+
+void Form1::PortFieldReaction()
+{
+    (void)m_line.SetPortOpen(false);
+    m_connectionStatus->setText(DisconnectedStatusText());
+    if (const int port = PortNumberForText(m_portField->currentText()))
+        (void)m_line.SetCommPort(std::int16_t(port));
+    m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), ComposeLineSettings()));
+    UpdatePortFieldTooltip();
+}
+
+void Form1::DelayFieldReaction()
+{
+    // A text that converts becomes the factor; one that does not leaves it as it
+    // was. The field is never rewritten.
+    if (const auto factor = ConvertToInt32(Latin1Bytes(m_delayField->text())))
+        m_delayFactor = *factor;
+}
+
+void Form1::UpdatePortFieldTooltip()
+{
+    const QString text = m_portField->currentText();
+    const int named = PortNumberForText(text);
+    const int port = named ? named : m_line.CommPort();
+    const QString device = DeviceForPort(port);
+    const QString reach = device.isEmpty() ? QStringLiteral("no device") : device;
+    if (named)
+        m_portField->setToolTip(QStringLiteral("%1 reaches %2").arg(text, reach));
+    else
+        m_portField->setToolTip(QStringLiteral("\"%1\" is not a port name (Comm1 to Comm4); "
+                                               "the line stays on port %2, which reaches %3")
+                                    .arg(text)
+                                    .arg(port)
+                                    .arg(reach));
+}

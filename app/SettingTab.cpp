@@ -1,0 +1,100 @@
+// The "Setting" tab's reactions: the read-back on entry, the edits that enable
+// Apply, and Apply.
+#include "app/BusyCursor.h"
+#include "app/Form1.h"
+#include "app/InfoBox.h"
+#include "device/ApplyFrames.h"
+#include "device/ReadBack.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+BoardSettings Form1::SettingTabContents() const
+{
+    BoardSettings s;
+    s.lampBeep = m_lampBeepBox->isChecked();
+    s.modalityBeep = m_modalityBeepBox->isChecked();
+    s.crashBeep = m_crashBeepBox->isChecked();
+    s.explorer = m_explorerBox->isChecked();
+    s.alarmHours = m_alarmHoursField->text();
+    s.alarmMinutes = m_alarmMinutesField->text();
+    s.alarmOn = m_alarmOnBox->isChecked();
+    s.day = m_dayField->text();
+    s.month = m_monthField->text();
+    s.year = m_yearField->text();
+    s.hours = m_hoursField->text();
+    s.minutes = m_minutesField->text();
+    s.seconds = m_secondsField->text();
+    return s;
+}
+
+void Form1::ShowSettingTabContents(const BoardSettings &s)
+{
+    m_lampBeepBox->setChecked(s.lampBeep);
+    m_modalityBeepBox->setChecked(s.modalityBeep);
+    m_crashBeepBox->setChecked(s.crashBeep);
+    m_explorerBox->setChecked(s.explorer);
+    m_alarmHoursField->setText(s.alarmHours);
+    m_alarmMinutesField->setText(s.alarmMinutes);
+    m_alarmOnBox->setChecked(s.alarmOn);
+    m_dayField->setText(s.day);
+    m_monthField->setText(s.month);
+    m_yearField->setText(s.year);
+    m_hoursField->setText(s.hours);
+    m_minutesField->setText(s.minutes);
+    m_secondsField->setText(s.seconds);
+}
+
+void Form1::SettingsReadBack()
+{
+    if (!m_line.PortOpen())
+        return;
+    const bool applyWasEnabled = m_applyButton->isEnabled();
+    BoardSettings settings = SettingTabContents();
+    SerialCode code;
+    {
+        BusyCursor busy;
+        code = ReadBoardSettings(m_line, m_delayFactor, settings);
+    }
+    // What was read is shown even when a later step failed.
+    ShowSettingTabContents(settings);
+    if (code == SerialCodes::Ok) {
+        m_applyButton->setEnabled(false);
+        return;
+    }
+    // The tab now holds a mix of the board's values and earlier ones: leave Apply
+    // as it was and say why the read stopped.
+    m_applyButton->setEnabled(applyWasEnabled);
+    InfoBox(this,
+            QStringLiteral("Could not read the board's settings (%1)")
+                .arg(QString::fromLatin1(SerialCodeReason(code))),
+            QString::fromLatin1(FailureTitle));
+}
+
+void Form1::EnableApplyReaction()
+{
+    m_applyButton->setEnabled(true);
+}
+
+void Form1::SettingsApply()
+{
+    if (!m_line.PortOpen())
+        return;
+    SerialCode code;
+    {
+        BusyCursor busy;
+        code = WriteBoardSettings(m_line, m_delayFactor, SettingTabContents());
+    }
+    if (code != SerialCodes::Ok) {
+        // Not all frames reached the board: no success notice, and Apply stays
+        // enabled so that the operator can try again.
+        InfoBox(this,
+                QStringLiteral("Could not update the system (%1)")
+                    .arg(QString::fromLatin1(SerialCodeReason(code))),
+                QString::fromLatin1(FailureTitle));
+        return;
+    }
+    InfoBox(this, QStringLiteral("System has been updated!"), QString::fromLatin1(NoticeTitle));
+    m_applyButton->setEnabled(false);
+}

@@ -1,0 +1,70 @@
+#include "device/ReadBack.h"
+
+#include "device/Frames.h"
+#include "device/Pacing.h"
+#include "device/ReplyField.h"
+#include "serial/Latin1.h"
+#include "serial/SerialPort.h"
+
+namespace {
+
+// One query: the frame, the pause, then one read of everything waiting.
+// InputLen is back at 1 on every path, as the receive poll expects.
+SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply)
+{
+    if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)))
+        return c;
+    PacingDelay(port, factor);
+    if (const SerialCode c = port.SetInputLen(0))
+        return c;
+    std::string waiting;
+    const SerialCode c = port.Input(waiting);
+    (void)port.SetInputLen(1);
+    reply = Latin1Text(waiting);
+    return c;
+}
+
+// Date and time replies carry their three values at places 10-9, 7-6 and 4-3
+// counted from the end.
+void SetThree(const QString &reply, QString &first, QString &second, QString &third)
+{
+    third = ReplyField(reply, 4, 2);
+    second = ReplyField(reply, 7, 2);
+    first = ReplyField(reply, 10, 2);
+}
+
+} // namespace
+
+SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings)
+{
+    QString reply;
+    const struct {
+        const char *address;
+        bool &flag;
+    } flags[] = {{SettingAddress::LampBeep, settings.lampBeep},
+                 {SettingAddress::ModalityBeep, settings.modalityBeep},
+                 {SettingAddress::CrashBeep, settings.crashBeep},
+                 {SettingAddress::Explorer, settings.explorer}};
+    for (const auto &flag : flags) {
+        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply))
+            return c;
+        flag.flag = ReplyFlagTicked(ReplyField(reply, 2, 1));
+    }
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply))
+        return c;
+    settings.alarmHours = ReplyField(reply, 3, 2);
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply))
+        return c;
+    settings.alarmMinutes = ReplyField(reply, 3, 2);
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply))
+        return c;
+    settings.alarmOn = ReplyFlagTicked(ReplyField(reply, 2, 1));
+    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply))
+        return c;
+    SetThree(reply, settings.day, settings.month, settings.year);
+    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply))
+        return c;
+    SetThree(reply, settings.hours, settings.minutes, settings.seconds);
+    // The end frame's answer is left to the receive poll.
+    return port.SetOutput(Frames::ReadBackEnd);
+}
