@@ -248,6 +248,10 @@ void Form1::WireReactions()
         connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(); });
     for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField, m_secondsField, m_alarmHoursField, m_alarmMinutesField})
         connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });
+    for (const NumberField field :
+         {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day, NumberField::Month,
+          NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds})
+        connect(NumberFieldWidget(field), &QLineEdit::textChanged, this, [this, field] { MarkNumberField(field); });
     connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
 
     const std::pair<QPushButton *, char> motionButtons[] = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/BoardSettings.h"
+#include "device/SettingsCheck.h"
 #include "serial/SerialCodes.h"
 #include "serial/SerialPort.h"
 
@@ -86,6 +87,9 @@ private:
     // The Setting tab's fields as a plain value, and back.
     BoardSettings SettingTabContents() const;
     void ShowSettingTabContents(const BoardSettings &settings);
+    QLineEdit *NumberFieldWidget(NumberField field) const;
+    // Marks the field while its text would not fit a frame.
+    void MarkNumberField(NumberField field);
     // Sends one Driving-tab frame, opening the line on demand; reports failures.
     void SendDrivingFrame(const std::string &frame);
 

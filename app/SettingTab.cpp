@@ -1,10 +1,12 @@
 // The "Setting" tab's reactions: the read-back on entry, the edits that enable
 // Apply, and Apply.
 #include "app/BusyCursor.h"
+#include "app/FieldMark.h"
 #include "app/Form1.h"
 #include "app/InfoBox.h"
 #include "device/ApplyFrames.h"
 #include "device/ReadBack.h"
+#include "device/SettingsCheck.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -77,14 +79,46 @@ void Form1::EnableApplyReaction()
     m_applyButton->setEnabled(true);
 }
 
+QLineEdit *Form1::NumberFieldWidget(NumberField field) const
+{
+    switch (field) {
+    case NumberField::AlarmHours: return m_alarmHoursField;
+    case NumberField::AlarmMinutes: return m_alarmMinutesField;
+    case NumberField::Day: return m_dayField;
+    case NumberField::Month: return m_monthField;
+    case NumberField::Year: return m_yearField;
+    case NumberField::Hours: return m_hoursField;
+    case NumberField::Minutes: return m_minutesField;
+    case NumberField::Seconds: return m_secondsField;
+    }
+    return nullptr;
+}
+
+void Form1::MarkNumberField(NumberField field)
+{
+    QLineEdit *widget = NumberFieldWidget(field);
+    MarkField(widget, FieldTextFits(field, widget->text()) ? QString() : FieldRule(field));
+}
+
 void Form1::SettingsApply()
 {
     if (!m_line.PortOpen())
         return;
+    // A field that would break the board's eight-character framing stops Apply
+    // before anything is written.
+    const BoardSettings contents = SettingTabContents();
+    if (const auto misfit = FirstMisfit(contents)) {
+        QLineEdit *widget = NumberFieldWidget(*misfit);
+        MarkField(widget, FieldRule(*misfit));
+        InfoBox(this, QStringLiteral("Could not update the system (%1)").arg(FieldRule(*misfit)),
+                QString::fromLatin1(FailureTitle));
+        widget->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     SerialCode code;
     {
         BusyCursor busy;
-        code = WriteBoardSettings(m_line, m_delayFactor, SettingTabContents());
+        code = WriteBoardSettings(m_line, m_delayFactor, contents);
     }
     if (code != SerialCodes::Ok) {
         // Not all frames reached the board: no success notice, and Apply stays

@@ -2,6 +2,7 @@
 
 #include "device/Frames.h"
 #include "device/Pacing.h"
+#include "device/SettingsCheck.h"
 #include "serial/Latin1.h"
 #include "serial/SerialPort.h"
 
@@ -11,9 +12,10 @@ std::vector<std::string> ApplyFrames(const BoardSettings &s)
                               SettingWriteFrame(SettingAddress::ModalityBeep, s.modalityBeep),
                               SettingWriteFrame(SettingAddress::CrashBeep, s.crashBeep),
                               SettingWriteFrame(SettingAddress::Explorer, s.explorer),
-                              AlarmFrame(s.alarmHours, s.alarmMinutes, s.alarmOn),
-                              DateFrame(s.day, s.month, s.year),
-                              TimeFrame(s.hours, s.minutes, s.seconds),
+                              AlarmFrame(FieldFrameText(s.alarmHours), FieldFrameText(s.alarmMinutes), s.alarmOn),
+                              DateFrame(FieldFrameText(s.day), FieldFrameText(s.month), FieldFrameText(s.year)),
+                              TimeFrame(FieldFrameText(s.hours), FieldFrameText(s.minutes),
+                                        FieldFrameText(s.seconds)),
                               QString::fromLatin1(Frames::ApplyEnd)};
     std::vector<std::string> bytes;
     for (const QString &frame : frames)
@@ -23,6 +25,9 @@ std::vector<std::string> ApplyFrames(const BoardSettings &s)
 
 SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings)
 {
+    // A field that would break the board's eight-character framing sends nothing.
+    if (FirstMisfit(settings))
+        return SerialCodes::InvalidValue;
     for (const std::string &frame : ApplyFrames(settings)) {
         if (const SerialCode c = port.SetOutput(frame))
             return c;

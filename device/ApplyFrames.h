@@ -10,9 +10,12 @@
 class SerialPort;
 
 // The eight frames that write the settings to the board, in order: the four flags,
-// the alarm, the date, the time and the end frame.
+// the alarm, the date, the time and the end frame. The number fields go in as
+// FieldFrameText gives them; only settings without a misfit (SettingsCheck.h) give
+// frames of eight characters.
 std::vector<std::string> ApplyFrames(const BoardSettings &settings);
 
 // Writes the frames on an open line, each followed by the pause; stops at the
-// first failing write and returns its code.
+// first failing write and returns its code. Settings with a misfit write nothing
+// and give InvalidValue.
 SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings);

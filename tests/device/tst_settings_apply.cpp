@@ -90,15 +90,12 @@ void SettingsApplyTest::writesTheTabAsFrames_data()
     QTest::newRow("every setting on, two digits each")
         << EverySettingOn
         << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
-    QTest::newRow("nothing ticked, every field empty")
-        << TabContents{{false, false, false, false}, "", "", false, {"", "", ""}, {"", "", ""}}
-        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("one flag on: each box has its own address")
         << TabContents{{false, false, true, false}, "06", "15", false, {"31", "12", "99"}, {"23", "59", "59"}}
         << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
-    QTest::newRow("blanks trimmed, alarm off")
-        << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"}, {"1\t", "30", "00"}}
-        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W730000", "D12070", "T1\t30000", "E0001AA0"};
+    QTest::newRow("blanks trimmed, single digits padded, alarm off")
+        << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"}, {"1 ", "30", "00"}}
+        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W0730000", "D0102070", "T0130000", "E0001AA0"};
 }
 
 void SettingsApplyTest::writesTheTabAsFrames()
