@@ -10,6 +10,8 @@
 #include <QPalette>
 #include <QPushButton>
 
+#include <limits>
+
 QFont DialogFont()
 {
     QFont font(QStringLiteral("Liberation Sans"));
@@ -58,11 +60,9 @@ QLabel *MakeLabel(const Container &in, const char *name, const char *text, int x
     return label;
 }
 
-QLineEdit *MakeTextField(const Container &in, const char *name, int x, int y, int width, int height)
+void TakeAnyLength(QLineEdit *field)
 {
-    auto *field = Make<QLineEdit>(in, name, x, y, width, height);
-    SetLook(field, DialogFont());
-    return field;
+    field->setMaxLength(std::numeric_limits<int>::max());
 }
 
 // A status line under the tabs: dark red bold on light grey, written by the program only.
@@ -71,6 +71,7 @@ QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *tex
 {
     auto *field = Make<QLineEdit>(in, name, x, y, width, height);
     field->setReadOnly(true);
+    TakeAnyLength(field);
     field->setText(QString::fromLatin1(text));
     SetLook(field, BoldFont(), Colours::DarkRed);
     QPalette palette = field->palette();
@@ -106,6 +107,7 @@ QComboBox *MakeCombo(const Container &in, const char *name, const char *text, in
     auto *combo = Make<QComboBox>(in, name, x, y, width, height);
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
+    TakeAnyLength(combo->lineEdit());
     combo->setEditText(QString::fromLatin1(text));
     SetLook(combo, DialogFont());
     return combo;

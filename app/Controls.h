@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 #include <QRect>
@@ -71,7 +72,16 @@ QGroupBox *MakeFrame(const Container &in, const char *name, const char *caption,
                      int width, int height);
 QLabel *MakeLabel(const Container &in, const char *name, const char *text, int x, int y, int width,
                   int height, const QFont &font = BoldFont(), const QColor &colour = {});
-QLineEdit *MakeTextField(const Container &in, const char *name, int x, int y, int width, int height);
+// Text fields take text of any length: nothing the operator pastes is cut.
+void TakeAnyLength(QLineEdit *field);
+template <typename Field = QLineEdit>
+Field *MakeTextField(const Container &in, const char *name, int x, int y, int width, int height)
+{
+    auto *field = Make<Field>(in, name, x, y, width, height);
+    SetLook(field, DialogFont());
+    TakeAnyLength(field);
+    return field;
+}
 QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *text, int x, int y,
                           int width, int height);
 QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *caption, int x, int y,

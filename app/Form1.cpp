@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
+#include "app/CommandEntry.h"
 #include "app/Controls.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
@@ -90,7 +91,7 @@ void Form1::BuildControls()
     {
         const Container frame2{MakeFrame(commandsPage, "Frame2", "RS232 Tx", 120, 480, 5310, 1275)};
         MakeLabel(frame2, "Label2(0)", "Command :", 240, 600, 1095, 285, BoldFont(), Colours::Red);
-        m_commandEntry = MakeTextField(frame2, "Text1", 1440, 540, 3495, 330);
+        m_commandEntry = MakeTextField<CommandEntry>(frame2, "Text1", 1440, 540, 3495, 330);
 
         m_receiveLog = Make<ReceiveLog>(commandsPage, "Text5", 120, 1860, 5295, 6315);
         SetLook(m_receiveLog, BoldFont());

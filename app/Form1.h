@@ -71,6 +71,8 @@ public:
     void DelayFieldReaction();
     QString ComposeLineSettings() const;
     void UpdatePortFieldTooltip();
+    // The Delay Time field's tooltip tells how long one pause lasts now.
+    void UpdateDelayFieldTooltip();
 
     // Tab dispatch (TabDispatch.cpp).
     void TabSelectReaction(int index);

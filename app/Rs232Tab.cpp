@@ -3,6 +3,7 @@
 // component and the next edit tries again.
 #include "app/Form1.h"
 #include "device/NumberConversion.h"
+#include "device/Pacing.h"
 #include "serial/Latin1.h"
 #include "serial/LineSettingsText.h"
 #include "serial/PortMap.h"
@@ -23,6 +24,7 @@ void Form1::LineFieldReaction()
     const QString settings = ComposeLineSettings();
     (void)m_line.SetSettings(Latin1Bytes(settings));
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
+    UpdateDelayFieldTooltip();
 }
 
 void Form1::PortFieldReaction()
@@ -41,6 +43,22 @@ void Form1::DelayFieldReaction()
     // was. The field is never rewritten.
     if (const auto factor = ConvertToInt32(Latin1Bytes(m_delayField->text())))
         m_delayFactor = *factor;
+    UpdateDelayFieldTooltip();
+}
+
+void Form1::UpdateDelayFieldTooltip()
+{
+    const int baud = m_line.BaudRate();
+    const PauseLength pause = PauseLengthFor(m_delayFactor, baud);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause.length).count();
+    QString text = QStringLiteral("One pause after a command lasts %1 ms at %2 baud (factor %3)")
+                       .arg(ms)
+                       .arg(baud)
+                       .arg(m_delayFactor);
+    if (pause.capped)
+        text += QStringLiteral("; the factor asks for more, but a pause is capped at %1 s")
+                    .arg(std::chrono::seconds(PauseCeiling).count());
+    m_delayField->setToolTip(text);
 }
 
 void Form1::UpdatePortFieldTooltip()

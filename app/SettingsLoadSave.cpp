@@ -1,5 +1,6 @@
 // Start-up load and closing save of the settings file.
 #include "app/Form1.h"
+#include "app/InfoBox.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
 #include "serial/Latin1.h"
@@ -51,6 +52,7 @@ void Form1::LoadSettings()
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
     m_connectionStatus->setText(DisconnectedStatusText());
     UpdatePortFieldTooltip();
+    UpdateDelayFieldTooltip();
 
     m_receiveLog->clear();
     for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
@@ -70,6 +72,10 @@ void Form1::SaveSettings()
     values.line = {m_baudField->currentText(), m_handshakingField->currentText(),
                    m_formatField->currentText(), m_stopBitsField->currentText()};
     values.factor = m_delayFactor;
-    (void)WriteSettingsFile(QString::fromLatin1(SettingsFileName), values);
+    QString why;
+    const bool saved = WriteSettingsFile(QString::fromLatin1(SettingsFileName), values, &why);
     (void)m_line.SetPortOpen(false);
+    // Said once, at close, instead of losing the settings without a word.
+    if (!saved)
+        InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why), QString::fromLatin1(FailureTitle));
 }

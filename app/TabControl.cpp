@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QStyleFactory>
 #include <QTabBar>
+#include <QWheelEvent>
 
 namespace {
 
@@ -29,6 +30,11 @@ protected:
         return {tabWidth, m_height};
     }
     QSize minimumTabSizeHint(int index) const override { return tabSizeHint(index); }
+
+    // A stray turn of the wheel over the row would make another tab current and
+    // run its reaction (opening the line, or a read-back over unsaved edits):
+    // only a click, the keyboard and the program itself switch tabs.
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 
 private:
     int m_height;

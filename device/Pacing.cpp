@@ -29,6 +29,23 @@ std::int64_t PacingBound(std::int32_t factor)
     return std::int64_t(factor) * PacingStepsPerUnit;
 }
 
+std::int64_t PauseSteps(std::int32_t factor, std::chrono::nanoseconds unit)
+{
+    const std::int64_t bound = PacingBound(factor);
+    if (unit.count() <= 0)
+        return bound;
+    const Wide ceiling = Wide(std::chrono::nanoseconds(PauseCeiling).count()) * PacingStepsPerUnit / unit.count();
+    return Wide(bound) > ceiling ? std::int64_t(ceiling) : bound;
+}
+
+PauseLength PauseLengthFor(std::int32_t factor, int baud)
+{
+    const std::chrono::nanoseconds unit = PacingUnit(baud);
+    const std::int64_t steps = PauseSteps(factor, unit);
+    const auto length = std::chrono::nanoseconds(std::int64_t(Wide(steps) * unit.count() / PacingStepsPerUnit));
+    return {length, steps < PacingBound(factor)};
+}
+
 std::chrono::nanoseconds PacingUnit(int baud)
 {
     if (baud <= 0)
@@ -76,5 +93,6 @@ std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor)
 {
     const auto drain = [](void *p) { static_cast<SerialPort *>(p)->InBufferCount(); };
-    return CountPacingSteps(PacingBound(factor), PacingUnit(port.BaudRate()), drain, &port);
+    const std::chrono::nanoseconds unit = PacingUnit(port.BaudRate());
+    return CountPacingSteps(PauseSteps(factor, unit), unit, drain, &port);
 }

@@ -16,13 +16,29 @@ std::int64_t PacingBound(std::int32_t factor);
 // 10 bits take on the line, plus 20 ms for the board's answer and adapter latency.
 std::chrono::nanoseconds PacingUnit(int baud);
 
+// No pause lasts longer than this, whatever the factor: a factor typed by mistake
+// or read from a damaged settings file must not freeze the window for minutes.
+inline constexpr std::chrono::seconds PauseCeiling{5};
+
+// The steps one pause counts at a unit: the factor's bound, capped so that the
+// pause lasts at most PauseCeiling.
+std::int64_t PauseSteps(std::int32_t factor, std::chrono::nanoseconds unit);
+
+// How long one pause lasts for a factor at a baud rate, and whether the ceiling
+// cut it short.
+struct PauseLength {
+    std::chrono::nanoseconds length;
+    bool capped;
+};
+PauseLength PauseLengthFor(std::int32_t factor, int baud);
+
 // Counts `bound` steps, each lasting unit / 100000 on the steady clock. Calls
 // `onIdle` now and then while it waits (used to keep the port's receive buffer
 // drained). Returns the number of steps counted.
 std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
                               void (*onIdle)(void *), void *context);
 
-// The pause after a frame: counts the factor's steps at the unit of the port's
-// baud rate on the calling thread, keeping the port's receive buffer drained.
+// The pause after a frame: counts the factor's steps (PauseSteps) at the unit of
+// the port's baud rate on the calling thread, keeping the port's receive buffer drained.
 // Returns the number of steps counted.
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor);

@@ -4,6 +4,13 @@
 #include "settings/SettingsRecords.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -38,6 +45,28 @@ std::optional<QString> RecordAsFieldText(const QByteArray &record)
     return std::nullopt;
 }
 
+// Records why a step failed, in words: "Setting.ini: permission denied".
+std::nullopt_t Fail(QString *error, const QString &path, int err)
+{
+    if (error)
+        *error = QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)).toLower();
+    return std::nullopt;
+}
+
+bool WriteAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 } // namespace
 
 StoredSettings ReadSettingsFile(const QString &path)
@@ -57,23 +86,69 @@ StoredSettings ReadSettingsFile(const QString &path)
     return stored;
 }
 
-bool WriteSettingsFile(const QString &path, const SettingsToSave &values, QString *error)
+std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSave &values,
+                                         QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite)) {
-        if (error)
-            *error = file.errorString();
-        return false;
+    const QFileInfo target(path);
+    QByteArray bytes;
+    mode_t mode = 0666;  // a new file: as the umask allows
+    if (target.exists()) {
+        // A file the user may not write keeps its bytes, though the folder would
+        // let a rename replace it.
+        if (target.isDir())
+            return Fail(error, path, EISDIR);
+        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0)
+            return Fail(error, path, errno);
+        QFile old(path);
+        if (!old.open(QIODevice::ReadOnly))
+            return Fail(error, path, EIO);
+        bytes = old.readAll();
+        struct stat info {};
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            mode = info.st_mode & 07777;
     }
-    QByteArray bytes = file.readAll();
     PutRecord(bytes, 1, EncodeNumber(values.port));
     for (int i = 0; i < LineRecordCount; ++i) {
         if (const auto record = EncodeText(values.line[size_t(i)].toLatin1()))
             PutRecord(bytes, 2 + i, *record);
     }
     PutRecord(bytes, 6, EncodeInt32(values.factor));
-    const bool written = file.seek(0) && file.write(bytes) == bytes.size() && file.flush();
-    if (!written && error)
-        *error = file.errorString();
-    return written;
+
+    const QString staged = target.absolutePath() + QStringLiteral("/.") + target.fileName()
+                           + QStringLiteral(".new");
+    const QByteArray stagedName = QFile::encodeName(staged);
+    const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return Fail(error, path, errno);
+    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(stagedName.constData());
+        return Fail(error, path, written ? errno : writeErrno);
+    }
+    return staged;
+}
+
+bool CommitSettingsFile(const QString &staged, const QString &path, QString *error)
+{
+    const QByteArray stagedName = QFile::encodeName(staged);
+    if (::rename(stagedName.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int err = errno;
+        ::unlink(stagedName.constData());
+        (void)Fail(error, path, err);
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        (void)::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool WriteSettingsFile(const QString &path, const SettingsToSave &values, QString *error)
+{
+    const std::optional<QString> staged = StageSettingsFile(path, values, error);
+    return staged && CommitSettingsFile(*staged, path, error);
 }

@@ -33,5 +33,14 @@ StoredSettings ReadSettingsFile(const QString &path);
 
 // Writes the six records over the file's current bytes: a line text too long for
 // its record leaves that record as it was, and bytes beyond the six records stay.
-// Returns false and says why in *error when the file cannot be written.
+// The new bytes go to a file of their own beside it, which is flushed to disk and
+// then renamed over the old one with the old one's permissions, so that a crash
+// or a power loss leaves the old file or the new one, never a mix. Returns false
+// and says why in *error ("Setting.ini: permission denied") when it cannot.
 bool WriteSettingsFile(const QString &path, const SettingsToSave &values, QString *error = nullptr);
+
+// The two steps of WriteSettingsFile: the new file written and flushed beside the
+// old one (its path returned), then renamed over it.
+std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSave &values,
+                                         QString *error = nullptr);
+bool CommitSettingsFile(const QString &staged, const QString &path, QString *error = nullptr);

@@ -161,7 +161,11 @@ void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten()
 
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(QFileInfo(path).isDir(), folderInPlace);
-    QVERIFY(console.boxes.seen.isEmpty());
+    // A file that could not be written is said once, not lost in silence.
+    const QStringList expected = folderInPlace
+        ? QStringList{QStringLiteral("Could not save the settings (Setting.ini: is a directory)")}
+        : QStringList{};
+    QCOMPARE(console.boxes.texts(), expected);
 }
 
 void SettingsFileSaveTest::delayAtClose_data()
