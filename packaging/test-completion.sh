@@ -3,12 +3,11 @@
 # lines. Usage: test-completion.sh [COMPLETION_FILE] (default: the one in this folder).
 set -uo pipefail
 file=${1:-$(dirname "$0")/bash-completion/vantrelo-cli}
-# shellcheck source=bash-completion/vantrelo-cli
-source "$file"
+# shellcheck disable=SC1090
+source "$file" || exit 1
 
 # Each case: the command line up to the cursor | the words offered, in any order.
-# Lines whose cursor word holds ':' check that bash's splitting at ':' does not
-# shift the context (bash hands over only the part after the last ':').
+# COMP_WORDS is split as bash splits it, ':' being a word of its own.
 cases=(
   "vantrelo-cli |apply drive monitor ports read send"
   "vantrelo-cli dr|drive"
@@ -36,11 +35,8 @@ passed=0 failed=0
 for case in "${cases[@]}"; do
   line=${case%%|*}
   want=$(tr ' ' '\n' <<<"${case#*|}" | sed '/^$/d' | sort | tr '\n' ' ')
-  cur=${line##*[[:space:]]}
-  cur=${cur##*:}
-  read -ra COMP_WORDS <<<"$line"
+  read -ra COMP_WORDS <<<"${line//:/ : }"
   [[ $line == *[[:space:]] ]] && COMP_WORDS+=("")
-  COMP_WORDS[${#COMP_WORDS[@]}-1]=$cur
   COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
   COMP_LINE=$line
   COMP_POINT=${#line}
