@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, runs every test on Qt's
 # offscreen platform, then runs the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and smoke-runs the benchmarks.
+# UndefinedBehaviorSanitizer, builds and checks the Debian package, and smoke-runs the
+# benchmarks.
 set -euo pipefail
 cd "$(dirname "$0")"
 
-# clang (with its libFuzzer runtime) builds the fuzz targets of the sanitizer pass.
-./scripts/install-deps.sh clang libclang-rt-14-dev
+# clang (with its libFuzzer runtime) builds the fuzz targets of the sanitizer pass;
+# dpkg-dev (dpkg-shlibdeps, which cpack runs) and lintian build and check the package.
+./scripts/install-deps.sh clang libclang-rt-14-dev dpkg-dev lintian
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -34,6 +36,11 @@ for target in fuzz_settings_records fuzz_line_settings; do
   build/fuzz/fuzz/$target -seed=1 -runs=400000 "$corpus" 2>&1 | tail -n 1
   rm -rf "$corpus"
 done
+
+echo "== Debian package from a release tree, checked with lintian"
+cmake -S . -B build/package -DCMAKE_BUILD_TYPE=Release -DVANTRELO_TESTS=OFF -DVANTRELO_BENCH=OFF >/dev/null
+cmake --build build/package -j"$jobs"
+packaging/check-package.sh build/package
 
 echo "== benchmark smoke run"
 bench/run-all.sh --smoke build/test
