@@ -14,6 +14,13 @@ for arg in "$@"; do
   esac
 done
 
+# The console is a desktop window: without a display the toolkit would abort.
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "run.sh: could not start the console (no display: DISPLAY and WAYLAND_DISPLAY are not set)." >&2
+  echo "Run it from a desktop session, or with ssh -X, or under a virtual X server (Debian package xvfb): xvfb-run -a ./run.sh" >&2
+  exit 1
+fi
+
 ./scripts/install-deps.sh
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DVANTRELO_TESTS=OFF -DVANTRELO_BENCH=OFF >/dev/null
 cmake --build build/run -j"$(nproc)" --target vantrelo vantrelo-board

@@ -33,6 +33,9 @@ void Form1::ReceivePoll()
     const std::string taken = TakeReceived(m_line);
     if (!taken.empty())
         m_receiveLog->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+    // A line that hung up is closed at once, with what it delivered in the log.
+    if (m_line.HungUp())
+        LineLostReaction();
 }
 
 void Form1::ClearLogReaction()

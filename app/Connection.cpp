@@ -1,11 +1,16 @@
 // The connection reactions: Connect, Disconnect, opening on demand, the status line.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
+#include "app/LineWatch.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "device/Frames.h"
+#include "device/ReceivePoll.h"
+#include "serial/PortMap.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTime>
 
 QString Form1::ConnectedStatusText() const
 {
@@ -17,11 +22,22 @@ QString Form1::DisconnectedStatusText() const
     return QStringLiteral(" ") + m_portField->currentText() + QStringLiteral(" : Disconnected");
 }
 
-void Form1::ConnectReaction()
+SerialCode Form1::OpenLine()
 {
     // An open port is found out by the open failing with 8005, not by asking first.
+    if (m_lineSettingsRefused && !m_line.PortOpen())
+        return SerialCodes::SettingsRefused;
+    if (const SerialCode c = m_line.SetPortOpen(true))
+        return c;
+    m_connectionStatus->setToolTip(QString());
+    m_watch->WatchOpenLine();
+    return SerialCodes::Ok;
+}
+
+void Form1::ConnectReaction()
+{
     const SerialCode code = [this] {
-        if (const SerialCode c = m_line.SetPortOpen(true))
+        if (const SerialCode c = OpenLine())
             return c;
         m_connectionStatus->setText(ConnectedStatusText());
         if (const SerialCode c = m_line.SetOutput(Frames::Connect))
@@ -37,6 +53,14 @@ void Form1::ConnectReaction()
 
 void Form1::DisconnectReaction()
 {
+    // After a loss the console closed the line itself: Disconnect then only stops
+    // waiting for the device.
+    if (m_watch->IsWaiting() && !m_line.PortOpen()) {
+        m_watch->Stop();
+        m_connectionStatus->setToolTip(QString());
+        return;
+    }
+    m_watch->Stop();
     const SerialCode code = [this] {
         if (const SerialCode c = m_line.SetPortOpen(false))
             return c;
@@ -50,9 +74,37 @@ void Form1::DisconnectReaction()
 SerialCode Form1::EnsurePortOpen()
 {
     if (!m_line.PortOpen()) {
-        if (const SerialCode c = m_line.SetPortOpen(true))
+        if (const SerialCode c = OpenLine())
             return c;
     }
     m_connectionStatus->setText(ConnectedStatusText());
     return SerialCodes::Ok;
+}
+
+void Form1::LineLostReaction()
+{
+    // What the line delivered before it went reaches the log first.
+    for (std::string taken; !(taken = TakeReceived(m_line)).empty();)
+        m_receiveLog->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+    (void)m_line.SetPortOpen(false);
+    m_connectionStatus->setText(DisconnectedStatusText());
+    m_applyButton->setEnabled(false);
+    const QString device = DeviceForPort(m_line.CommPort());
+    m_connectionStatus->setToolTip(
+        QStringLiteral("The line was lost at %1 (it hung up). The console reconnects by itself when %2 is "
+                       "back; Disconnect stops waiting.")
+            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                 device.isEmpty() ? QStringLiteral("its device") : device));
+    m_watch->WaitForDevice();
+}
+
+void Form1::DeviceBackReaction()
+{
+    // As Connect, without a message box: a device that is not ready yet is tried
+    // again at the next look.
+    if (OpenLine() != SerialCodes::Ok)
+        return;
+    m_connectionStatus->setText(ConnectedStatusText());
+    if (m_line.SetOutput(Frames::Connect) == SerialCodes::Ok)
+        m_applyButton->setEnabled(true);
 }

@@ -4,6 +4,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandEntry.h"
 #include "app/Controls.h"
+#include "app/LineWatch.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
 
@@ -232,6 +233,9 @@ void Form1::BuildControls()
 
 void Form1::WireReactions()
 {
+    m_watch = new LineWatch(m_line, this);
+    connect(m_watch, &LineWatch::LineLost, this, [this] { LineLostReaction(); });
+    connect(m_watch, &LineWatch::DeviceBack, this, [this] { DeviceBackReaction(); });
     connect(m_pollTimer, &QTimer::timeout, this, [this] { ReceivePoll(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
     m_commandEntry->installEventFilter(this);

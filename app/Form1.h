@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class LineWatch;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -50,6 +51,10 @@ public:
     SerialCode EnsurePortOpen();
     QString ConnectedStatusText() const;
     QString DisconnectedStatusText() const;
+    // The open line hung up: closed as Disconnect closes it, and waited for.
+    void LineLostReaction();
+    // The lost line's device is back: reconnects as Connect does, quietly.
+    void DeviceBackReaction();
 
     // "Commands" (CommandsTab.cpp).
     void CommandEntryReaction(int keyCode);
@@ -94,8 +99,16 @@ private:
     void MarkNumberField(NumberField field);
     // Sends one Driving-tab frame, opening the line on demand; reports failures.
     void SendDrivingFrame(const std::string &frame);
+    // Opens the line unless the line fields hold settings the line cannot take;
+    // starts watching it once open.
+    SerialCode OpenLine();
+    // Marks the line fields whose texts the line cannot take.
+    void MarkLineFields();
 
     SerialPort m_line;
+    // The line fields hold settings the line refused: no open until they change.
+    bool m_lineSettingsRefused = false;
+    LineWatch *m_watch = nullptr;
     std::int32_t m_delayFactor = 0;
     QTimer *m_pollTimer = nullptr;
     TabControl *m_tabs = nullptr;

@@ -1,15 +1,20 @@
 // The "RS232" tab's reactions: the port and line fields and the Delay Time field.
 // Every step's failure is ignored here: a half-typed text is refused by the
 // component and the next edit tries again.
+#include "app/FieldMark.h"
 #include "app/Form1.h"
+#include "app/LineWatch.h"
 #include "device/NumberConversion.h"
 #include "device/Pacing.h"
 #include "serial/Latin1.h"
+#include "serial/LineSettings.h"
 #include "serial/LineSettingsText.h"
 #include "serial/PortMap.h"
 
 #include <QComboBox>
 #include <QLineEdit>
+
+#include <array>
 
 QString Form1::ComposeLineSettings() const
 {
@@ -17,12 +22,28 @@ QString Form1::ComposeLineSettings() const
                               m_formatField->currentText(), m_stopBitsField->currentText());
 }
 
+void Form1::MarkLineFields()
+{
+    const auto problems = ExplainLineElements(
+        Latin1Bytes(m_baudField->currentText()), Latin1Bytes(m_handshakingField->currentText().left(1)),
+        Latin1Bytes(m_formatField->currentText()), Latin1Bytes(m_stopBitsField->currentText()));
+    const std::array<QWidget *, LineElementCount> fields{m_baudField, m_handshakingField, m_formatField,
+                                                         m_stopBitsField};
+    for (size_t i = 0; i < fields.size(); ++i)
+        MarkField(fields[i], QString::fromStdString(problems[i]));
+}
+
 void Form1::LineFieldReaction()
 {
     (void)m_line.SetPortOpen(false);
+    m_watch->Stop();
     m_connectionStatus->setText(DisconnectedStatusText());
+    m_connectionStatus->setToolTip(QString());
     const QString settings = ComposeLineSettings();
-    (void)m_line.SetSettings(Latin1Bytes(settings));
+    // A text the line cannot take leaves the old settings in force inside the
+    // component; the line then stays closed until the fields say something it can.
+    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCodes::Ok;
+    MarkLineFields();
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
     UpdateDelayFieldTooltip();
 }
@@ -30,6 +51,8 @@ void Form1::LineFieldReaction()
 void Form1::PortFieldReaction()
 {
     (void)m_line.SetPortOpen(false);
+    m_watch->Stop();
+    m_connectionStatus->setToolTip(QString());
     m_connectionStatus->setText(DisconnectedStatusText());
     if (const int port = PortNumberForText(m_portField->currentText()))
         (void)m_line.SetCommPort(std::int16_t(port));
@@ -50,7 +73,7 @@ void Form1::UpdateDelayFieldTooltip()
 {
     const int baud = m_line.BaudRate();
     const PauseLength pause = PauseLengthFor(m_delayFactor, baud);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(pause.length).count();
+    const auto ms = std::chrono::round<std::chrono::milliseconds>(pause.length).count();
     QString text = QStringLiteral("One pause after a command lasts %1 ms at %2 baud (factor %3)")
                        .arg(ms)
                        .arg(baud)

@@ -1,6 +1,7 @@
 // Start-up load and closing save of the settings file.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
+#include "app/LineWatch.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
 #include "serial/Latin1.h"
@@ -48,7 +49,8 @@ void Form1::LoadSettings()
     m_delayField->setText(QString::number(m_delayFactor));
 
     const QString settings = ComposeLineSettings();
-    (void)m_line.SetSettings(Latin1Bytes(settings));
+    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCodes::Ok;
+    MarkLineFields();
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
     m_connectionStatus->setText(DisconnectedStatusText());
     UpdatePortFieldTooltip();
@@ -75,6 +77,7 @@ void Form1::SaveSettings()
     QString why;
     const bool saved = WriteSettingsFile(QString::fromLatin1(SettingsFileName), values, &why);
     (void)m_line.SetPortOpen(false);
+    m_watch->Stop();
     // Said once, at close, instead of losing the settings without a word.
     if (!saved)
         InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why), QString::fromLatin1(FailureTitle));

@@ -1,5 +1,7 @@
 #include "serial/LineSettings.h"
 
+#include "serial/TermiosLine.h"
+
 #include <charconv>
 #include <vector>
 
@@ -81,4 +83,30 @@ bool UartCanTake(const LineSettings &settings)
     if (settings.stopTenths == 20)
         return settings.dataBits != 5;
     return settings.stopTenths == 10;
+}
+
+std::array<std::string, LineElementCount> ExplainLineElements(std::string_view baud, std::string_view parity,
+                                                              std::string_view dataBits,
+                                                              std::string_view stopBits)
+{
+    std::array<std::string, LineElementCount> problems;
+    const std::optional<int> rate = PositiveNumber(baud);
+    if (!rate)
+        problems[BaudElement] = "the baud rate must be a whole number such as 9600";
+    else if (!SpeedForBaud(*rate))
+        problems[BaudElement] = "the line cannot run at " + std::to_string(*rate)
+                                + " baud (standard rates are 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 ...)";
+    if (!ParityLetter(parity))
+        problems[ParityElement] = "the handshaking must begin with N, E, O, M or S (None, Even, Odd, Mark, Space)";
+    const std::optional<int> bits = PositiveNumber(dataBits);
+    if (!bits || *bits < 5 || *bits > 8)
+        problems[DataBitsElement] = "the format must be 5, 6, 7 or 8 data bits";
+    const std::optional<int> stop = StopTenths(stopBits);
+    if (!stop)
+        problems[StopBitsElement] = "the stop bits must be 1, 1.5 or 2";
+    else if (bits && *stop == 15 && *bits != 5)
+        problems[StopBitsElement] = "1.5 stop bits go with 5 data bits only";
+    else if (bits && *stop == 20 && *bits == 5)
+        problems[StopBitsElement] = "2 stop bits cannot go with 5 data bits (use 1.5)";
+    return problems;
 }

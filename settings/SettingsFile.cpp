@@ -91,7 +91,7 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
 {
     const QFileInfo target(path);
     QByteArray bytes;
-    mode_t mode = 0666;  // a new file: as the umask allows
+    std::optional<mode_t> mode;  // a new file gets what the umask allows
     if (target.exists()) {
         // A file the user may not write keeps its bytes, though the folder would
         // let a rename replace it.
@@ -105,7 +105,7 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
         bytes = old.readAll();
         struct stat info {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
-            mode = info.st_mode & 07777;
+            mode = mode_t(info.st_mode & 07777);
     }
     PutRecord(bytes, 1, EncodeNumber(values.port));
     for (int i = 0; i < LineRecordCount; ++i) {
@@ -117,10 +117,12 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
     const QString staged = target.absolutePath() + QStringLiteral("/.") + target.fileName()
                            + QStringLiteral(".new");
     const QByteArray stagedName = QFile::encodeName(staged);
-    const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // What an earlier crash left there is replaced.
+    ::unlink(stagedName.constData());
+    const int fd = ::open(stagedName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return Fail(error, path, errno);
-    const bool written = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+    const bool written = WriteAll(fd, bytes) && (!mode || ::fchmod(fd, *mode) == 0) && ::fsync(fd) == 0;
     const int writeErrno = errno;
     if (::close(fd) != 0 || !written) {
         ::unlink(stagedName.constData());

@@ -1,0 +1,245 @@
+#include "app/Form1.h"
+#include "tests/support/FormControls.h"
+#include "tests/support/PtyPeer.h"
+#include "tests/support/TestConsole.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+
+namespace {
+
+void ConnectFast(TestConsole &console)
+{
+    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Ui(console.form()).Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+}
+
+} // namespace
+
+// What the operator is told and what the wire sees when things go wrong: a line
+// that hangs up and comes back, line texts the line cannot take, stray input.
+class LineTrustTest : public QObject {
+    Q_OBJECT
+private slots:
+    void hungUpLineClosesAndReconnects();
+    void disconnectStopsWaiting();
+    void refusedLineTextsAreMarkedAndNeverOpened_data();
+    void refusedLineTextsAreMarkedAndNeverOpened();
+    void wheelOverTheTabsSwitchesNothing();
+    void entryFocusKeepsTheCommand_data();
+    void entryFocusKeepsTheCommand();
+    void longCommandIsSentWhole();
+    void delayTooltipTellsThePause();
+    void signalClosesTheWindowTheNormalWay();
+};
+
+void LineTrustTest::hungUpLineClosesAndReconnects()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    ConnectFast(console);
+    QVERIFY(console.board.send("last words"));
+    console.ticks(50);
+
+    console.board.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
+    QVERIFY(!form.MSComm1().PortOpen());
+    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).Text5->text().endsWith("last words"));
+    QVERIFY2(Ui(form).Text2->toolTip().contains(QStringLiteral("reconnects")), qPrintable(Ui(form).Text2->toolTip()));
+    QVERIFY(console.boxes.seen.isEmpty());
+
+    // The adapter comes back under the same link: the console connects and greets it.
+    PtyPeer back;
+    QVERIFY(console.links.link(1, back.devicePath()));
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"), 4000);
+    QCOMPARE(back.receive(8), QByteArray("X0000000"));
+    QVERIFY(form.MSComm1().PortOpen());
+    QVERIFY(Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).Text2->toolTip(), QString());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void LineTrustTest::disconnectStopsWaiting()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    ConnectFast(console);
+    console.board.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
+
+    Ui(form).Disconnect->trigger();
+    QVERIFY(console.boxes.seen.isEmpty());
+    PtyPeer back;
+    QVERIFY(console.links.link(1, back.devicePath()));
+    QCOMPARE(back.receiveAll(2500), QByteArray());
+    QVERIFY(!form.MSComm1().PortOpen());
+}
+
+void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened_data()
+{
+    QTest::addColumn<QStringList>("fields");  // baud, handshaking, format, stop bits
+    QTest::addColumn<QStringList>("marked");  // object names of the marked fields
+
+    QTest::newRow("letters for the baud rate") << QStringList{"abc", "None", "8", "1"} << QStringList{"Combo1"};
+    QTest::newRow("every field wrong")
+        << QStringList{"9600", "X", "9", "3"} << QStringList{"Combo5", "Combo3", "Combo4"};
+    QTest::newRow("a rate the line cannot run") << QStringList{"12345", "None", "8", "1"} << QStringList{"Combo1"};
+    QTest::newRow("one and a half stop bits with eight data bits")
+        << QStringList{"9600", "None", "8", "1.5"} << QStringList{"Combo4"};
+}
+
+void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, marked);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    const FormControls ui(form);
+    const QList<QComboBox *> combos{ui.Combo1, ui.Combo5, ui.Combo3, ui.Combo4};
+    for (int i = 0; i < combos.size(); ++i)
+        combos[i]->setEditText(fields[i]);
+    for (QComboBox *combo : combos) {
+        const bool isMarked = marked.contains(combo->objectName());
+        QCOMPARE(!combo->styleSheet().isEmpty(), isMarked);
+        QCOMPARE(!combo->toolTip().isEmpty(), isMarked);
+    }
+
+    ui.Connect->trigger();
+    QCOMPARE(console.boxes.texts(),
+             QStringList{"The system can't support one or more USART setting, comunication aborted"});
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(ui.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(console.board.receiveAll(100), QByteArray());
+
+    // Fields the line can take again open it at exactly those settings.
+    for (int i = 0; i < combos.size(); ++i)
+        combos[i]->setEditText(QStringList{"115200", "None", "8", "1"}[i]);
+    for (QComboBox *combo : combos)
+        QVERIFY(combo->styleSheet().isEmpty());
+    ui.Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.baudRate(), 115200);
+}
+
+void LineTrustTest::wheelOverTheTabsSwitchesNothing()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QTabWidget *tabs = Ui(form).SSTab1;
+    QTabBar *bar = tabs->tabBar();
+    QSignalSpy switched(tabs, &QTabWidget::currentChanged);
+    for (const int delta : {-120, -120, 120}) {
+        const QPointF at = bar->tabRect(0).center();
+        QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(bar, &wheel);
+    }
+    QCOMPARE(tabs->currentIndex(), 0);
+    QCOMPARE(switched.count(), 0);
+    QVERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(console.board.receiveAll(100), QByteArray());
+}
+
+void LineTrustTest::entryFocusKeepsTheCommand_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("selecting the Commands tab") << "tab";
+    QTest::newRow("the Tab key") << "key";
+    QTest::newRow("coming back to the window") << "activation";
+}
+
+void LineTrustTest::entryFocusKeepsTheCommand()
+{
+    QFETCH(QString, path);
+
+    TestConsole console;
+    Form1 &form = console.form();
+    QLineEdit *entry = Ui(form).Text1;
+    entry->setText(QStringLiteral("status"));
+    if (path == QLatin1String("tab")) {
+        Ui(form).SSTab1->setCurrentIndex(3);
+        Ui(form).SSTab1->setCurrentIndex(0);
+    } else if (path == QLatin1String("key")) {
+        // Text3 comes just before the entry in the focus order.
+        Ui(form).Text3->setFocus();
+        QTest::keyClick(Ui(form).Text3, Qt::Key_Tab);
+    } else {
+        QEvent activate(QEvent::WindowActivate);
+        QApplication::sendEvent(&form, &activate);
+    }
+    QCOMPARE(form.focusWidget(), entry);
+    QCOMPARE(entry->selectedText(), QString());
+    QCOMPARE(entry->cursorPosition(), 6);
+    QTest::keyClicks(entry, QStringLiteral(" all"));
+    QCOMPARE(entry->text(), QStringLiteral("status all"));
+}
+
+void LineTrustTest::longCommandIsSentWhole()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    ConnectFast(console);
+    QByteArray command(40000, 'a');
+    for (int i = 0; i < command.size(); i += 100)
+        command[i] = char('0' + (i / 100) % 10);
+    Ui(form).Text1->setText(QString::fromLatin1(command));
+    QCOMPARE(Ui(form).Text1->text().size(), 40000);
+    // More than the pseudo-terminal holds: the board reads while the console writes.
+    QByteArray received;
+    std::thread board([&] { received = console.board.receive(int(command.size()), 10000); });
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    board.join();
+    QCOMPARE(received, command);
+}
+
+void LineTrustTest::delayTooltipTellsThePause()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    console.setLine(QStringLiteral("9600"), QStringLiteral("1"));
+    QCOMPARE(Ui(form).Text4->toolTip(), QStringLiteral("One pause after a command lasts 45 ms at 9600 baud (factor 1)"));
+    Ui(form).Text4->setText(QStringLiteral("99999999"));
+    QCOMPARE(Ui(form).Text4->toolTip(),
+             QStringLiteral("One pause after a command lasts 5000 ms at 9600 baud (factor 99999999); the factor "
+                            "asks for more, but a pause is capped at 5 s"));
+}
+
+void LineTrustTest::signalClosesTheWindowTheNormalWay()
+{
+    // The real program in a process of its own: SIGTERM saves the settings as the
+    // close box would, and the program ends normally.
+    QTemporaryDir work;
+    QTemporaryDir config;
+    QProcess console;
+    console.setWorkingDirectory(work.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    console.setProcessEnvironment(env);
+    console.start(QStringLiteral(VANTRELO_CONSOLE_PATH), {});
+    QVERIFY(console.waitForStarted());
+    const QString settings = work.filePath(QStringLiteral("Setting.ini"));
+    // The start-up load creates the file; take it away to see the close write it.
+    QTRY_VERIFY(QFile::exists(settings));
+    QTest::qWait(200);
+    QVERIFY(QFile::remove(settings));
+
+    ::kill(pid_t(console.processId()), SIGTERM);
+    QVERIFY(console.waitForFinished(5000));
+    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(console.exitCode(), 0);
+    QCOMPARE(QFileInfo(settings).size(), 768);
+}
+
+QTEST_MAIN(LineTrustTest)
+#include "tst_line_trust.moc"
