@@ -41,8 +41,11 @@ bool ProcessRuns(pid_t pid)
 pid_t LockFilePid(const std::string &lockPath, std::time_t &modified)
 {
     const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        // A lock we may not read is someone's: never taken for stale.
+        modified = std::time(nullptr);
         return errno == ENOENT ? -1 : 0;
+    }
     char text[32] = {};
     const ssize_t n = ::read(fd, text, sizeof text - 1);
     struct stat info{};

@@ -84,20 +84,27 @@ void PortLockTest::lockFollowsTheOpen()
 void PortLockTest::heldLockRefusesWithoutOpening_data()
 {
     QTest::addColumn<bool>("holderRuns");
-    QTest::newRow("lock of a running program") << true;
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("lock of a running program") << true << true;
     // Another program has just made its lock and not yet written its PID.
-    QTest::newRow("lock being written") << false;
+    QTest::newRow("lock being written") << false << true;
+    QTest::newRow("lock this account may not read") << true << false;
 }
 
 void PortLockTest::heldLockRefusesWithoutOpening()
 {
     QFETCH(bool, holderRuns);
+    QFETCH(bool, readable);
+    if (!readable && ::geteuid() == 0)
+        QSKIP("root reads every lock");
     SerialLine line;
     RunningProcess holder;
     QVERIFY(holder.pid > 0);
     const QString lock = LockFileOf(line);
     const QByteArray text = holderRuns ? LockNaming(holder.pid) : QByteArray();
     QVERIFY(WriteAll(lock, text));
+    if (!readable)
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0) == 0);
     const QString ptyName = QFileInfo(line.peer.devicePath()).fileName();
     OpenWatch watch(QFileInfo(line.peer.devicePath()).path());
     QVERIFY(watch.isValid());
@@ -105,7 +112,9 @@ void PortLockTest::heldLockRefusesWithoutOpening()
     QCOMPARE(line.port.SetPortOpen(true), SerialCodes::PortInUse);
     QVERIFY(!line.port.PortOpen());
     QVERIFY(!watch.opened().contains(ptyName));
-    QCOMPARE(ReadAll(lock), text);
+    QVERIFY(QFile::exists(lock));
+    if (readable)
+        QCOMPARE(ReadAll(lock), text);
 
     // Once the holder is gone the port opens, and the watch sees that open.
     QVERIFY(QFile::remove(lock));
