@@ -128,11 +128,12 @@ void MachinePortsTest::noDeviceNodeIsOpened()
     QVERIFY(watch.isValid());
 
     console.start();
-    Form1 &form = console.form();
+    auto *portField = console.form().findChild<QComboBox *>(QStringLiteral("Combo2"));
+    QVERIFY(portField);
     for (const char *text : {"Comm2", "Comm", "Comm3", "Comm4", "Comm1"}) {
-        form.Combo2->setEditText(QString::fromLatin1(text));
-        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), form.Combo2->mapToGlobal(QPoint(2, 2)));
-        QCoreApplication::sendEvent(form.Combo2, &tip);
+        portField->setEditText(QString::fromLatin1(text));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), portField->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(portField, &tip);
     }
     for (int port = 1; port <= 6; ++port)
         (void)ProbePort(port);
