@@ -1,10 +1,10 @@
 #include "serial/PortMap.h"
 
 #include "serial/PortOrder.h"
+#include "serial/SysfsPorts.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSerialPortInfo>
 
 #include <algorithm>
 
@@ -75,24 +75,37 @@ QString PortLinkFolder()
 
 QStringList MachineSerialPorts()
 {
-    QStringList paths;
-    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
-    for (const QSerialPortInfo &port : ports)
-        paths.append(port.systemLocation());
-    return OrderSerialPorts(paths);
+    return OrderSerialPorts(SysfsSerialPorts());
+}
+
+PortReach ReachPort(int port)
+{
+    PortReach reach;
+    reach.port = port;
+    if (port <= 0)
+        return reach;
+    const QFileInfo link(PortLinkFolder() + QStringLiteral("/com%1").arg(port));
+    if (link.isSymLink()) {
+        // A link that exists decides, even when what it points to is missing.
+        reach.link = link.filePath();
+        reach.linkTarget = link.symLinkTarget();
+        if (QFileInfo::exists(reach.linkTarget))
+            reach.device = reach.linkTarget;
+        return reach;
+    }
+    if (link.exists()) {
+        reach.link = link.filePath();
+        reach.linkTarget = reach.link;
+        reach.device = reach.link;
+        return reach;
+    }
+    const QStringList machine = MachineSerialPorts();
+    reach.machinePorts = int(machine.size());
+    reach.device = machine.value(port - 1);
+    return reach;
 }
 
 QString DeviceForPort(int port)
 {
-    if (port <= 0)
-        return QString();
-    const QFileInfo link(PortLinkFolder() + QStringLiteral("/com%1").arg(port));
-    if (link.isSymLink()) {
-        // A link that exists decides, even when what it points to is missing.
-        const QString target = link.symLinkTarget();
-        return QFileInfo::exists(target) ? target : QString();
-    }
-    if (link.exists())
-        return link.filePath();
-    return MachineSerialPorts().value(port - 1);
+    return ReachPort(port).device;
 }

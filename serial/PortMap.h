@@ -9,11 +9,24 @@
 //     missing: that port then does not exist.
 //  2. otherwise the N-th serial port the machine really has: USB adapters (ttyUSB,
 //     ttyACM) first, then the others, in natural order.
-// Returns an empty string when the number reaches no device.
+// Nothing here opens a device.
+
+// How a port number reached its device, or why it reached none.
+struct PortReach {
+    int port = 0;
+    QString link;        // the comN link that decided; empty when there is none
+    QString linkTarget;  // where that link points, whether or not it exists
+    int machinePorts = 0;  // how many serial ports the machine has (when no link decided)
+    QString device;      // the device reached; empty when none
+};
+PortReach ReachPort(int port);
+
+// The device ReachPort finds; an empty string when the number reaches no device.
 QString DeviceForPort(int port);
 
 // The folder that holds the comN links.
 QString PortLinkFolder();
 
-// The machine's real serial ports in the order used by DeviceForPort.
+// The machine's real serial ports in the order used by DeviceForPort: read from sysfs,
+// without the consoles and the empty slots.
 QStringList MachineSerialPorts();

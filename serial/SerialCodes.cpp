@@ -11,8 +11,9 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
     case ENOTDIR:
     case ENODEV:
     case ENXIO:
-    case ENOTTY:  // the path names something that is not a terminal
         return SerialCodes::NoSuchPort;
+    case ENOTTY:  // the path names something that is not a terminal
+        return SerialCodes::NotSerialLine;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -35,6 +36,7 @@ const char *SerialCodeReason(SerialCode code)
     case SerialCodes::InvalidValue: return "invalid value";
     case SerialCodes::NotWhileOpen: return "not allowed while the port is open";
     case SerialCodes::NoSuchPort: return "no such device";
+    case SerialCodes::NotSerialLine: return "not a serial line";
     case SerialCodes::PortAlreadyOpen: return "port already open";
     case SerialCodes::PortInUse: return "device busy";
     case SerialCodes::PermissionDenied: return "permission denied";

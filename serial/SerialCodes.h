@@ -10,6 +10,7 @@ inline constexpr SerialCode Ok = 0;
 inline constexpr SerialCode InvalidValue = 380;       // a property value the component cannot take
 inline constexpr SerialCode NotWhileOpen = 8000;      // operation not valid while the port is open
 inline constexpr SerialCode NoSuchPort = 8002;        // the port number reaches no device
+inline constexpr SerialCode NotSerialLine = 8003;     // the device is not a terminal
 inline constexpr SerialCode PortAlreadyOpen = 8005;
 inline constexpr SerialCode PortInUse = 8010;         // another process holds the device
 inline constexpr SerialCode PermissionDenied = 8011;

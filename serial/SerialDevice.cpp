@@ -1,5 +1,6 @@
 #include "serial/SerialDevice.h"
 
+#include "serial/PortLock.h"
 #include "serial/TermiosLine.h"
 
 #include <cerrno>
@@ -32,20 +33,29 @@ SerialCode SetModemLines(int fd)
 
 SerialCode OpenSerialDevice(const std::string &path, const LineSettings &settings, SerialDevice &device)
 {
+    // Opening a tty already moves its modem lines, so a held port is refused here.
+    std::string lockPath;
+    PortLockHolder holder;
+    if (const SerialCode code = TakePortLock(path, lockPath, holder))
+        return code;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
-    SerialDevice opened{fd, false};
+    if (fd < 0) {
+        const int err = errno;
+        ReleasePortLock(lockPath);
+        return SerialCodeFromErrno(err, SerialCodes::DeviceFailed);
+    }
+    SerialDevice opened{fd, false, lockPath};
     bool exclusive = false;
     const auto fail = [&](SerialCode code) {
         if (exclusive)
             ::ioctl(fd, TIOCNXCL);
         ::close(fd);
+        ReleasePortLock(opened.lockPath);
         return code;
     };
 
     if (!::isatty(fd))
-        return fail(SerialCodeFromErrno(ENOTTY, SerialCodes::NoSuchPort));
+        return fail(SerialCodeFromErrno(ENOTTY, SerialCodes::NotSerialLine));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return fail(SerialCodeFromErrno(errno, SerialCodes::PortInUse));
     if (::ioctl(fd, TIOCEXCL) != 0)
@@ -96,5 +106,6 @@ void CloseSerialDevice(SerialDevice &device)
     // of the device (a board's end kept open) would otherwise keep it locked.
     ::ioctl(device.fd, TIOCNXCL);
     ::close(device.fd);
+    ReleasePortLock(device.lockPath);
     device = SerialDevice{};
 }

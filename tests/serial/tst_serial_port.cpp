@@ -87,6 +87,7 @@ void SerialPortTest::codesFromErrno_data()
 
     QTest::newRow("missing device") << ENOENT << NoSuchPort << QByteArray("no such device");
     QTest::newRow("device without hardware") << ENXIO << NoSuchPort << QByteArray("no such device");
+    QTest::newRow("not a terminal") << ENOTTY << NotSerialLine << QByteArray("not a serial line");
     QTest::newRow("no permission") << EACCES << PermissionDenied << QByteArray("permission denied");
     QTest::newRow("held exclusively") << EBUSY << PortInUse << QByteArray("device busy");
     QTest::newRow("locked by another process") << EWOULDBLOCK << PortInUse << QByteArray("device busy");

@@ -1,26 +1,89 @@
 #include "tests/support/PortLinks.h"
 
-#include "serial/PortMap.h"
-
 #include <QDir>
 #include <QFile>
 
-PortLinks::PortLinks()
+namespace {
+
+bool WriteFile(const QString &path, const QByteArray &bytes)
 {
-    m_hadPrevious = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    m_previous = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+ScopedEnv::ScopedEnv(const char *name, const QString &value)
+    : m_name(name)
+    , m_previous(qgetenv(name))
+    , m_hadPrevious(qEnvironmentVariableIsSet(name))
+{
+    qputenv(name, value.toLocal8Bit());
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (m_hadPrevious)
+        qputenv(m_name, m_previous);
+    else
+        qunsetenv(m_name);
+}
+
+FakeMachine::FakeMachine()
+    : m_systemRoot("VANTRELO_SYSTEM_ROOT", m_dir.path())
+    , m_lockFolder("VANTRELO_LOCK_DIR", m_dir.path() + QStringLiteral("/run/lock"))
+{
+    QDir folder(root());
+    folder.mkpath(QStringLiteral("sys/class/tty"));
+    folder.mkpath(QStringLiteral("sys/dev/char"));
+    folder.mkpath(QStringLiteral("proc"));
+    folder.mkpath(QStringLiteral("dev"));
+    folder.mkpath(QStringLiteral("run/lock"));
+    setConsoles(QString(), QByteArray());
+}
+
+bool FakeMachine::addTty(const QString &name, bool withDevice, int serialCoreType)
+{
+    const QString folder = root() + QStringLiteral("/sys/class/tty/") + name;
+    if (!QDir().mkpath(folder))
+        return false;
+    if (withDevice && !QDir().mkpath(folder + QStringLiteral("/device")))
+        return false;
+    return serialCoreType < 0 || WriteFile(folder + QStringLiteral("/type"), QByteArray::number(serialCoreType) + '\n');
+}
+
+bool FakeMachine::addNode(const QString &name, const QString &target)
+{
+    const QString node = devFolder() + QLatin1Char('/') + name;
+    QDir().mkpath(node.section(QLatin1Char('/'), 0, -2));
+    QFile::remove(node);
+    return target.isEmpty() ? WriteFile(node, QByteArray()) : QFile::link(target, node);
+}
+
+bool FakeMachine::setConsoles(const QString &active, const QByteArray &procConsoles)
+{
+    const QString console = root() + QStringLiteral("/sys/class/tty/console");
+    return QDir().mkpath(console) && WriteFile(console + QStringLiteral("/active"), active.toLocal8Bit() + '\n')
+        && WriteFile(root() + QStringLiteral("/proc/consoles"), procConsoles);
+}
+
+bool FakeMachine::addCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice)
+{
+    const QString entry = root() + QStringLiteral("/sys/dev/char/%1:%2").arg(major).arg(minor);
+    const QString classFolder = root() + QStringLiteral("/sys/class/") + subsystem;
+    if (!QDir().mkpath(entry) || !QDir().mkpath(classFolder))
+        return false;
+    if (withDevice && !QDir().mkpath(entry + QStringLiteral("/device")))
+        return false;
+    return QFile::link(classFolder, entry + QStringLiteral("/subsystem"));
+}
+
+PortLinks::PortLinks()
+    : m_config("XDG_CONFIG_HOME", m_dir.path())
+{
     QDir().mkpath(folder());
     for (int port = 1; port <= 9; ++port)
         linkMissing(port);
-}
-
-PortLinks::~PortLinks()
-{
-    if (m_hadPrevious)
-        qputenv("XDG_CONFIG_HOME", m_previous);
-    else
-        qunsetenv("XDG_CONFIG_HOME");
 }
 
 QString PortLinks::folder() const
@@ -30,12 +93,16 @@ QString PortLinks::folder() const
 
 bool PortLinks::link(int port, const QString &devicePath)
 {
-    const QString name = folder() + QStringLiteral("/com%1").arg(port);
-    QFile::remove(name);
-    return QFile::link(devicePath, name);
+    unlink(port);
+    return QFile::link(devicePath, folder() + QStringLiteral("/com%1").arg(port));
 }
 
 bool PortLinks::linkMissing(int port)
 {
     return link(port, m_dir.path() + QStringLiteral("/no-such-device-%1").arg(port));
+}
+
+bool PortLinks::unlink(int port)
+{
+    return QFile::remove(folder() + QStringLiteral("/com%1").arg(port));
 }

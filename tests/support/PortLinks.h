@@ -1,25 +1,73 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+// Sets an environment variable for the lifetime of the object, then puts back what
+// was there.
+class ScopedEnv {
+public:
+    ScopedEnv(const char *name, const QString &value);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    const char *m_name;
+    QByteArray m_previous;
+    bool m_hadPrevious;
+};
+
+// A machine of the test's own for the port map: its sysfs, /proc/consoles, /dev and
+// lock folder live in a temporary folder, so that the machine's real ports are never
+// listed, opened or locked. It starts with no serial port at all.
+class FakeMachine {
+public:
+    FakeMachine();
+
+    QString root() const { return m_dir.path(); }
+    QString devFolder() const { return root() + QStringLiteral("/dev"); }
+    QString lockFolder() const { return root() + QStringLiteral("/run/lock"); }
+
+    // A tty in sysfs. `withDevice` false makes one without hardware (a virtual
+    // terminal); `serialCoreType` >= 0 writes serial-core's `type` (0: empty slot).
+    bool addTty(const QString &name, bool withDevice = true, int serialCoreType = -1);
+    // The node /dev/<name>: a link to `target`, or a plain file when `target` is empty
+    // (nothing can open a plain file as a line, and an open of it is seen).
+    bool addNode(const QString &name, const QString &target = {});
+    // The kernel's console list (sysfs) and /proc/consoles.
+    bool setConsoles(const QString &active, const QByteArray &procConsoles);
+    // The sysfs entry of character device major:minor, of `subsystem`.
+    bool addCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice);
+
+private:
+    QTemporaryDir m_dir;
+    ScopedEnv m_systemRoot;
+    ScopedEnv m_lockFolder;
+};
+
 // A private configuration folder for one test: sets XDG_CONFIG_HOME to a temporary
-// folder, so that comN links point at pseudo-terminals and no test ever reaches a
-// port of the machine. Every number from 1 to 9 not linked on purpose is linked to
-// a missing device, so it "does not exist".
+// folder, so that comN links point at pseudo-terminals, and gives the port map a
+// machine of its own with no serial port, so that no test ever reaches a port of the
+// machine. Every number from 1 to 9 not linked on purpose is linked to a missing
+// device, so it "does not exist".
 class PortLinks {
 public:
     PortLinks();
-    ~PortLinks();
 
     // Points comN at a device path (replacing what was there).
     bool link(int port, const QString &devicePath);
     // Points comN at a path that does not exist.
     bool linkMissing(int port);
+    // Removes comN: the number then reaches the machine's Nth port.
+    bool unlink(int port);
     QString folder() const;
+
+    FakeMachine machine;
 
 private:
     QTemporaryDir m_dir;
-    QByteArray m_previous;
-    bool m_hadPrevious = false;
+    ScopedEnv m_config;
 };

@@ -1,0 +1,121 @@
+#include "serial/PortProbe.h"
+
+#include "serial/PortLock.h"
+#include "serial/PortMap.h"
+#include "serial/PortProbeText.h"
+#include "serial/SysfsPorts.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString DefaultSerialGroup = QStringLiteral("dialout");
+
+// The group that may open the device: its own group when that group has read and
+// write access, else the group serial devices usually belong to.
+QString GroupThatMayOpen(const struct stat &info)
+{
+    constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
+    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
+        return DefaultSerialGroup;
+    if (const group *entry = ::getgrgid(info.st_gid))
+        return QString::fromLocal8Bit(entry->gr_name);
+    return DefaultSerialGroup;
+}
+
+PortProbe Refused(PortProbe probe, PortState state, const QString &reason)
+{
+    probe.state = state;
+    probe.reason = reason;
+    return probe;
+}
+
+} // namespace
+
+PortProbe ProbePort(int portNumber)
+{
+    const PortReach reach = ReachPort(portNumber);
+    PortProbe probe;
+    probe.port = portNumber;
+    if (!reach.link.isEmpty())
+        probe.route = QStringLiteral("the link com%1").arg(portNumber);
+    else if (!reach.device.isEmpty())
+        probe.route = QStringLiteral("the machine's %1 serial port").arg(Ordinal(portNumber));
+
+    if (reach.device.isEmpty()) {
+        probe.device = reach.linkTarget;
+        return Refused(probe, PortState::NoDevice,
+                       reach.link.isEmpty() ? BeyondMachinePortsReason(portNumber, reach.machinePorts)
+                                            : MissingLinkTargetReason(portNumber, reach.linkTarget));
+    }
+    probe.device = reach.device;
+    const QByteArray path = QFile::encodeName(reach.device);
+
+    struct stat info{};
+    if (::stat(path.constData(), &info) != 0) {
+        const int err = errno;
+        switch (SerialCodeFromErrno(err, SerialCodes::DeviceFailed)) {
+        case SerialCodes::NoSuchPort:
+            return Refused(probe, PortState::NoDevice, MissingDeviceReason(probe.device));
+        case SerialCodes::PermissionDenied:
+            return Refused(probe, PortState::NoPermission, PermissionReason(probe.device, DefaultSerialGroup));
+        default:
+            return Refused(probe, PortState::NoDevice,
+                           OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
+        }
+    }
+    if (!S_ISCHR(info.st_mode))
+        return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
+    switch (KindOfCharDevice(info.st_rdev)) {
+    case CharDeviceKind::NotSerialLine:
+        return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
+    case CharDeviceKind::EmptySlot:
+        return Refused(probe, PortState::NoDevice, EmptySlotReason(probe.device));
+    case CharDeviceKind::SerialLine:
+    case CharDeviceKind::Unknown:
+        break;
+    }
+    if (::access(path.constData(), R_OK | W_OK) != 0
+        && SerialCodeFromErrno(errno, SerialCodes::DeviceFailed) == SerialCodes::PermissionDenied)
+        return Refused(probe, PortState::NoPermission, PermissionReason(probe.device, GroupThatMayOpen(info)));
+
+    const PortLockHolder holder = ReadPortLock(path.toStdString());
+    switch (holder.kind) {
+    case PortLockHolder::Kind::OtherProcess:
+        probe.holderPid = holder.pid;
+        return Refused(probe, PortState::InUse, InUseReason(probe.device, holder.pid));
+    case PortLockHolder::Kind::ThisProcess:
+        probe.holderPid = holder.pid;
+        return Refused(probe, PortState::OpenHere, OpenHereReason(probe.device));
+    case PortLockHolder::Kind::Nobody:
+        break;
+    }
+    probe.state = PortState::Available;
+    return probe;
+}
+
+QString OpenFailureReason(int portNumber, SerialCode code)
+{
+    const PortProbe probe = ProbePort(portNumber);
+    if (probe.state != PortState::Available)
+        return probe.reason;
+    switch (code) {
+    case SerialCodes::PermissionDenied:
+        return PermissionReason(probe.device, DefaultSerialGroup);
+    case SerialCodes::PortInUse:
+        return InUseReason(probe.device, 0);
+    case SerialCodes::NotSerialLine:
+        return NotSerialLineReason(probe.device);
+    case SerialCodes::NoSuchPort:
+    case SerialCodes::LineHungUp:
+        return DeviceGoneReason(probe.device);
+    default:
+        return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
+    }
+}

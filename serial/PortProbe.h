@@ -1,0 +1,35 @@
+#pragma once
+
+#include "serial/SerialCodes.h"
+
+#include <QString>
+
+// Whether the device a port number reaches could be opened now, and if not why,
+// decided without opening it: the port map, stat(), access(), sysfs and the shared
+// lock file.
+enum class PortState {
+    Available,
+    NoDevice,       // the number reaches no device, or nothing is behind its node
+    NoPermission,   // this account may not open the device
+    InUse,          // another program holds it (holderPid names it when a lock does)
+    OpenHere,       // this program has it open
+    NotSerialLine,  // a file or device that is not a serial line
+};
+
+struct PortProbe {
+    int port = 0;
+    // The device the port reaches (a link's missing target included); empty when none.
+    QString device;
+    // What reached it: "the link com1" or "the machine's 2nd serial port".
+    QString route;
+    PortState state = PortState::NoDevice;
+    qint64 holderPid = 0;
+    // Why it cannot be opened, as in "Could not open Comm1 (reason)"; empty when Available.
+    QString reason;
+};
+
+PortProbe ProbePort(int portNumber);
+
+// The reason inside "Could not open Comm1 (reason)" for an open of `portNumber` that
+// failed with `code`: what a probe finds now, else what the code says about the device.
+QString OpenFailureReason(int portNumber, SerialCode code);

@@ -1,0 +1,305 @@
+#include "serial/PortLock.h"
+#include "serial/PortProbe.h"
+#include "serial/PortProbeText.h"
+#include "serial/SerialPort.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/PortLinks.h"
+#include "tests/support/PtyPeer.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteLock(const QString &device, const QByteArray &text)
+{
+    QFile lock(QString::fromStdString(PortLockPath(device.toStdString())));
+    return lock.open(QIODevice::WriteOnly | QIODevice::Truncate) && lock.write(text) == text.size();
+}
+
+QByteArray LockText(pid_t pid)
+{
+    return QByteArray::fromStdString(PortLockText(pid));
+}
+
+} // namespace
+
+// Whether a port could be opened now, and the words for why not, decided without
+// opening the device.
+class PortProbeTest : public QObject {
+    Q_OBJECT
+private slots:
+    void reasonTexts_data();
+    void reasonTexts();
+    void probeStates_data();
+    void probeStates();
+    void noPermission_data();
+    void noPermission();
+    void reasonsAfterFailedOpen_data();
+    void reasonsAfterFailedOpen();
+};
+
+void PortProbeTest::reasonTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("1st") << Ordinal(1) << "1st";
+    QTest::newRow("2nd") << Ordinal(2) << "2nd";
+    QTest::newRow("3rd") << Ordinal(3) << "3rd";
+    QTest::newRow("4th") << Ordinal(4) << "4th";
+    QTest::newRow("11th to 13th") << Ordinal(11) + Ordinal(12) + Ordinal(13) << "11th12th13th";
+    QTest::newRow("21st 22nd 23rd") << Ordinal(21) + Ordinal(22) + Ordinal(23) << "21st22nd23rd";
+    QTest::newRow("111th") << Ordinal(111) << "111th";
+
+    QTest::newRow("missing link target") << MissingLinkTargetReason(1, "/dev/ttyUSB7")
+                                         << "no device: the link com1 points to /dev/ttyUSB7, which does not exist";
+    QTest::newRow("one machine port")
+        << BeyondMachinePortsReason(2, 1) << "no device: the machine has only 1 serial port and Comm2 would be the 2nd";
+    QTest::newRow("several machine ports")
+        << BeyondMachinePortsReason(4, 3) << "no device: the machine has only 3 serial ports and Comm4 would be the 4th";
+    QTest::newRow("no machine port") << BeyondMachinePortsReason(1, 0)
+                                     << "no device: the machine has no serial port for Comm1";
+    QTest::newRow("permission") << PermissionReason("/dev/ttyUSB0", "dialout")
+                                << "/dev/ttyUSB0: permission denied; join the dialout group and log in again";
+    QTest::newRow("in use, holder known") << InUseReason("/dev/ttyUSB0", 1234)
+                                          << "/dev/ttyUSB0 is in use by another program (process 1234)";
+    QTest::newRow("in use, holder unknown") << InUseReason("/dev/ttyUSB0", 0)
+                                            << "/dev/ttyUSB0 is in use by another program";
+    QTest::newRow("not a serial line") << NotSerialLineReason("/dev/null") << "/dev/null is not a serial line";
+}
+
+void PortProbeTest::reasonTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+namespace {
+
+enum class Setup {
+    PtyLink,
+    DanglingLink,
+    BeyondMachine,
+    MachinePort,
+    PlainFile,
+    CharDeviceOfAnotherKind,
+    TtyWithoutLine,
+    EmptySlot,
+    LockOfRunningProgram,
+    LockOfEndedProgram,
+    OpenHere,
+};
+
+} // namespace
+
+void PortProbeTest::probeStates_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<PortState>("state");
+    QTest::addColumn<QString>("route");
+    // In the reason, %dev stands for the device and %pid for the lock's holder.
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("link to a pseudo-terminal") << Setup::PtyLink << PortState::Available << "the link com1" << "";
+    QTest::newRow("link to a missing device")
+        << Setup::DanglingLink << PortState::NoDevice << "the link com1"
+        << "no device: the link com1 points to %dev, which does not exist";
+    QTest::newRow("number beyond the machine's ports")
+        << Setup::BeyondMachine << PortState::NoDevice << ""
+        << "no device: the machine has only 1 serial port and Comm2 would be the 2nd";
+    QTest::newRow("the machine's own port") << Setup::MachinePort << PortState::Available
+                                            << "the machine's 1st serial port" << "";
+    QTest::newRow("plain file") << Setup::PlainFile << PortState::NotSerialLine << "the link com1"
+                                << "%dev is not a serial line";
+    QTest::newRow("device of another kind") << Setup::CharDeviceOfAnotherKind << PortState::NotSerialLine
+                                            << "the link com1" << "%dev is not a serial line";
+    QTest::newRow("terminal without a line") << Setup::TtyWithoutLine << PortState::NotSerialLine
+                                             << "the link com1" << "%dev is not a serial line";
+    QTest::newRow("empty serial slot") << Setup::EmptySlot << PortState::NoDevice << "the link com1"
+                                       << "no device: %dev has no UART behind it";
+    QTest::newRow("locked by a running program")
+        << Setup::LockOfRunningProgram << PortState::InUse << "the link com1"
+        << "%dev is in use by another program (process %pid)";
+    QTest::newRow("lock of an ended program") << Setup::LockOfEndedProgram << PortState::Available
+                                              << "the link com1" << "";
+    QTest::newRow("open in this program") << Setup::OpenHere << PortState::OpenHere << "the link com1"
+                                          << "%dev is already open in this program";
+}
+
+void PortProbeTest::probeStates()
+{
+    QFETCH(Setup, setup);
+    QFETCH(PortState, state);
+    QFETCH(QString, route);
+    QFETCH(QString, reason);
+
+    PortLinks links;
+    PtyPeer peer;
+    RunningProcess holder;
+    SerialPort port;
+    FakeMachine &machine = links.machine;
+    int number = 1;
+    QString device = peer.devicePath();
+    qint64 pid = 0;
+    // The sysfs entries below describe /dev/zero and /dev/tty as the kernel would
+    // describe other devices; only their numbers are looked up, nothing opens them.
+    struct stat info{};
+    switch (setup) {
+    case Setup::PtyLink:
+        break;
+    case Setup::DanglingLink:
+        device = links.folder() + QStringLiteral("/gone");
+        break;
+    case Setup::BeyondMachine:
+        QVERIFY(machine.addTty(QStringLiteral("ttyUSB0")));
+        QVERIFY(links.unlink(2));
+        number = 2;
+        device.clear();
+        break;
+    case Setup::MachinePort:
+        QVERIFY(machine.addTty(QStringLiteral("ttyUSB0")));
+        QVERIFY(machine.addNode(QStringLiteral("ttyUSB0"), peer.devicePath()));
+        QVERIFY(links.unlink(1));
+        device = machine.devFolder() + QStringLiteral("/ttyUSB0");
+        break;
+    case Setup::PlainFile:
+        device = machine.devFolder() + QStringLiteral("/plain");
+        QVERIFY(machine.addNode(QStringLiteral("plain")));
+        break;
+    case Setup::CharDeviceOfAnotherKind:
+        device = QStringLiteral("/dev/zero");
+        QVERIFY(::stat("/dev/zero", &info) == 0);
+        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("mem"), false));
+        break;
+    case Setup::TtyWithoutLine:
+        device = QStringLiteral("/dev/tty");
+        QVERIFY(::stat("/dev/tty", &info) == 0);
+        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), false));
+        break;
+    case Setup::EmptySlot: {
+        device = QStringLiteral("/dev/zero");
+        QVERIFY(::stat("/dev/zero", &info) == 0);
+        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), true));
+        QFile type(machine.root() + QStringLiteral("/sys/dev/char/%1:%2/type").arg(::major(info.st_rdev)).arg(::minor(info.st_rdev)));
+        QVERIFY(type.open(QIODevice::WriteOnly) && type.write("0\n") == 2);
+        break;
+    }
+    case Setup::LockOfRunningProgram:
+        QVERIFY(holder.pid > 0);
+        QVERIFY(WriteLock(device, LockText(holder.pid)));
+        pid = holder.pid;
+        break;
+    case Setup::LockOfEndedProgram:
+        QVERIFY(WriteLock(device, LockText(EndedProcessPid())));
+        break;
+    case Setup::OpenHere:
+        QVERIFY(links.link(1, device));
+        QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+        pid = ::getpid();
+        break;
+    }
+    if (number == 1 && setup != Setup::MachinePort)
+        QVERIFY(links.link(1, device));
+
+    const PortProbe probe = ProbePort(number);
+    QCOMPARE(probe.port, number);
+    QCOMPARE(probe.state, state);
+    QCOMPARE(probe.device, device);
+    QCOMPARE(probe.route, route);
+    QCOMPARE(probe.holderPid, pid);
+    QCOMPARE(probe.reason, QString(reason).replace("%dev", device).replace("%pid", QString::number(pid)));
+    // A probe leaves a stale lock where it is: only an open removes it.
+    if (setup == Setup::LockOfEndedProgram)
+        QVERIFY(QFile::exists(QString::fromStdString(PortLockPath(device.toStdString()))));
+}
+
+void PortProbeTest::noPermission_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("ownGroupNamed");
+
+    QTest::newRow("nobody may open it: the usual group is named") << 0 << false;
+    // The owner's bits decide for the owner, so only members of the group may open it.
+    QTest::newRow("only its group may open it: that group is named") << int(S_IRGRP | S_IWGRP) << true;
+}
+
+void PortProbeTest::noPermission()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, ownGroupNamed);
+    if (::geteuid() == 0)
+        QSKIP("root may open every device");
+    PortLinks links;
+    PtyPeer peer;
+    QVERIFY(links.link(1, peer.devicePath()));
+    const QByteArray path = QFile::encodeName(peer.devicePath());
+    struct stat info{};
+    QVERIFY(::stat(path.constData(), &info) == 0);
+    QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
+    if (ownGroupNamed && info.st_gid == 0)
+        QSKIP("pseudo-terminals here belong to root's group");
+    const QString group = ownGroupNamed ? QFileInfo(peer.devicePath()).group() : QStringLiteral("dialout");
+
+    const QString reason = peer.devicePath() + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
+    const PortProbe probe = ProbePort(1);
+    QCOMPARE(probe.state, PortState::NoPermission);
+    QCOMPARE(probe.reason, reason);
+    SerialPort port;
+    const SerialCode code = port.SetPortOpen(true);
+    QCOMPARE(code, SerialCodes::PermissionDenied);
+    QCOMPARE(OpenFailureReason(1, code), reason);
+}
+
+void PortProbeTest::reasonsAfterFailedOpen_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("reason");
+
+    // sysfs of the test's machine says nothing of /dev/null: only the open finds out.
+    QTest::newRow("device that is no terminal") << "/dev/null" << false << SerialCodes::NotSerialLine
+                                                << "/dev/null is not a serial line";
+    QTest::newRow("held by a program that writes no lock")
+        << "pty" << true << SerialCodes::PortInUse << "%dev is in use by another program";
+    QTest::newRow("link to a missing device") << "missing" << false << SerialCodes::NoSuchPort
+                                              << "no device: the link com1 points to %dev, which does not exist";
+}
+
+void PortProbeTest::reasonsAfterFailedOpen()
+{
+    QFETCH(QString, device);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(int, code);
+    QFETCH(QString, reason);
+    PortLinks links;
+    PtyPeer peer;
+    if (device == QLatin1String("pty"))
+        device = peer.devicePath();
+    else if (device == QLatin1String("missing"))
+        device = links.folder() + QStringLiteral("/missing");
+    QVERIFY(links.link(1, device));
+    const int other = heldElsewhere ? ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY) : -1;
+    if (heldElsewhere)
+        QVERIFY(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);
+
+    SerialPort port;
+    const SerialCode opened = port.SetPortOpen(true);
+    const QString got = OpenFailureReason(1, opened);
+    if (other >= 0)
+        ::close(other);
+    QCOMPARE(opened, code);
+    QCOMPARE(got, QString(reason).replace("%dev", device));
+}
+
+QTEST_APPLESS_MAIN(PortProbeTest)
+#include "tst_port_probe.moc"
