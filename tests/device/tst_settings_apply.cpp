@@ -238,7 +238,9 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
     // The sequence stopped early: the busy pointer is gone, also over the message.
     QVERIFY(!console.boxes.seen.first().busyPointer);
     QVERIFY(!QGuiApplication::overrideCursor());
-    QVERIFY(Ui(form).Command1->isEnabled());
+    // The hung-up line is closed as Disconnect closes it, Apply with it.
+    QTRY_COMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).Command1->isEnabled());
 
     console.close();
     QVERIFY(!console.isOpen());

@@ -36,17 +36,20 @@ void LineFaultsTest::deviceVanishesWhileIdle()
     QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("last words"));
 
     console.board.hangUp();
-    console.ticks(100);  // the poll runs on over the dead line
+    console.ticks(100);  // the poll notices the dead line and closes it
     QCOMPARE(Ui(form).Text5->text(), QByteArray("last words"));
-    QVERIFY(console.boxes.seen.isEmpty());
-
-    // Typing to a dead line fails quietly; Disconnect still closes it.
-    Ui(form).Text1->setText(QStringLiteral("status"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
-    Ui(form).Disconnect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+
+    // Typing now says the line is closed; Disconnect stops waiting for the device.
+    Ui(form).Text1->setText(QStringLiteral("status"));
+    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QCOMPARE(console.boxes.texts(), QStringList{"You have to open a Connection!"});
+    console.boxes.reset();
+    Ui(form).Disconnect->trigger();
+    QVERIFY(console.boxes.seen.isEmpty());
+    QVERIFY(!form.MSComm1().PortOpen());
 
     // The device comes back (under the same name): Connect works and greets it.
     PtyPeer returned;
