@@ -22,6 +22,16 @@ build_and_test() {
 echo "== build and test"
 build_and_test build/test
 
+# Root passes every permission check, so the tests with rows about permissions run
+# once more as an ordinary user when the suite runs as root.
+if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
+  echo "== permission tests as an ordinary user"
+  for test in serial/tst_line_faults serial/tst_port_probe serial/tst_port_lock settings/tst_settings_file_write; do
+    (cd /tmp && HOME=/tmp setpriv --reuid=nobody --regid=nogroup --clear-groups \
+       "$OLDPWD/build/test/tests/$test" -silent)
+  done
+fi
+
 echo "== build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -5,7 +5,9 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Frames.h"
 #include "device/ReceivePoll.h"
+#include "serial/LineSettingsText.h"
 #include "serial/PortMap.h"
+#include "serial/PortProbe.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -34,11 +36,29 @@ SerialCode Form1::OpenLine()
     return SerialCodes::Ok;
 }
 
+bool Form1::ReportOpenFailure(SerialCode code)
+{
+    // 8005 and 8015 keep each reaction's own words; every other failed open says
+    // what the port reaches and why it could not be opened.
+    if (code == SerialCodes::Ok || code == SerialCodes::PortAlreadyOpen || code == SerialCodes::SettingsRefused)
+        return false;
+    const int port = m_line.CommPort();
+    const QString name = PortTextForNumber(port);
+    InfoBox(this,
+            QStringLiteral("Could not open %1 (%2)")
+                .arg(name.isEmpty() ? QStringLiteral("port %1").arg(port) : name, OpenFailureReason(port, code)),
+            QString::fromLatin1(FailureTitle));
+    return true;
+}
+
 void Form1::ConnectReaction()
 {
     const SerialCode code = [this] {
-        if (const SerialCode c = OpenLine())
+        if (const SerialCode c = OpenLine()) {
+            if (ReportOpenFailure(c))
+                return SerialCodes::Ok;
             return c;
+        }
         m_connectionStatus->setText(ConnectedStatusText());
         if (const SerialCode c = m_line.SetOutput(Frames::Connect))
             return c;

@@ -15,7 +15,7 @@ void Form1::SendDrivingFrame(const std::string &frame)
 {
     const SerialCode code = [&] {
         if (const SerialCode c = EnsurePortOpen())
-            return c;
+            return ReportOpenFailure(c) ? SerialCodes::Ok : c;
         BusyCursor busy;
         return SendFrameAndPause(m_line, frame, m_delayFactor);
     }();

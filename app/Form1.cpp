@@ -239,6 +239,7 @@ void Form1::WireReactions()
     connect(m_pollTimer, &QTimer::timeout, this, [this] { ReceivePoll(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
     m_commandEntry->installEventFilter(this);
+    m_portField->installEventFilter(this);
 
     // A text change and a pick from the list both run the field's reaction.
     connect(m_portField, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(); });
@@ -289,6 +290,9 @@ void Form1::closeEvent(QCloseEvent *event)
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
+    // The port field's tooltip says what the port reaches as it is now.
+    if (watched == m_portField && event->type() == QEvent::ToolTip)
+        UpdatePortFieldTooltip();
     // The command entry hears every character key before the key edits the text.
     if (watched == m_commandEntry && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();

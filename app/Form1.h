@@ -102,6 +102,9 @@ private:
     // Opens the line unless the line fields hold settings the line cannot take;
     // starts watching it once open.
     SerialCode OpenLine();
+    // Tells the operator why an open failed, unless the code is one a reaction has
+    // its own words for; returns whether it told.
+    bool ReportOpenFailure(SerialCode code);
     // Marks the line fields whose texts the line cannot take.
     void MarkLineFields();
 

@@ -9,7 +9,7 @@
 #include "serial/Latin1.h"
 #include "serial/LineSettings.h"
 #include "serial/LineSettingsText.h"
-#include "serial/PortMap.h"
+#include "serial/PortProbe.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -84,13 +84,35 @@ void Form1::UpdateDelayFieldTooltip()
     m_delayField->setToolTip(text);
 }
 
+namespace {
+
+// Where a port leads and whether it can be opened now, for the port field's tooltip.
+QString PortReachText(const PortProbe &probe)
+{
+    if (probe.state == PortState::NoDevice)
+        return probe.reason.isEmpty() ? QStringLiteral("no device") : probe.reason;
+    QString text = probe.device;
+    if (!probe.route.isEmpty())
+        text += QStringLiteral(" (") + probe.route + QLatin1Char(')');
+    switch (probe.state) {
+    case PortState::Available:
+        return text;
+    case PortState::OpenHere:
+        return text + QStringLiteral(", open in this console");
+    default:
+        return text + QStringLiteral("; it cannot be opened now: ") + probe.reason;
+    }
+}
+
+} // namespace
+
 void Form1::UpdatePortFieldTooltip()
 {
+    // Looked up again each time the tooltip is shown, without opening anything.
     const QString text = m_portField->currentText();
     const int named = PortNumberForText(text);
     const int port = named ? named : m_line.CommPort();
-    const QString device = DeviceForPort(port);
-    const QString reach = device.isEmpty() ? QStringLiteral("no device") : device;
+    const QString reach = PortReachText(ProbePort(port));
     if (named)
         m_portField->setToolTip(QStringLiteral("%1 reaches %2").arg(text, reach));
     else

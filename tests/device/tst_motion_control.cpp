@@ -124,9 +124,10 @@ void MotionControlTest::openFailures_data()
 
     const QString refused = QStringLiteral("Il sistema non supporta alcune impostazioni, comunicazione bloccata");
     QTest::newRow("F with settings the line refuses") << false << "Comm1" << "4" << refused;
-    QTest::newRow("F on a port that does not exist shows nothing") << false << "Comm2" << "8" << "";
+    const QString missing = QStringLiteral("Could not open Comm2 (no device: the link com2 points to ");
+    QTest::newRow("F on a port that does not exist says so") << false << "Comm2" << "8" << missing;
     QTest::newRow("Driving tab with settings the line refuses") << true << "Comm1" << "4" << refused;
-    QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2" << "8" << "";
+    QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2" << "8" << missing;
 }
 
 void MotionControlTest::openFailures()
@@ -154,7 +155,12 @@ void MotionControlTest::openFailures()
     QCOMPARE(Ui(form).Text2->text(), statusBefore);
     QCOMPARE(console.board.receiveAll(), QByteArray());
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    // A message ending in a blank names a path of the test's own after it.
+    QCOMPARE(console.boxes.seen.size(), 1);
+    if (message.endsWith(QLatin1Char(' ')))
+        QVERIFY2(console.boxes.texts().first().startsWith(message), qPrintable(console.boxes.texts().first()));
+    else
+        QCOMPARE(console.boxes.texts(), QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
         QVERIFY(seen.informationIcon);

@@ -53,7 +53,8 @@ void ConnectionControlTest::connectFailures_data()
     QTest::newRow("settings no line can take")
         << "Comm1" << "4" << false
         << "The system can't support one or more USART setting, comunication aborted" << false;
-    QTest::newRow("port that does not exist shows nothing") << "Comm2" << "8" << false << "" << false;
+    QTest::newRow("port that does not exist says so and points at its link")
+        << "Comm2" << "8" << false << "Could not open Comm2 (no device: the link com2 points to " << false;
 }
 
 void ConnectionControlTest::connectFailures()
@@ -78,7 +79,12 @@ void ConnectionControlTest::connectFailures()
 
     Ui(form).Connect->trigger();
 
-    QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    // A message ending in a blank names a path of the test's own after it.
+    QCOMPARE(console.boxes.seen.size(), message.isEmpty() ? 0 : 1);
+    if (message.endsWith(QLatin1Char(' ')))
+        QVERIFY2(console.boxes.texts().first().startsWith(message), qPrintable(console.boxes.texts().first()));
+    else
+        QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
         QVERIFY(seen.informationIcon);

@@ -96,7 +96,10 @@ void LineFaultsTest::portInUseByAnotherProcess()
 
     Ui(form).Connect->trigger();
 
-    QVERIFY(console.boxes.seen.isEmpty());  // not a code the console has words for
+    // Not a code with words of its own: the open says what it found.
+    QCOMPARE(console.boxes.texts(),
+             QStringList{QStringLiteral("Could not open Comm1 (%1 is in use by another program)")
+                             .arg(console.board.devicePath())});
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!Ui(form).Command1->isEnabled());
@@ -120,7 +123,12 @@ void LineFaultsTest::portNotPermitted()
 
     Ui(form).Connect->trigger();
 
-    QVERIFY(console.boxes.seen.isEmpty());
+    // The operator is told why, and what to do about it.
+    QCOMPARE(console.boxes.seen.size(), 1);
+    const QString text = console.boxes.texts().first();
+    QVERIFY2(text.startsWith(QStringLiteral("Could not open Comm1 (%1: permission denied; join the ")
+                                 .arg(console.board.devicePath())) && text.endsWith(" group and log in again)"),
+             qPrintable(text));
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
     ::chmod(device.constData(), 0620);
