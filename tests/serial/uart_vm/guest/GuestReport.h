@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Results go to the guest's console, one line each, for the host to collect:
+//   CHECK PASS|FAIL <id> <what was seen>
+// The host counts them, marks known failures and prints the summary.
+void Check(const std::string &id, bool pass, const std::string &evidence);
+void Note(const std::string &text);
+int ChecksFailed();
+
+// Small formatting helpers for evidence texts.
+std::string Hex(int value);
+std::string Num(long long value);
