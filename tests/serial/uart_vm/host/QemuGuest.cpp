@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,10 @@ bool QemuGuest::Start(const std::vector<std::string> &arguments)
     argv.push_back(nullptr);
     m_pid = ::fork();
     if (m_pid == 0) {
+        // QEMU goes with the host program, however that ends (a test timeout too).
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() == 1)
+            ::_exit(127);
         const int none = ::open("/dev/null", O_RDONLY);
         ::dup2(none, STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);

@@ -5,7 +5,8 @@
 #include <vector>
 
 // One QEMU process with its console on stdout and its own messages on stderr.
-// The destructor kills it by its process id if it still runs.
+// The destructor kills it by its process id if it still runs, and the kernel
+// kills it should the host program itself be killed.
 class QemuGuest {
 public:
     QemuGuest() = default;
