@@ -1,6 +1,6 @@
 // Runs inside the test guest against the kernel's 8250 driver, through the serial
 // component's public interface. Prints one CHECK line per check on the console
-// and "DONE <failures>" at the end; the host collects them.
+// and "DONE <checks> <failed>" at the end; the host collects them.
 #include "GuestLink.h"
 #include "GuestReport.h"
 #include "GuestSuites.h"
@@ -20,7 +20,7 @@ int main(int argc, char **argv)
         const bool greeted = opened == 0 && Greet(port);
         Check("host-answers", greeted, "open=" + Num(opened) + " on " + LineDevice());
         if (!greeted) {
-            std::printf("DONE %d\n", ChecksFailed());
+            ReportDone();
             return 1;
         }
     }
@@ -30,7 +30,6 @@ int main(int argc, char **argv)
     RunSecondOpenChecks(argv[0]);
     RunUnplugChecks();
     SayFarewell();
-    std::printf("DONE %d\n", ChecksFailed());
-    std::fflush(stdout);
+    ReportDone();
     return 0;
 }

@@ -4,10 +4,12 @@
 
 namespace {
 int failed = 0;
-}
+int checks = 0;
+} // namespace
 
 void Check(const std::string &id, bool pass, const std::string &evidence)
 {
+    ++checks;
     if (!pass)
         ++failed;
     std::printf("CHECK %s %s %s\n", pass ? "PASS" : "FAIL", id.c_str(), evidence.c_str());
@@ -20,9 +22,10 @@ void Note(const std::string &text)
     std::fflush(stdout);
 }
 
-int ChecksFailed()
+void ReportDone()
 {
-    return failed;
+    std::printf("DONE %d %d\n", checks, failed);
+    std::fflush(stdout);
 }
 
 std::string Hex(int value)

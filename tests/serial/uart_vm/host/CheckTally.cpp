@@ -32,6 +32,7 @@ bool CheckTally::TakeGuestLine(const std::string &line)
         return false;
     std::string evidence;
     std::getline(words >> std::ws, evidence);
+    ++m_guestChecks;
     Record(id, verdict == "PASS", evidence);
     return true;
 }

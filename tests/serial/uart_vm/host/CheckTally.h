@@ -17,6 +17,7 @@ public:
     void Record(const std::string &id, bool pass, const std::string &evidence);
 
     int Checks() const { return m_passed + m_failed + m_knownFailed + m_knownPassed; }
+    int GuestChecks() const { return m_guestChecks; }
     // Prints the summary; true when the run passes.
     bool Summarise(bool guestFinished);
 
@@ -28,4 +29,5 @@ private:
     int m_failed = 0;
     int m_knownFailed = 0;
     int m_knownPassed = 0;
+    int m_guestChecks = 0;
 };

@@ -145,6 +145,7 @@ int main(int argc, char **argv)
     }
 
     bool done = false;
+    int guestReported = -1;
     bool unplugAsked = false;
     bool unplugAccepted = false;
     Clock::time_point unplugAskedAt{};
@@ -160,6 +161,7 @@ int main(int argc, char **argv)
             std::printf("HOST device_del %s: %s\n", id.c_str(), unplugAccepted ? "accepted" : "REFUSED");
         } else if (consoleLine.rfind("DONE ", 0) == 0) {
             done = true;
+            std::sscanf(consoleLine.c_str(), "DONE %d", &guestReported);
         } else if (consoleLine.rfind("NOTE ", 0) == 0 || consoleLine.rfind("GUEST ", 0) == 0) {
             std::printf("%s\n", consoleLine.c_str());
         }
@@ -217,6 +219,9 @@ int main(int argc, char **argv)
     tally.Record("host.guest-finished", done && ended,
                  std::string(done ? "the guest ran every group" : "the guest did not finish") + ", qemu "
                      + (ended ? "ended by itself" : "killed after the time limit"));
+    tally.Record("host.every-check-seen", done && guestReported == tally.GuestChecks(),
+                 "the guest reported " + std::to_string(guestReported) + " checks, the console carried "
+                     + std::to_string(tally.GuestChecks()));
     if (!done)
         std::printf("uart_vm: the guest console is in %s/console.log\n", options.work.c_str());
     return tally.Summarise(done && ended) ? 0 : 1;
