@@ -16,7 +16,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <regex>
+#include <utility>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -80,6 +80,19 @@ std::vector<std::string> TakeLines(std::string &pending, const char *text, size_
     return lines;
 }
 
+// QEMU's "char device redirected to /dev/pts/N (label L)": {L, /dev/pts/N}, or
+// empty texts for any other line.
+std::pair<std::string, std::string> RedirectedPty(const std::string &line)
+{
+    const std::string lead = "char device redirected to ";
+    const std::string middle = " (label ";
+    const size_t pathEnd = line.find(middle);
+    if (line.rfind(lead, 0) != 0 || pathEnd == std::string::npos || line.back() != ')')
+        return {};
+    const size_t labelStart = pathEnd + middle.size();
+    return {line.substr(labelStart, line.size() - 1 - labelStart), line.substr(lead.size(), pathEnd - lead.size())};
+}
+
 std::string ReadAvailable(int fd)
 {
     std::string text;
@@ -117,15 +130,13 @@ int main(int argc, char **argv)
     std::map<std::string, std::string> ptys;
     std::string console;
     std::vector<std::string> early;
-    const std::regex redirected(R"(^char device redirected to (/dev/pts/\d+) \(label (\w+)\))");
     while (ptys.size() < 2 && Clock::now() < deadline && !qemu.Ended()) {
         pollfd readable{qemu.ConsoleFd(), POLLIN, 0};
         ::poll(&readable, 1, 200);
         const std::string text = ReadAvailable(qemu.ConsoleFd());
         for (const std::string &consoleLine : TakeLines(console, text.data(), text.size())) {
-            std::smatch match;
-            if (std::regex_search(consoleLine, match, redirected))
-                ptys[match[2]] = match[1];
+            if (const auto [label, path] = RedirectedPty(consoleLine); !label.empty())
+                ptys[label] = path;
             else
                 early.push_back(consoleLine);
         }
