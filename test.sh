@@ -2,13 +2,15 @@
 # Installs what is missing, builds with warnings as errors, runs every test on Qt's
 # offscreen platform, then runs the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, builds and checks the Debian package, and smoke-runs the
-# benchmarks.
+# benchmarks. Last, the serial component runs on the kernel's own 8250 driver in a
+# QEMU guest (label uart_vm).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 # clang (with its libFuzzer runtime) builds the fuzz targets of the sanitizer pass;
-# dpkg-dev (dpkg-shlibdeps, which cpack runs) and lintian build and check the package.
-./scripts/install-deps.sh clang libclang-rt-14-dev dpkg-dev lintian
+# dpkg-dev (dpkg-shlibdeps, which cpack runs) and lintian build and check the package;
+# QEMU, a static busybox and cpio boot the guest of the uart_vm test.
+./scripts/install-deps.sh clang libclang-rt-14-dev dpkg-dev lintian qemu-system-x86 busybox-static cpio
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
@@ -16,7 +18,7 @@ build_and_test() {
   local dir=$1; shift
   cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRELO_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
-  ctest --test-dir "$dir" --output-on-failure -j"$jobs"
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" -LE uart_vm
 }
 
 echo "== build and test"
@@ -54,3 +56,6 @@ packaging/check-package.sh build/package
 
 echo "== benchmark smoke run"
 bench/run-all.sh --smoke build/test
+
+echo "== the serial component on a real 16550 driver, in a QEMU guest"
+ctest --test-dir build/test --verbose -L uart_vm
