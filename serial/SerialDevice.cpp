@@ -1,12 +1,14 @@
 #include "serial/SerialDevice.h"
 
 #include "serial/PortLock.h"
+#include "serial/SysfsPorts.h"
 #include "serial/TermiosLine.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -33,6 +35,12 @@ SerialCode SetModemLines(int fd)
 
 SerialCode OpenSerialDevice(const std::string &path, const LineSettings &settings, SerialDevice &device)
 {
+    // A serial-core slot with no UART behind it (also what a pulled card leaves
+    // under its old name) is no port: said before anything is opened.
+    struct stat node {};
+    if (::stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode)
+        && KindOfCharDevice(node.st_rdev) == CharDeviceKind::EmptySlot)
+        return SerialCodes::NoSuchPort;
     // Opening a tty already moves its modem lines, so a held port is refused here.
     std::string lockPath;
     PortLockHolder holder;
