@@ -7,6 +7,7 @@
 #include "serial/Latin1.h"
 
 #include <QSlider>
+#include <QToolTip>
 
 // Opens the line on demand, sends one frame and pauses; the board's answer is
 // left to the receive poll. A failure ends the step and is reported in Italian,
@@ -33,4 +34,14 @@ void Form1::DrivingTabEntry()
 void Form1::MotionButtonReaction(char letter)
 {
     SendDrivingFrame(Latin1Bytes(MotionFrame(letter, m_speedSlider->value())));
+}
+
+void Form1::ShowSpeedReaction()
+{
+    const QString text = QStringLiteral("Speed %1").arg(m_speedSlider->value());
+    m_speedSlider->setToolTip(text);
+    // While the operator drags or steps it, the value shows beside the handle.
+    if (m_speedSlider->isSliderDown() || m_speedSlider->hasFocus())
+        QToolTip::showText(m_speedSlider->mapToGlobal(QPoint(0, -m_speedSlider->height() / 2)), text,
+                           m_speedSlider);
 }

@@ -161,6 +161,9 @@ void Form1::BuildControls()
         MakeLabel(frame7, "Label12", ":", 1320, 1500, 255, 315);
         m_alarmMinutesField = MakeTextField(frame7, "Text13", 1380, 1440, 555, 375);
         m_alarmOnBox = MakeCheckBox(frame7, "Check5", "ON/OFF", 2400, 1500, 1155, 375);
+        // Sets the date and time fields from the computer's clock.
+        m_nowButton = MakeButton(frame7, "NowButton", "&Now", 2760, 630, 735, 375);
+        m_nowButton->setToolTip(QStringLiteral("Date and time from this computer's clock"));
 
         MakeFrame(settingPage, "Frame5", "", 120, 7500, 5295, 735);
         // Lies over Frame5 but belongs to the page, drawn above the frame.
@@ -221,7 +224,7 @@ void Form1::BuildControls()
     const QList<QWidget *> focusOrder{
         m_tabs, m_baudField, m_portField, m_formatField, m_stopBitsField, m_handshakingField, m_backButton, m_stopButton, m_leftButton, m_rightButton, m_forwardButton,
         m_connectionStatus, m_lineStatus, m_commandEntry, m_receiveLog, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_speedSlider, m_applyButton, m_delayField, m_explorerBox, m_alarmHoursField, m_alarmMinutesField,
-        m_alarmOnBox, m_hoursField, m_minutesField, m_secondsField, m_dayField, m_monthField, m_yearField, picture1};
+        m_alarmOnBox, m_hoursField, m_minutesField, m_secondsField, m_dayField, m_monthField, m_yearField, picture1, m_nowButton};
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
@@ -258,6 +261,8 @@ void Form1::WireReactions()
          {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day, NumberField::Month,
           NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds})
         connect(NumberFieldWidget(field), &QLineEdit::textChanged, this, [this, field] { MarkNumberField(field); });
+    connect(m_nowButton, &QPushButton::clicked, this, [this] { SetClockNowReaction(); });
+    connect(m_speedSlider, &QSlider::valueChanged, this, [this] { ShowSpeedReaction(); });
     connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
 
     const std::pair<QPushButton *, char> motionButtons[] = {
@@ -270,6 +275,7 @@ void Form1::WireReactions()
     connect(m_disconnectItem, &QAction::triggered, this, [this] { DisconnectReaction(); });
     connect(m_clearItem, &QAction::triggered, this, [this] { ClearLogReaction(); });
     connect(m_aboutItem, &QAction::triggered, this, [] { ShowAboutBox(); });
+    ShowSpeedReaction();
 }
 
 bool Form1::event(QEvent *event)

@@ -64,11 +64,15 @@ public:
     // "Driving" (DrivingTab.cpp).
     void DrivingTabEntry();
     void MotionButtonReaction(char letter);
+    // The speed slider shows its value while it moves and in its tooltip.
+    void ShowSpeedReaction();
 
     // "Setting" (SettingTab.cpp).
     void SettingsReadBack();
     void EnableApplyReaction();
     void SettingsApply();
+    // "Now": the date and time fields from the computer's clock.
+    void SetClockNowReaction();
 
     // "RS232" (Rs232Tab.cpp).
     void PortFieldReaction();
@@ -147,6 +151,7 @@ private:
     QLineEdit *m_alarmHoursField = nullptr;
     QLineEdit *m_alarmMinutesField = nullptr;
     QPushButton *m_applyButton = nullptr;
+    QPushButton *m_nowButton = nullptr;
 
     // "RS232"
     QComboBox *m_baudField = nullptr;

@@ -9,6 +9,7 @@
 #include "device/SettingsCheck.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -72,6 +73,18 @@ void Form1::SettingsReadBack()
             QStringLiteral("Could not read the board's settings (%1)")
                 .arg(QString::fromLatin1(SerialCodeReason(code))),
             QString::fromLatin1(FailureTitle));
+}
+
+void Form1::SetClockNowReaction()
+{
+    // Each field's own reactions run, so Apply becomes enabled.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_dayField->setText(now.toString(QStringLiteral("dd")));
+    m_monthField->setText(now.toString(QStringLiteral("MM")));
+    m_yearField->setText(now.toString(QStringLiteral("yy")));
+    m_hoursField->setText(now.toString(QStringLiteral("HH")));
+    m_minutesField->setText(now.toString(QStringLiteral("mm")));
+    m_secondsField->setText(now.toString(QStringLiteral("ss")));
 }
 
 void Form1::EnableApplyReaction()

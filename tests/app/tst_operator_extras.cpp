@@ -1,0 +1,50 @@
+#include "app/Form1.h"
+#include "tests/support/FormControls.h"
+#include "tests/support/TestConsole.h"
+
+#include <QDateTime>
+#include <QTest>
+
+// What the window offers beyond its classic controls: the clock button of the
+// Setting tab and the speed slider's value.
+class OperatorExtrasTest : public QObject {
+    Q_OBJECT
+private slots:
+    void nowFillsDateAndTimeAndEnablesApply();
+    void speedSliderShowsItsValue();
+};
+
+void OperatorExtrasTest::nowFillsDateAndTimeAndEnablesApply()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    const FormControls ui(form);
+    QVERIFY(!ui.Command1->isEnabled());
+    auto *now = form.findChild<QPushButton *>(QStringLiteral("NowButton"));
+    QVERIFY(now);
+
+    const QDateTime before = QDateTime::currentDateTime();
+    now->click();
+    const QDateTime after = QDateTime::currentDateTime();
+
+    const QString date = ui.Text6->text() + '/' + ui.Text7->text() + '/' + ui.Text8->text();
+    const QString time = ui.Text9->text() + ':' + ui.Text10->text() + ':' + ui.Text11->text();
+    const QDateTime shown = QDateTime::fromString(date + ' ' + time, QStringLiteral("dd/MM/yy HH:mm:ss")).addYears(100);
+    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after, qPrintable(date + ' ' + time));
+    for (QLineEdit *field : {ui.Text6, ui.Text7, ui.Text8, ui.Text9, ui.Text10, ui.Text11})
+        QCOMPARE(field->text().size(), 2);
+    QVERIFY(ui.Command1->isEnabled());
+    QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void OperatorExtrasTest::speedSliderShowsItsValue()
+{
+    TestConsole console;
+    QSlider *slider = Ui(console.form()).Slider1;
+    QCOMPARE(slider->toolTip(), QStringLiteral("Speed 5"));
+    slider->setValue(8);
+    QCOMPARE(slider->toolTip(), QStringLiteral("Speed 8"));
+}
+
+QTEST_MAIN(OperatorExtrasTest)
+#include "tst_operator_extras.moc"
