@@ -86,7 +86,7 @@ void ReceiveLog::append(QByteArrayView bytes)
         d->topRow = maxTopRow();
     syncScrollBar();
     // Only the open line and what follows it changed.
-    if (d->layout.firstRowOfLine(oldLines - 1) <= d->topRow + pageRows())
+    if (d->layout.firstRowOfLine(d->store, oldLines - 1) <= d->topRow + pageRows())
         viewport()->update();
 
     if (QAccessible::isActive()) {
@@ -157,7 +157,7 @@ bool ReceiveLog::isAtEnd() const { return d->topRow >= maxTopRow(); }
 
 qsizetype ReceiveLog::topOffset() const
 {
-    const ReceiveLogLayout::Row row = d->layout.rowAt(d->topRow);
+    const ReceiveLogLayout::Row row = d->layout.rowAt(d->store, d->topRow);
     return d->layout.rowStart(d->store, row.line, row.rowInLine);
 }
 
@@ -205,7 +205,7 @@ void ReceiveLog::rewrap()
     const quint64 band = bandFor(viewport()->width(), d->glyphs.widestAdvance());
     if (band != d->layout.band()) {
         const qint64 top = topOffset();
-        d->layout.setBand(band);
+        d->layout.setBand(d->store, band);
         d->topRow = d->layout.rowOfOffset(d->store, top);
     }
     setTopRow(d->atEnd ? maxTopRow() : d->topRow);
