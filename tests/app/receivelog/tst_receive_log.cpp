@@ -71,7 +71,7 @@ private slots:
     void drawsVisibleSymbols_data();
     void drawsVisibleSymbols();
     void savesTheLogBytesExactly();
-    void contextMenuOffersCopySelectAllSaveAs();
+    void contextMenuOffersTheLogsActions();
     void isAReadOnlyTextBoxForAssistiveTechnology();
 };
 
@@ -241,7 +241,7 @@ void TestReceiveLog::savesTheLogBytesExactly()
     QVERIFY2(error.startsWith("Could not save the log to "), qPrintable(error));
 }
 
-void TestReceiveLog::contextMenuOffersCopySelectAllSaveAs()
+void TestReceiveLog::contextMenuOffersTheLogsActions()
 {
     ShownLog shown;
     shown.log.append("abc");
@@ -256,7 +256,8 @@ void TestReceiveLog::contextMenuOffersCopySelectAllSaveAs()
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), shown.log.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(shown.log.viewport(), &event);
-    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Save As…"}));
+    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Time Stamps",
+                                    "Log to File…", "Stop Logging (disabled)", "Save As…"}));
 }
 
 void TestReceiveLog::isAReadOnlyTextBoxForAssistiveTechnology()
