@@ -319,7 +319,12 @@ void ReceiveLog::SetHexView(bool on)
 {
     if (on == d->hexView)
         return;
-    const qint64 top = topOffset();
+    // Hex rows start at multiples of 16; back in the text, the byte that was at the
+    // top before comes back to the top, as long as the view did not move meanwhile.
+    qint64 top = topOffset();
+    if (!on && d->textTopByte >= 0 && d->textTopByte / ReceiveLogHex::BytesPerRow == d->topRow)
+        top = d->textTopByte;
+    d->textTopByte = on ? top : -1;
     const bool atEnd = d->atEnd;
     d->hexView = on;
     UpdateHexScrollBar();

@@ -51,6 +51,7 @@ struct ReceiveLog::Impl {
     int hexCell = 8;
     int hexRowHeight = 1;
     int hexAscent = 0;
+    qint64 textTopByte = -1;
 
     bool stampsShown = false;
     int gutter = 0;
