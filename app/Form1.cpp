@@ -2,7 +2,9 @@
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
+#include "app/CommandHistory.h"
 #include "app/Controls.h"
+#include "app/LineFieldChoices.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "app/TabControl.h"
 #include "app/TabDispatch.h"
@@ -243,6 +245,9 @@ void Form1::wireReactions()
     connect(Timer1, &QTimer::timeout, this, [this] { ReceivePoll(*this); });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(*this, index); });
     Text1->installEventFilter(this);
+    History = new CommandHistory(CommandHistory::DefaultFilePath(), this);
+    History->Attach(Text1);
+    OfferLineFieldChoices(Combo2, Combo1, Combo5, Combo3, Combo4);
 
     // A text change and a pick from the list both run the field's reaction.
     connect(Combo2, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(*this); });
@@ -292,8 +297,12 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     // The command entry hears every character key before the key edits the text.
     if (watched == Text1 && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
+            const bool sends = CharacterCode(text.front()) == 13 && MSComm1.PortOpen();
             CommandEntryReaction(*this, CharacterCode(text.front()));
+            if (sends)
+                History->Record(Text1->text());
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

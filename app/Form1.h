@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class CommandHistory;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,7 @@ public:
     // "Commands"
     QLineEdit *Text1 = nullptr;   // command entry
     ReceiveLog *Text5 = nullptr;  // receive log
+    CommandHistory *History = nullptr;  // Up and Down in Text1
 
     // "Driving"
     QPushButton *Command2 = nullptr;  // F

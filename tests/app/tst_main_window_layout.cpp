@@ -79,10 +79,13 @@ void MainWindowLayoutTest::startUpState()
     QCOMPARE(form.Slider1->value(), 5);
     QCOMPARE(form.Slider1->minimum(), 0);
     QCOMPARE(form.Slider1->maximum(), 9);
+    // Free-text fields whose lists offer the values a line can take.
     for (QComboBox *combo : {form.Combo1, form.Combo2, form.Combo3, form.Combo4, form.Combo5}) {
         QVERIFY(combo->isEditable());
-        QCOMPARE(combo->count(), 0);
+        QVERIFY(combo->count() > 0);
     }
+    QCOMPARE(form.Combo2->currentText(), "Comm1");
+    QCOMPARE(form.Combo1->currentText(), "1200");
 }
 
 void MainWindowLayoutTest::controlGeometry_data()
