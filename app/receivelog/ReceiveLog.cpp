@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <climits>
 #include <cmath>
@@ -58,6 +59,12 @@ ReceiveLog::ReceiveLog(QWidget *parent)
     d->countTimer.setInterval(0);
     d->countTimer.setSingleShot(true);
     connect(&d->countTimer, &QTimer::timeout, this, &ReceiveLog::RunCountSlice);
+
+    // Finding works from anywhere in the window while the log is shown, as the
+    // keyboard focus normally stays in the command entry.
+    new QShortcut(QKeySequence::Find, this, this, &ReceiveLog::ShowFindBar, Qt::WindowShortcut);
+    new QShortcut(QKeySequence::FindNext, this, this, &ReceiveLog::FindNext, Qt::WindowShortcut);
+    new QShortcut(QKeySequence::FindPrevious, this, this, &ReceiveLog::FindPrevious, Qt::WindowShortcut);
 
     d->logMark = new QLabel(tr("● LOG"), viewport());
     d->logMark->setStyleSheet(QStringLiteral("color: #c00000; font-size: 8pt;"));

@@ -53,6 +53,7 @@ private slots:
     void countsMatchesSliceBySlice();
     void findBarWalksThroughMatches();
     void findsAcrossSlicesOfALongLog();
+    void ctrlFOpensTheBarFromElsewhereInTheWindow();
 };
 
 void TestReceiveLogFind::findsInTheStore_data()
@@ -175,6 +176,31 @@ void TestReceiveLogFind::findsAcrossSlicesOfALongLog()
     log.Find("absent", true, true);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QVERIFY(!done.takeFirst().at(0).toBool());
+}
+
+void TestReceiveLogFind::ctrlFOpensTheBarFromElsewhereInTheWindow()
+{
+    QWidget window;
+    auto *entry = new QLineEdit(&window);
+    auto *log = new ReceiveLog(&window);
+    log->setGeometry(0, 30, 353, 421);
+    window.resize(353, 460);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    entry->setFocus();
+    log->append("abc\r\nabc");
+
+    QTest::keyClick(entry, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(log->FindBarShown());
+    QLineEdit *findEdit = log->findChild<QLineEdit *>();
+    QVERIFY(findEdit->hasFocus());
+    QTest::keyClicks(findEdit, "bc");
+    entry->setFocus();
+    QSignalSpy done(log, &ReceiveLog::FindDone);
+    QTest::keyClick(entry, Qt::Key_F3);
+    QVERIFY(done.size() == 1 || done.wait(5000));
+    QVERIFY(log->hasSelection());
+    QCOMPARE(entry->text(), QString());  // the keys went to the log, not into the entry
 }
 
 QTEST_MAIN(TestReceiveLogFind)
