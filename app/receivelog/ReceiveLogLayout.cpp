@@ -47,8 +47,8 @@ void ReceiveLogLayout::setBand(const ReceiveLogStore &store, quint64 band)
         Wrap wrap{store.lineStart(line)};
         const qint64 end = store.lineContentEnd(line);
         store.forEachSpan(wrap.rowStart, end, [&, pos = wrap.rowStart](const char *bytes, qint64 n) mutable {
-            for (qint64 i = 0; i < n; ++i)
-                feed(wrap, pos++, bytes[i]);
+            feed(wrap, bytes, n, pos);
+            pos += n;
         });
     }
     const qint64 openStart = store.lineStart(store.lineCount() - 1);
@@ -76,22 +76,49 @@ void ReceiveLogLayout::appended(const ReceiveLogStore &store, qint64 oldSize, qi
 void ReceiveLogLayout::wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to)
 {
     store.forEachSpan(from, to, [&](const char *bytes, qint64 n) {
-        for (qint64 i = 0; i < n; ++i) {
-            // Line ends take no room and never start a row.
-            if (advances_[uchar(bytes[i])] != 0)
-                feed(open_, from + i, bytes[i]);
-        }
+        feed(open_, bytes, n, from);
         from += n;
     });
 }
 
-void ReceiveLogLayout::feed(Wrap &wrap, qint64 pos, char byte)
+// The common case, a byte that fits, stays in this loop; only a row's end leaves it.
+void ReceiveLogLayout::feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
 {
-    const quint32 a = advances_[uchar(byte)];
+    const quint64 band = band_;
+    quint64 x = wrap.x;
+    quint64 lineWidth = wrap.lineWidth;
+    quint64 lastLeft = wrap.lastLeft;
+    for (qint64 i = 0; i < n; ++i, ++pos) {
+        const char byte = bytes[i];
+        const quint32 a = advances_[uchar(byte)];
+        if (a == 0)
+            continue;  // a line end takes no room and never starts a row
+        if (x >= band && pos > wrap.rowStart) {
+            wrap.x = x;
+            endRows(wrap, pos, byte);
+            x = wrap.x;
+        }
+        lastLeft = lineWidth;
+        lineWidth += a;
+        x += a;
+        if (byte == ' ') {
+            wrap.afterBlank = pos + 1;
+            wrap.xAfterBlank = x;
+        }
+    }
+    wrap.x = x;
+    wrap.lineWidth = lineWidth;
+    wrap.lastLeft = lastLeft;
+}
+
+// The byte at pos starts past the band: the row ends after its last blank, or
+// here if it has none; a blank that is the first not to fit stays on the row.
+void ReceiveLogLayout::endRows(Wrap &wrap, qint64 pos, char byte)
+{
     while (wrap.x >= band_ && pos > wrap.rowStart) {
         if (byte == ' ' && !wrap.blankHangs) {
             wrap.blankHangs = true;
-            break;
+            return;
         }
         const bool atBlank = wrap.afterBlank > wrap.rowStart;
         const qint64 start = atBlank ? wrap.afterBlank : pos;
@@ -100,13 +127,6 @@ void ReceiveLogLayout::feed(Wrap &wrap, qint64 pos, char byte)
         wrap.afterBlank = -1;
         wrap.blankHangs = false;
         breaks_.push_back(start);
-    }
-    wrap.lastLeft = wrap.lineWidth;
-    wrap.lineWidth += a;
-    wrap.x += a;
-    if (byte == ' ') {
-        wrap.afterBlank = pos + 1;
-        wrap.xAfterBlank = wrap.x;
     }
 }
 

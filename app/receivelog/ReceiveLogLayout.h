@@ -84,7 +84,8 @@ private:
         quint64 lineWidth = 0;    // from the line's start, for its extent
         quint64 lastLeft = 0;     // x of the last character, from the line's start
     };
-    void feed(Wrap &wrap, qint64 pos, char byte);
+    void feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos);
+    void endRows(Wrap &wrap, qint64 pos, char byte);
     void wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to);
     void closeLine(qint64 nextStart);
     quint64 extent(qint64 line) const;
