@@ -43,7 +43,16 @@ ReceiveLogFindBar::ReceiveLogFindBar(QWidget *parent)
     connect(m_matchCase, &QCheckBox::toggled, this, &ReceiveLogFindBar::SearchChanged);
 }
 
-QByteArray ReceiveLogFindBar::Needle() const { return m_edit->text().toLatin1(); }
+// The log holds Latin-1 bytes: a text with any other character matches nothing.
+QByteArray ReceiveLogFindBar::Needle() const
+{
+    const QString text = m_edit->text();
+    for (const QChar c : text) {
+        if (c.unicode() > 0xFF)
+            return {};
+    }
+    return text.toLatin1();
+}
 bool ReceiveLogFindBar::MatchCase() const { return m_matchCase->isChecked(); }
 
 void ReceiveLogFindBar::ShowCount(qint64 count)
