@@ -100,13 +100,21 @@ QByteArray longLine(qint64 length, bool blanks)
 
 void benchLongLines(bool smoke)
 {
-    std::printf("\none long line, word-wrapped: times in ms (median / max of 20)\n");
+    std::printf("\nword-wrapped long lines: times in ms (median / max of 20)\n");
     std::printf("%-22s %7s %17s %17s %17s\n", "line", "MB", "resize", "scroll+paint", "repaint");
-    for (const bool blanks : {true, false}) {
-        const qint64 length = (smoke ? 1 : 5) * MB;
+    // Last, a whole log of lines that each wrap, where a resize rewraps every line.
+    for (const int kind : {0, 1, 2}) {
+        const bool blanks = kind == 0;
+        const qint64 length = kind == 2 ? (smoke ? 8 : 100) * MB : (smoke ? 1 : 5) * MB;
         auto log = shownLog();
-        log->append(longLine(length, blanks));
-        log->append("\r\n");
+        if (kind == 2) {
+            const Stream stream{true};
+            for (qint64 sent = 0; sent < length; sent += 64 * 1024)
+                log->append(stream.piece(sent, 64 * 1024));
+        } else {
+            log->append(longLine(length, blanks));
+            log->append("\r\n");
+        }
         std::vector<double> resize, scroll, repaint;
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer timer;
@@ -128,7 +136,8 @@ void benchLongLines(bool smoke)
             return QByteArray::number(percentile(v, 0.5), 'f', 3) + " / " +
                    QByteArray::number(*std::max_element(v.begin(), v.end()), 'f', 3);
         };
-        std::printf("%-22s %7lld %17s %17s %17s\n", blanks ? "words of 1-12 letters" : "no blank",
+        const char *name = kind == 0 ? "words of 1-12 letters" : kind == 1 ? "no blank" : "log of 60/line";
+        std::printf("%-22s %7lld %17s %17s %17s\n", name,
                     static_cast<long long>(length / MB), cell(resize).constData(), cell(scroll).constData(),
                     cell(repaint).constData());
     }
