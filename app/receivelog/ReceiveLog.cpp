@@ -370,7 +370,7 @@ void ReceiveLog::PlaceChildren()
     const QRect area = viewport()->geometry();
     if (d->findBar->isVisible()) {
         const int height = d->findBar->sizeHint().height();
-        d->findBar->setGeometry(area.left(), area.bottom() + 1 - height, area.width(), height);
+        d->findBar->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
     }
     d->logMark->move(viewport()->width() - d->logMark->width() - 2, 1);
 }
