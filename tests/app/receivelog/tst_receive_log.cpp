@@ -258,6 +258,28 @@ void TestReceiveLog::contextMenuOffersTheLogsActions()
     QApplication::sendEvent(shown.log.viewport(), &event);
     QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Time Stamps",
                                     "Log to File…", "Stop Logging (disabled)", "Save As…"}));
+
+    // The toggles switch on, and off again, from the menu.
+    const auto pick = [&](const QString &caption) {
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    if (action->text() == caption)
+                        action->trigger();
+                menu->close();
+            }
+        });
+        QApplication::sendEvent(shown.log.viewport(), &event);
+    };
+    pick("Hex View");
+    QVERIFY(shown.log.HexView());
+    pick("Time Stamps");
+    QVERIFY(shown.log.TimeStampsShown());
+    pick("Hex View");
+    pick("Time Stamps");
+    QVERIFY(!shown.log.HexView() && !shown.log.TimeStampsShown());
+    pick("Find…");
+    QVERIFY(shown.log.FindBarShown());
 }
 
 void TestReceiveLog::isAReadOnlyTextBoxForAssistiveTechnology()
