@@ -3,7 +3,9 @@
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
 #include "app/CommandEntry.h"
+#include "app/CommandHistory.h"
 #include "app/Controls.h"
+#include "app/LineFieldChoices.h"
 #include "app/LineWatch.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
@@ -243,6 +245,9 @@ void Form1::WireReactions()
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
     m_commandEntry->installEventFilter(this);
     m_portField->installEventFilter(this);
+    m_history = new CommandHistory(CommandHistory::DefaultFilePath(), this);
+    m_history->Attach(m_commandEntry);
+    OfferLineFieldChoices(m_portField, m_baudField, m_handshakingField, m_formatField, m_stopBitsField);
 
     // A text change and a pick from the list both run the field's reaction.
     connect(m_portField, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(); });
@@ -302,8 +307,15 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     // The command entry hears every character key before the key edits the text.
     if (watched == m_commandEntry && event->type() == QEvent::KeyPress) {
         const QString text = static_cast<QKeyEvent *>(event)->text();
-        if (!text.isEmpty())
-            CommandEntryReaction(CharacterCode(text.front()));
+        if (!text.isEmpty()) {
+            const int code = CharacterCode(text.front());
+            // Enter on an open line sends the entry's text as it stands; that text
+            // joins the history (the reaction never changes it).
+            const bool sends = code == 13 && m_line.PortOpen();
+            CommandEntryReaction(code);
+            if (sends)
+                m_history->Record(m_commandEntry->text());
+        }
     }
     return QMainWindow::eventFilter(watched, event);
 }

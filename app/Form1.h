@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class CommandHistory;
 class LineWatch;
 class QAction;
 class QCheckBox;
@@ -116,6 +117,8 @@ private:
     // The line fields hold settings the line refused: no open until they change.
     bool m_lineSettingsRefused = false;
     LineWatch *m_watch = nullptr;
+    // The commands sent before, walked with Up and Down in the command entry.
+    CommandHistory *m_history = nullptr;
     std::int32_t m_delayFactor = 0;
     QTimer *m_pollTimer = nullptr;
     TabControl *m_tabs = nullptr;

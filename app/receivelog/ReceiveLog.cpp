@@ -1,58 +1,34 @@
 #include "app/receivelog/ReceiveLog.h"
 
 #include "app/receivelog/ReceiveLogAccessible.h"
-#include "app/receivelog/ReceiveLogGlyphs.h"
-#include "app/receivelog/ReceiveLogLayout.h"
-#include "app/receivelog/ReceiveLogStore.h"
+#include "app/receivelog/ReceiveLogHex.h"
+#include "app/receivelog/ReceiveLogImpl.h"
 
 #include <QAccessible>
 #include <QClipboard>
-#include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFileDialog>
-#include <QGlyphRun>
+#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QShortcut>
 
 #include <climits>
 #include <cmath>
 
-namespace {
-constexpr int SideMargin = 3;
-constexpr int TopMargin = 1;
+using namespace ReceiveLogMetrics;
 
+namespace {
 // Row band in 1/64 pixel: the text width less the widest symbol, so that a row's
 // last character always ends inside the view.
-quint64 bandFor(int viewportWidth, quint64 widest)
+quint64 bandFor(int textWidth, quint64 widest)
 {
-    const quint64 textWidth = quint64(std::max(0, viewportWidth - 2 * SideMargin)) * 64;
-    return textWidth > 2 * widest ? textWidth - widest : widest;
+    const quint64 width = quint64(std::max(0, textWidth)) * 64;
+    return width > 2 * widest ? width - widest : widest;
 }
 }  // namespace
-
-struct ReceiveLog::Impl {
-    ReceiveLogStore store;
-    ReceiveLogLayout layout;
-    ReceiveLogGlyphs glyphs;
-    int rowHeight = 1;
-    int ascent = 0;
-    qint64 topRow = 0;
-    bool atEnd = true;
-    qint64 anchor = 0;
-    qint64 position = 0;
-    bool selecting = false;
-    bool syncingScrollBar = false;
-    // Rows per scroll bar step, above 1 only once the rows outgrow an int.
-    qint64 rowsPerStep = 1;
-    // Glyphs of one row, one list per font and selected state; kept to reuse memory.
-    std::vector<QList<quint32>> rowGlyphs;
-    std::vector<QList<QPointF>> rowPositions;
-};
 
 ReceiveLog::ReceiveLog(QWidget *parent)
     : QAbstractScrollArea(parent), d(std::make_unique<Impl>())
@@ -69,6 +45,33 @@ ReceiveLog::ReceiveLog(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
+
+    d->findBar = new ReceiveLogFindBar(this);
+    d->findBar->hide();
+    connect(d->findBar, &ReceiveLogFindBar::FindRequested, this, [this](bool backward) {
+        Find(d->findBar->Needle(), d->findBar->MatchCase(), backward);
+    });
+    connect(d->findBar, &ReceiveLogFindBar::SearchChanged, this, &ReceiveLog::StartCount);
+    connect(d->findBar, &ReceiveLogFindBar::CloseRequested, this, &ReceiveLog::HideFindBar);
+    d->findTimer.setInterval(0);
+    d->findTimer.setSingleShot(true);
+    connect(&d->findTimer, &QTimer::timeout, this, &ReceiveLog::RunFindSlice);
+    d->countTimer.setInterval(0);
+    d->countTimer.setSingleShot(true);
+    connect(&d->countTimer, &QTimer::timeout, this, &ReceiveLog::RunCountSlice);
+
+    // Finding works from anywhere in the window while the log is shown, as the
+    // keyboard focus normally stays in the command entry.
+    new QShortcut(QKeySequence::Find, this, this, &ReceiveLog::ShowFindBar, Qt::WindowShortcut);
+    new QShortcut(QKeySequence::FindNext, this, this, &ReceiveLog::FindNext, Qt::WindowShortcut);
+    new QShortcut(QKeySequence::FindPrevious, this, this, &ReceiveLog::FindPrevious, Qt::WindowShortcut);
+
+    d->logMark = new QLabel(tr("● LOG"), viewport());
+    d->logMark->setStyleSheet(QStringLiteral("color: #c00000; font-size: 8pt;"));
+    d->logMark->adjustSize();
+    d->logMark->hide();
+    connect(&d->logFile, &ReceiveLogFile::Failed, this, &ReceiveLog::OnLoggingFailed);
+
     rebuildGlyphs();
 }
 
@@ -82,11 +85,15 @@ void ReceiveLog::append(QByteArrayView bytes)
     const qint64 oldLines = d->store.lineCount();
     d->store.append(bytes);
     d->layout.appended(d->store, oldSize, oldLines);
+    d->stamps.Appended(d->store, QDateTime::currentMSecsSinceEpoch());
+    d->logFile.Write(bytes);
     if (d->atEnd)
         d->topRow = maxTopRow();
     syncScrollBar();
     // Only the open line and what follows it changed.
-    if (d->layout.firstRowOfLine(oldLines - 1) <= d->topRow + pageRows())
+    const qint64 firstChanged =
+        d->hexView ? oldSize / ReceiveLogHex::BytesPerRow : d->layout.firstRowOfLine(d->store, oldLines - 1);
+    if (firstChanged <= d->topRow + pageRows())
         viewport()->update();
 
     if (QAccessible::isActive()) {
@@ -100,12 +107,16 @@ void ReceiveLog::clear()
 {
     d->store.clear();
     d->layout.clear();
+    d->stamps.Clear();
+    d->findJob.reset();
     d->topRow = 0;
     d->atEnd = true;
     d->anchor = d->position = 0;
     d->selecting = false;
     syncScrollBar();
     viewport()->update();
+    if (d->findBar->isVisible())
+        StartCount();
 }
 
 QByteArray ReceiveLog::text() const { return d->store.text(); }
@@ -126,8 +137,10 @@ void ReceiveLog::selectAll() { setSelection(0, d->store.size()); }
 
 void ReceiveLog::copy() const
 {
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(QString::fromLatin1(selectedText()));
+    if (!hasSelection())
+        return;
+    QGuiApplication::clipboard()->setText(d->hexView ? ReceiveLogHex::Dump(selectionStart(), selectedText())
+                                                     : QString::fromLatin1(selectedText()));
 }
 
 bool ReceiveLog::saveTo(const QString &path, QString *error) const
@@ -151,24 +164,53 @@ void ReceiveLog::saveAs()
 }
 
 qint64 ReceiveLog::lineCount() const { return d->store.lineCount(); }
-qint64 ReceiveLog::rowCount() const { return d->layout.rowCount(); }
+qint64 ReceiveLog::rowCount() const { return TotalRows(); }
 qint64 ReceiveLog::topRow() const { return d->topRow; }
 bool ReceiveLog::isAtEnd() const { return d->topRow >= maxTopRow(); }
+qsizetype ReceiveLog::topOffset() const { return RowStartOffset(d->topRow); }
 
-qsizetype ReceiveLog::topOffset() const
+qint64 ReceiveLog::TotalRows() const
 {
-    const ReceiveLogLayout::Row row = d->layout.rowAt(d->topRow);
-    return d->layout.rowStart(d->store, row.line, row.rowInLine);
+    if (d->hexView)
+        return std::max<qint64>(1, (d->store.size() + ReceiveLogHex::BytesPerRow - 1) / ReceiveLogHex::BytesPerRow);
+    return d->layout.rowCount();
 }
+
+qint64 ReceiveLog::RowOfOffset(qint64 offset) const
+{
+    if (d->hexView)
+        return std::min(offset / ReceiveLogHex::BytesPerRow, TotalRows() - 1);
+    return d->layout.rowOfOffset(d->store, offset);
+}
+
+qint64 ReceiveLog::RowStartOffset(qint64 row) const
+{
+    if (d->hexView)
+        return std::min(row * ReceiveLogHex::BytesPerRow, d->store.size());
+    const ReceiveLogLayout::Row at = d->layout.rowAt(d->store, row);
+    return d->layout.rowStart(d->store, at.line, at.rowInLine);
+}
+
+int ReceiveLog::TextLeft() const { return SideMargin + d->gutter; }
 
 qsizetype ReceiveLog::offsetAt(QPointF viewportPosition) const
 {
-    const qint64 row = d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->rowHeight));
+    const qint64 row =
+        d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->currentRowHeight()));
     if (row < 0)
         return 0;
-    if (row >= d->layout.rowCount())
+    if (row >= TotalRows())
         return d->store.size();
-    const double target = (viewportPosition.x() - SideMargin) * 64;
+    if (d->hexView) {
+        using namespace ReceiveLogHex;
+        const double column = (viewportPosition.x() - SideMargin + horizontalScrollBar()->value()) / d->hexCell;
+        double index = column >= TextColumn - 0.5
+                           ? column - TextColumn + 0.5
+                           : (column - 9.5 - (column >= HexColumn(8) - 0.5 ? 1 : 0)) / 3 + 0.5;
+        index = std::clamp(std::floor(index), 0.0, double(BytesPerRow));
+        return std::min(row * BytesPerRow + qint64(index), d->store.size());
+    }
+    const double target = (viewportPosition.x() - TextLeft()) * 64;
     qint64 offset = 0;
     d->layout.visitRows(d->store, row, [&](const ReceiveLogLayout::RowSpan &span) {
         double x = 0;
@@ -193,30 +235,40 @@ void ReceiveLog::rebuildGlyphs()
     const QFontMetrics metrics(font());
     d->rowHeight = std::max(1, metrics.lineSpacing());
     d->ascent = metrics.ascent();
+    d->hexFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    d->hexFont.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() : d->hexFont.pointSizeF());
+    d->hexFont.setBold(font().bold());
+    const QFontMetrics hexMetrics(d->hexFont);
+    d->hexCell = std::max(1, hexMetrics.horizontalAdvance(QLatin1Char('0')));
+    d->hexRowHeight = std::max(1, hexMetrics.lineSpacing());
+    d->hexAscent = hexMetrics.ascent();
     const size_t lists = d->glyphs.fonts().size() * 2;
     d->rowGlyphs.assign(lists, {});
     d->rowPositions.assign(lists, {});
-    d->layout.reset(d->store, d->glyphs.advances(), bandFor(viewport()->width(), d->glyphs.widestAdvance()));
-    setTopRow(d->atEnd ? maxTopRow() : d->layout.rowOfOffset(d->store, top));
+    d->gutter = d->stampsShown ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * SideMargin : 0;
+    d->layout.reset(d->store, d->glyphs.advances(),
+                    bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.widestAdvance()));
+    setTopRow(d->atEnd ? maxTopRow() : RowOfOffset(top));
 }
 
 void ReceiveLog::rewrap()
 {
-    const quint64 band = bandFor(viewport()->width(), d->glyphs.widestAdvance());
+    const quint64 band = bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.widestAdvance());
     if (band != d->layout.band()) {
         const qint64 top = topOffset();
-        d->layout.setBand(band);
-        d->topRow = d->layout.rowOfOffset(d->store, top);
+        d->layout.setBand(d->store, band);
+        if (!d->hexView)
+            d->topRow = RowOfOffset(top);
     }
     setTopRow(d->atEnd ? maxTopRow() : d->topRow);
 }
 
 qint64 ReceiveLog::pageRows() const
 {
-    return std::max(1, (viewport()->height() - TopMargin) / d->rowHeight);
+    return std::max(1, (viewport()->height() - TopMargin) / d->currentRowHeight());
 }
 
-qint64 ReceiveLog::maxTopRow() const { return std::max<qint64>(0, d->layout.rowCount() - pageRows()); }
+qint64 ReceiveLog::maxTopRow() const { return std::max<qint64>(0, TotalRows() - pageRows()); }
 
 void ReceiveLog::setTopRow(qint64 row)
 {
@@ -255,6 +307,8 @@ void ReceiveLog::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
     rewrap();
+    UpdateHexScrollBar();
+    PlaceChildren();
 }
 
 void ReceiveLog::changeEvent(QEvent *event)
@@ -266,135 +320,57 @@ void ReceiveLog::changeEvent(QEvent *event)
         viewport()->update();
 }
 
-void ReceiveLog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(viewport());
-    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    painter.fillRect(viewport()->rect(), palette().color(group, QPalette::Base));
-    const QColor textColour = palette().color(group, QPalette::Text);
-    const QColor selectedColour = palette().color(group, QPalette::HighlightedText);
-    const QColor highlight = palette().color(group, QPalette::Highlight);
-    const qint64 selFrom = selectionStart();
-    const qint64 selTo = selectionEnd();
-    const quint32 lineEndWidth = d->layout.advance(' ');
-    const int bottom = viewport()->height();
-    const auto &fonts = d->glyphs.fonts();
-    int y = TopMargin;
+bool ReceiveLog::HexView() const { return d->hexView; }
 
-    d->layout.visitRows(d->store, d->topRow, [&](const ReceiveLogLayout::RowSpan &row) {
-        if (y >= bottom)
-            return false;
-        for (auto &list : d->rowGlyphs)
-            list.clear();
-        for (auto &list : d->rowPositions)
-            list.clear();
-        quint64 x = 0;
-        qint64 selX0 = -1;
-        qint64 selX1 = -1;
-        for (qint64 p = row.from; p < row.to; ++p) {
-            const char byte = d->store.at(p);
-            const quint32 advance = d->layout.advance(byte);
-            const bool selected = p >= selFrom && p < selTo;
-            if (selected) {
-                if (selX0 < 0)
-                    selX0 = qint64(x);
-                selX1 = qint64(x + advance);
-            }
-            if (const int font = d->glyphs.fontOf(byte); font >= 0) {
-                const size_t list = size_t(font) * 2 + (selected ? 1 : 0);
-                d->rowGlyphs[list].append(d->glyphs.glyphOf(byte));
-                d->rowPositions[list].append(QPointF(x / 64.0, 0));
-            }
-            x += advance;
-        }
-        // A selected line end shows as a blank's width of highlight after the row.
-        if (row.lastOfLine && row.line + 1 < d->store.lineCount() && selFrom < d->store.lineEnd(row.line) &&
-            selTo > row.to) {
-            if (selX0 < 0)
-                selX0 = qint64(x);
-            selX1 = qint64(x + lineEndWidth);
-        }
-        if (selX0 >= 0)
-            painter.fillRect(QRectF(SideMargin + selX0 / 64.0, y, (selX1 - selX0) / 64.0, d->rowHeight), highlight);
-        const QPointF origin(SideMargin, y + d->ascent);
-        for (size_t list = 0; list < d->rowGlyphs.size(); ++list) {
-            if (d->rowGlyphs[list].isEmpty())
-                continue;
-            QGlyphRun run;
-            run.setRawFont(fonts[list / 2]);
-            run.setGlyphIndexes(d->rowGlyphs[list]);
-            run.setPositions(d->rowPositions[list]);
-            painter.setPen(list % 2 ? selectedColour : textColour);
-            painter.drawGlyphRun(origin, run);
-        }
-        y += d->rowHeight;
-        return true;
-    });
-}
-
-void ReceiveLog::keyPressEvent(QKeyEvent *event)
+void ReceiveLog::SetHexView(bool on)
 {
-    if (event == QKeySequence::Copy)
-        copy();
-    else if (event == QKeySequence::SelectAll)
-        selectAll();
-    else if (event == QKeySequence::MoveToStartOfDocument)
-        setTopRow(0);
-    else if (event == QKeySequence::MoveToEndOfDocument)
-        setTopRow(maxTopRow());
-    else
-        QAbstractScrollArea::keyPressEvent(event);
-}
-
-void ReceiveLog::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
+    if (on == d->hexView)
         return;
-    const qint64 offset = offsetAt(event->position());
-    if (!(event->modifiers() & Qt::ShiftModifier))
-        d->anchor = offset;
-    d->position = offset;
-    d->selecting = true;
-    viewport()->update();
+    // Hex rows start at multiples of 16; back in the text, the byte that was at the
+    // top before comes back to the top, as long as the view did not move meanwhile.
+    qint64 top = topOffset();
+    if (!on && d->textTopByte >= 0 && d->textTopByte / ReceiveLogHex::BytesPerRow == d->topRow)
+        top = d->textTopByte;
+    d->textTopByte = on ? top : -1;
+    const bool atEnd = d->atEnd;
+    d->hexView = on;
+    UpdateHexScrollBar();
+    setTopRow(atEnd ? maxTopRow() : RowOfOffset(top));
 }
 
-void ReceiveLog::mouseMoveEvent(QMouseEvent *event)
+void ReceiveLog::UpdateHexScrollBar()
 {
-    if (!d->selecting || !(event->buttons() & Qt::LeftButton))
+    QScrollBar *bar = horizontalScrollBar();
+    if (!d->hexView) {
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        bar->setValue(0);
         return;
-    // Dragging past the top or bottom edge scrolls on.
-    if (event->position().y() < 0)
-        setTopRow(d->topRow - 1);
-    else if (event->position().y() >= viewport()->height())
-        setTopRow(d->topRow + 1);
-    d->position = offsetAt(event->position());
-    viewport()->update();
+    }
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    const int width = ReceiveLogHex::Columns * d->hexCell + 2 * SideMargin;
+    bar->setRange(0, std::max(0, width - viewport()->width()));
+    bar->setPageStep(viewport()->width());
+    bar->setSingleStep(d->hexCell);
 }
 
-void ReceiveLog::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        d->selecting = false;
-}
+bool ReceiveLog::TimeStampsShown() const { return d->stampsShown; }
 
-void ReceiveLog::mouseDoubleClickEvent(QMouseEvent *event)
+void ReceiveLog::SetTimeStampsShown(bool shown)
 {
-    if (event->button() != Qt::LeftButton)
+    if (shown == d->stampsShown)
         return;
-    // A double click selects the line under the pointer.
-    const qint64 line = d->store.lineOf(offsetAt(event->position()));
-    setSelection(d->store.lineStart(line), d->store.lineContentEnd(line));
+    d->stampsShown = shown;
+    rebuildGlyphs();
 }
 
-void ReceiveLog::contextMenuEvent(QContextMenuEvent *event)
+qint64 ReceiveLog::LineTimeStamp(qint64 line) const { return d->stamps.Stamp(line); }
+
+void ReceiveLog::PlaceChildren()
 {
-    QMenu menu(this);
-    QAction *copyAction = menu.addAction(tr("Copy"), this, &ReceiveLog::copy);
-    copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(hasSelection());
-    QAction *selectAllAction = menu.addAction(tr("Select All"), this, &ReceiveLog::selectAll);
-    selectAllAction->setShortcut(QKeySequence::SelectAll);
-    menu.addSeparator();
-    menu.addAction(tr("Save As…"), this, &ReceiveLog::saveAs);
-    menu.exec(event->globalPos());
+    const QRect area = viewport()->geometry();
+    if (d->findBar->isVisible()) {
+        const int height = d->findBar->sizeHint().height();
+        d->findBar->setGeometry(area.left(), area.bottom() + 1, area.width(), height);
+    }
+    d->logMark->move(viewport()->width() - d->logMark->width() - 2, 1);
 }

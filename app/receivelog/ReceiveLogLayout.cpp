@@ -19,15 +19,11 @@ ReceiveLogLayout::ReceiveLogLayout()
 
 void ReceiveLogLayout::clear()
 {
-    checkpoints_.assign(1, 0);
-    totalWidth_ = 0;
-    scanned_ = 0;
+    breaks_.clear();
     extents_.clear();
     wideExtents_.clear();
-    openStartWidth_ = 0;
-    openExtent_ = 0;
-    groupFirstRow_.clear();
-    closedRows_ = 0;
+    lines_ = 1;
+    open_ = Wrap{};
 }
 
 void ReceiveLogLayout::reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band)
@@ -41,16 +37,23 @@ void ReceiveLogLayout::reset(const ReceiveLogStore &store, const ReceiveLogAdvan
     appended(store, 0, 1);
 }
 
-void ReceiveLogLayout::setBand(quint64 band)
+void ReceiveLogLayout::setBand(const ReceiveLogStore &store, quint64 band)
 {
     band_ = std::max(band, widest_);
-    groupFirstRow_.clear();
-    closedRows_ = 0;
+    breaks_.clear();
     for (qint64 line = 0; line < extents_.size(); ++line) {
-        if (line % GroupSize == 0)
-            groupFirstRow_.push_back(closedRows_);
-        closedRows_ += rowsOfLine(line);
+        if (extent(line) < band_)
+            continue;  // one row, nothing to find
+        Wrap wrap{store.lineStart(line)};
+        const qint64 end = store.lineContentEnd(line);
+        store.forEachSpan(wrap.rowStart, end, [&, pos = wrap.rowStart](const char *bytes, qint64 n) mutable {
+            feed(wrap, bytes, n, pos);
+            pos += n;
+        });
     }
+    const qint64 openStart = store.lineStart(store.lineCount() - 1);
+    open_ = Wrap{openStart};
+    wrapBytes(store, openStart, store.size());
 }
 
 void ReceiveLogLayout::appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount)
@@ -60,87 +63,118 @@ void ReceiveLogLayout::appended(const ReceiveLogStore &store, qint64 oldSize, qi
     qint64 pos = oldSize;
     for (qint64 line = oldLineCount; line < store.lineCount(); ++line) {
         const qint64 start = store.lineStart(line);
-        scan(store, pos, start);
+        wrapBytes(store, pos, start);
         pos = start;
-        closeLine();
+        closeLine(start);
     }
-    scan(store, pos, store.size());
+    // Until the open line has a character, its first row starts where the line does.
+    if (open_.lineWidth == 0)
+        open_.rowStart = store.lineStart(store.lineCount() - 1);
+    wrapBytes(store, pos, store.size());
 }
 
-void ReceiveLogLayout::scan(const ReceiveLogStore &store, qint64 from, qint64 to)
+void ReceiveLogLayout::wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to)
 {
-    constexpr qint64 mask = (qint64(1) << CheckpointBits) - 1;
     store.forEachSpan(from, to, [&](const char *bytes, qint64 n) {
-        for (qint64 i = 0; i < n; ++i) {
-            const quint32 a = advances_[uchar(bytes[i])];
-            if (a != 0) {
-                openExtent_ = totalWidth_ - openStartWidth_;
-                totalWidth_ += a;
-            }
-            if ((++scanned_ & mask) == 0)
-                checkpoints_.push_back(totalWidth_);
-        }
+        feed(open_, bytes, n, from);
+        from += n;
     });
 }
 
-void ReceiveLogLayout::closeLine()
+// The common case, a byte that fits, stays in this loop; only a row's end leaves it.
+void ReceiveLogLayout::feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
+{
+    const quint64 band = band_;
+    quint64 x = wrap.x;
+    quint64 lineWidth = wrap.lineWidth;
+    quint64 lastLeft = wrap.lastLeft;
+    for (qint64 i = 0; i < n; ++i, ++pos) {
+        const char byte = bytes[i];
+        const quint32 a = advances_[uchar(byte)];
+        if (a == 0)
+            continue;  // a line end takes no room and never starts a row
+        if (x >= band && pos > wrap.rowStart) {
+            wrap.x = x;
+            endRows(wrap, pos, byte);
+            x = wrap.x;
+        }
+        lastLeft = lineWidth;
+        lineWidth += a;
+        x += a;
+        if (byte == ' ') {
+            wrap.afterBlank = pos + 1;
+            wrap.xAfterBlank = x;
+        }
+    }
+    wrap.x = x;
+    wrap.lineWidth = lineWidth;
+    wrap.lastLeft = lastLeft;
+}
+
+// The byte at pos starts past the band: the row ends after its last blank, or
+// here if it has none; a blank that is the first not to fit stays on the row.
+void ReceiveLogLayout::endRows(Wrap &wrap, qint64 pos, char byte)
+{
+    while (wrap.x >= band_ && pos > wrap.rowStart) {
+        if (byte == ' ' && !wrap.blankHangs) {
+            wrap.blankHangs = true;
+            return;
+        }
+        const bool atBlank = wrap.afterBlank > wrap.rowStart;
+        const qint64 start = atBlank ? wrap.afterBlank : pos;
+        wrap.x = atBlank ? wrap.x - wrap.xAfterBlank : 0;
+        wrap.rowStart = start;
+        wrap.afterBlank = -1;
+        wrap.blankHangs = false;
+        breaks_.push_back(start);
+    }
+}
+
+void ReceiveLogLayout::closeLine(qint64 nextStart)
 {
     const qint64 line = extents_.size();
-    if (line % GroupSize == 0)
-        groupFirstRow_.push_back(closedRows_);
+    const quint64 lineExtent = open_.lastLeft;
     constexpr quint32 wide = std::numeric_limits<quint32>::max();
-    if (openExtent_ >= wide)
-        wideExtents_[line] = openExtent_;
-    extents_.push_back(quint32(std::min<quint64>(openExtent_, wide)));
-    closedRows_ += rowsFor(openExtent_);
-    openStartWidth_ = totalWidth_;
-    openExtent_ = 0;
+    if (lineExtent >= wide)
+        wideExtents_[line] = lineExtent;
+    extents_.push_back(quint32(std::min<quint64>(lineExtent, wide)));
+    ++lines_;
+    open_ = Wrap{nextStart};
 }
 
 quint64 ReceiveLogLayout::extent(qint64 line) const
 {
     if (line >= extents_.size())
-        return openExtent_;
+        return open_.lastLeft;
     const quint32 e = extents_[line];
     return e == std::numeric_limits<quint32>::max() ? wideExtents_.at(line) : e;
 }
 
-qint64 ReceiveLogLayout::firstRowOfLine(qint64 line) const
+qint64 ReceiveLogLayout::rowsOfLine(const ReceiveLogStore &store, qint64 line) const
 {
-    const qint64 group = line / GroupSize;
-    qint64 row = group < qint64(groupFirstRow_.size()) ? groupFirstRow_[size_t(group)] : closedRows_;
-    for (qint64 l = group * GroupSize; l < line; ++l)
-        row += rowsOfLine(l);
-    return row;
+    const qint64 end = line + 1 < store.lineCount() ? store.lineStart(line + 1) : std::numeric_limits<qint64>::max();
+    return 1 + breaks_.countBelow(end) - breaks_.countBelow(store.lineStart(line));
 }
 
-ReceiveLogLayout::Row ReceiveLogLayout::rowAt(qint64 row) const
+qint64 ReceiveLogLayout::firstRowOfLine(const ReceiveLogStore &store, qint64 line) const
+{
+    return line + breaks_.countBelow(store.lineStart(line));
+}
+
+ReceiveLogLayout::Row ReceiveLogLayout::rowAt(const ReceiveLogStore &store, qint64 row) const
 {
     row = std::clamp<qint64>(row, 0, rowCount() - 1);
-    if (row >= closedRows_)
-        return {extents_.size(), row - closedRows_};
-    const auto group = std::upper_bound(groupFirstRow_.begin(), groupFirstRow_.end(), row) - 1;
-    qint64 first = *group;
-    for (qint64 line = (group - groupFirstRow_.begin()) * qint64(GroupSize);; ++line) {
-        const qint64 rows = rowsOfLine(line);
-        if (row < first + rows)
-            return {line, row - first};
-        first += rows;
+    // The last line whose first row is at or before `row`.
+    qint64 lo = 0;
+    qint64 hi = store.lineCount() - 1;
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo + 1) / 2;
+        if (firstRowOfLine(store, mid) <= row)
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-}
-
-quint64 ReceiveLogLayout::widthBefore(const ReceiveLogStore &store, qint64 offset) const
-{
-    offset = std::clamp<qint64>(offset, 0, store.size());
-    if (offset == store.size())
-        return totalWidth_;
-    const qint64 block = offset >> CheckpointBits;
-    quint64 width = checkpoints_[size_t(block)];
-    store.forEachSpan(block << CheckpointBits, offset, [&](const char *bytes, qint64 n) {
-        for (qint64 i = 0; i < n; ++i)
-            width += advances_[uchar(bytes[i])];
-    });
-    return width;
+    return {lo, row - firstRowOfLine(store, lo)};
 }
 
 qint64 ReceiveLogLayout::rowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const
@@ -148,39 +182,15 @@ qint64 ReceiveLogLayout::rowStart(const ReceiveLogStore &store, qint64 line, qin
     const qint64 start = store.lineStart(line);
     if (rowInLine <= 0)
         return start;
-    const qint64 contentEnd = store.lineContentEnd(line);
-    const quint64 startWidth = widthBefore(store, start);
-    const quint64 target = startWidth + quint64(rowInLine) * band_;
-
-    // Start from the last checkpoint inside the line that is not past the target.
-    const auto first = checkpoints_.begin() + ((start >> CheckpointBits) + 1);
-    const auto last = checkpoints_.begin() + ((contentEnd >> CheckpointBits) + 1);
-    qint64 pos = start;
-    quint64 width = startWidth;
-    if (first < last) {
-        const auto at = std::upper_bound(first, last, target);
-        if (at != first) {
-            pos = qint64(at - 1 - checkpoints_.begin()) << CheckpointBits;
-            width = *(at - 1);
-        }
-    }
-    while (pos < contentEnd && width < target)
-        width += advance(store.at(pos++));
-    return pos;
+    const qint64 k = std::min(rowInLine, rowsOfLine(store, line) - 1);
+    return k <= 0 ? start : breaks_[breaks_.countBelow(start) + k - 1];
 }
 
 qint64 ReceiveLogLayout::rowOfOffset(const ReceiveLogStore &store, qint64 offset) const
 {
     offset = std::clamp<qint64>(offset, 0, store.size());
     const qint64 line = store.lineOf(offset);
-    const qint64 start = store.lineStart(line);
     const qint64 at = std::min(offset, store.lineContentEnd(line));
-    qint64 k = 0;
-    if (at > start) {
-        // The byte at `at` starts at this x; a line end counts as its last character's row.
-        const quint64 x = widthBefore(store, at) - widthBefore(store, start);
-        const quint64 lastX = at == offset ? x : x - 1;
-        k = qint64(lastX / band_);
-    }
-    return firstRowOfLine(line) + std::min(k, rowsOfLine(line) - 1);
+    // Breaks inside a line lie before its content end, so a line end counts in the last row.
+    return line + breaks_.countBelow(at + 1);
 }

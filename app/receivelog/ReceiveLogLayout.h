@@ -7,7 +7,6 @@
 
 #include <array>
 #include <map>
-#include <vector>
 
 // The character drawn for a received byte. Control codes, which have no glyph of
 // their own, become the matching control picture so that nothing received is
@@ -21,18 +20,20 @@ using ReceiveLogAdvances = std::array<quint32, 256>;
 
 // Wrapping of the log's lines into rows of the view, without widgets.
 //
-// A line's characters sit at x positions that are the running sum of the advances
-// from the line's start. Row k of a line holds the characters whose x lies in
-// [k * band, (k + 1) * band); with band = view width - widest advance no row
-// overflows the view. A line therefore has (x of its last character) / band + 1
-// rows, which needs one number per line, and the character that begins a row is
-// found from running sums kept every 4 KiB of the log. So appending costs what was
-// appended, and finding a row costs the same in a line of 60 bytes or of 100 MB.
+// A row holds the characters whose x, counted from the row's start, lies below the
+// band (view width less the widest advance, so no character overflows the view).
+// A row that would overflow breaks after the last blank in it; only a word longer
+// than a row breaks between characters. A blank that is the first character not
+// to fit stays at the row's end, where it takes no visible room.
+//
+// Only the rows that do not begin a line are kept: their starting offsets, four
+// bytes each, in one ascending list. A line whose last character starts inside the
+// band (known from one number per line) has one row and costs nothing to rewrap.
+// Finding a row, its start, or the row of an offset is a binary search, the same
+// in a log of short lines as in one line of 100 MB; appending wraps only what was
+// appended.
 class ReceiveLogLayout {
 public:
-    static constexpr int GroupSize = 64;
-    static constexpr int CheckpointBits = 12;
-
     struct Row {
         qint64 line = 0;
         qint64 rowInLine = 0;
@@ -50,71 +51,69 @@ public:
     // Recomputes everything for new advances: costs the log's length.
     void reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band);
     // A band is never narrower than the widest character, so that no row is empty.
-    // Rewraps for a new band: costs the number of lines.
-    void setBand(quint64 band);
+    // Rewraps for a new band: costs the lines plus the bytes of the lines that wrap.
+    void setBand(const ReceiveLogStore &store, quint64 band);
     // Takes in the bytes that store.append() added after oldSize.
     void appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount);
     void clear();
 
     quint64 band() const { return band_; }
     quint32 advance(char byte) const { return advances_[uchar(byte)]; }
-    qint64 rowCount() const { return closedRows_ + rowsFor(openExtent_); }
-    qint64 rowsOfLine(qint64 line) const { return rowsFor(extent(line)); }
-    qint64 firstRowOfLine(qint64 line) const;
+    qint64 rowCount() const { return lines_ + breaks_.size(); }
+    qint64 rowsOfLine(const ReceiveLogStore &store, qint64 line) const;
+    qint64 firstRowOfLine(const ReceiveLogStore &store, qint64 line) const;
     // The line and its row for a row of the whole log (clamped to the rows there are).
-    Row rowAt(qint64 row) const;
+    Row rowAt(const ReceiveLogStore &store, qint64 row) const;
     // The row that shows the byte at offset; a line end belongs to its line's last row.
     qint64 rowOfOffset(const ReceiveLogStore &store, qint64 offset) const;
     // First byte of a row of a line.
     qint64 rowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const;
-    // Sum of the advances of all bytes before offset.
-    quint64 widthBefore(const ReceiveLogStore &store, qint64 offset) const;
 
     // Visits the rows from `row` on, in order, while visit(RowSpan) returns true.
     template <typename Visit>
     void visitRows(const ReceiveLogStore &store, qint64 row, Visit visit) const;
 
 private:
-    qint64 rowsFor(quint64 extent) const { return qint64(extent / band_) + 1; }
+    // Greedy wrapping of one line, fed a byte at a time.
+    struct Wrap {
+        qint64 rowStart = 0;
+        quint64 x = 0;            // where the next byte starts, from the row's start
+        qint64 afterBlank = -1;   // just after the row's last blank, or -1
+        quint64 xAfterBlank = 0;
+        bool blankHangs = false;
+        quint64 lineWidth = 0;    // from the line's start, for its extent
+        quint64 lastLeft = 0;     // x of the last character, from the line's start
+    };
+    void feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos);
+    void endRows(Wrap &wrap, qint64 pos, char byte);
+    void wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to);
+    void closeLine(qint64 nextStart);
     quint64 extent(qint64 line) const;
-    void scan(const ReceiveLogStore &store, qint64 from, qint64 to);
-    void closeLine();
 
     ReceiveLogAdvances advances_{};
     quint64 widest_ = 1;
     quint64 band_ = 1;
-    // checkpoints_[k]: sum of the advances of the first k * 4 KiB bytes.
-    std::vector<quint64> checkpoints_;
-    quint64 totalWidth_ = 0;
-    qint64 scanned_ = 0;
+    // Starts of the rows that continue a line, ascending.
+    ReceiveLogLineStarts breaks_;
     // Per closed line: x of its last character; UINT32_MAX defers to wideExtents_.
     ReceiveLogChunks<quint32, 16> extents_;
     std::map<qint64, quint64> wideExtents_;
-    quint64 openStartWidth_ = 0;
-    quint64 openExtent_ = 0;
-    // groupFirstRow_[g]: first row of line g * GroupSize.
-    std::vector<qint64> groupFirstRow_;
-    qint64 closedRows_ = 0;
+    qint64 lines_ = 1;
+    Wrap open_;
 };
 
 template <typename Visit>
 void ReceiveLogLayout::visitRows(const ReceiveLogStore &store, qint64 row, Visit visit) const
 {
-    const Row first = rowAt(row);
+    const Row first = rowAt(store, row);
     qint64 line = first.line;
     qint64 k = first.rowInLine;
+    qint64 next = breaks_.countBelow(store.lineStart(line)) + k;  // the break that ends this row
     qint64 from = rowStart(store, line, k);
-    quint64 x = k == 0 ? 0 : widthBefore(store, from) - widthBefore(store, store.lineStart(line));
     for (;;) {
         const qint64 contentEnd = store.lineContentEnd(line);
-        const bool last = k + 1 >= rowsOfLine(line);
-        qint64 to = contentEnd;
-        if (!last) {
-            const quint64 limit = quint64(k + 1) * band_;
-            to = from;
-            while (to < contentEnd && x < limit)
-                x += advance(store.at(to++));
-        }
+        const bool last = next >= breaks_.size() || breaks_[next] >= contentEnd;
+        const qint64 to = last ? contentEnd : breaks_[next];
         if (!visit(RowSpan{line, k, from, to, last}))
             return;
         if (last) {
@@ -122,9 +121,9 @@ void ReceiveLogLayout::visitRows(const ReceiveLogStore &store, qint64 row, Visit
                 return;
             k = 0;
             from = store.lineStart(line);
-            x = 0;
         } else {
             ++k;
+            ++next;
             from = to;
         }
     }

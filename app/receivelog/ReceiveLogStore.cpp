@@ -45,6 +45,20 @@ qint64 ReceiveLogLineStarts::lastAtOrBefore(qint64 offset) const
     return lo;
 }
 
+qint64 ReceiveLogLineStarts::countBelow(qint64 offset) const
+{
+    qint64 lo = 0;
+    qint64 hi = size();
+    while (lo < hi) {
+        const qint64 mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] < offset)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 ReceiveLogStore::ReceiveLogStore()
 {
     starts_.push_back(0);

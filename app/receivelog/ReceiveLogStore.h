@@ -21,6 +21,8 @@ public:
     void clear();
     // Index of the last entry that is <= offset; the first entry must be <= offset.
     qint64 lastAtOrBefore(qint64 offset) const;
+    // How many entries are < offset.
+    qint64 countBelow(qint64 offset) const;
 
 private:
     quint32 highPart(qint64 i) const;

@@ -80,10 +80,13 @@ void MainWindowLayoutTest::startUpState()
     QCOMPARE(Ui(form).Slider1->value(), 5);
     QCOMPARE(Ui(form).Slider1->minimum(), 0);
     QCOMPARE(Ui(form).Slider1->maximum(), 9);
+    // Free-text fields whose lists offer the values a line can take.
     for (QComboBox *combo : {Ui(form).Combo1, Ui(form).Combo2, Ui(form).Combo3, Ui(form).Combo4, Ui(form).Combo5}) {
         QVERIFY(combo->isEditable());
-        QCOMPARE(combo->count(), 0);
+        QVERIFY(combo->count() > 0);
     }
+    QCOMPARE(Ui(form).Combo2->currentText(), "Comm1");
+    QCOMPARE(Ui(form).Combo1->currentText(), "1200");
 }
 
 void MainWindowLayoutTest::controlGeometry_data()

@@ -14,6 +14,8 @@ TestConsole::TestConsole(const QByteArray &settingsFile, Start when)
 {
     m_previousDir = QDir::currentPath();
     QDir::setCurrent(m_workDir.path());
+    // The command history lives in the user's data folder: keep it in the test's own.
+    qputenv("XDG_DATA_HOME", m_workDir.path().toLocal8Bit());
     if (!settingsFile.isNull()) {
         QFile file(QStringLiteral("Setting.ini"));
         if (file.open(QIODevice::WriteOnly))

@@ -71,7 +71,7 @@ private slots:
     void drawsVisibleSymbols_data();
     void drawsVisibleSymbols();
     void savesTheLogBytesExactly();
-    void contextMenuOffersCopySelectAllSaveAs();
+    void contextMenuOffersTheLogsActions();
     void isAReadOnlyTextBoxForAssistiveTechnology();
 };
 
@@ -241,7 +241,7 @@ void TestReceiveLog::savesTheLogBytesExactly()
     QVERIFY2(error.startsWith("Could not save the log to "), qPrintable(error));
 }
 
-void TestReceiveLog::contextMenuOffersCopySelectAllSaveAs()
+void TestReceiveLog::contextMenuOffersTheLogsActions()
 {
     ShownLog shown;
     shown.log.append("abc");
@@ -256,7 +256,30 @@ void TestReceiveLog::contextMenuOffersCopySelectAllSaveAs()
     });
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), shown.log.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(shown.log.viewport(), &event);
-    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Save As…"}));
+    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Time Stamps",
+                                    "Log to File…", "Stop Logging (disabled)", "Save As…"}));
+
+    // The toggles switch on, and off again, from the menu.
+    const auto pick = [&](const QString &caption) {
+        QTimer::singleShot(0, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (QAction *action : menu->actions())
+                    if (action->text() == caption)
+                        action->trigger();
+                menu->close();
+            }
+        });
+        QApplication::sendEvent(shown.log.viewport(), &event);
+    };
+    pick("Hex View");
+    QVERIFY(shown.log.HexView());
+    pick("Time Stamps");
+    QVERIFY(shown.log.TimeStampsShown());
+    pick("Hex View");
+    pick("Time Stamps");
+    QVERIFY(!shown.log.HexView() && !shown.log.TimeStampsShown());
+    pick("Find…");
+    QVERIFY(shown.log.FindBarShown());
 }
 
 void TestReceiveLog::isAReadOnlyTextBoxForAssistiveTechnology()

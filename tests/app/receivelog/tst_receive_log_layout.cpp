@@ -22,27 +22,41 @@ struct ExpectedRow {
     bool operator==(const ExpectedRow &) const = default;
 };
 
-// Wraps by walking every character: row k of a line holds the characters whose
-// x, counted from the line's start, lies in [k * band, (k + 1) * band).
+// Wraps row by row as a reader would: take the characters that start inside the
+// band; if the line goes on, end the row after a blank that is the first character
+// not to fit, else after the row's last blank, else (one long word) where it is full.
 QList<ExpectedRow> wrapByHand(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band)
 {
     QList<ExpectedRow> rows;
     for (qint64 line = 0; line < store.lineCount(); ++line) {
-        const qint64 start = store.lineStart(line);
         const qint64 end = store.lineContentEnd(line);
-        ExpectedRow row{line, 0, start, start};
-        quint64 x = 0;
-        for (qint64 p = start; p < end; ++p) {
-            const qint64 k = qint64(x / band);
-            if (k != row.rowInLine) {
-                row.to = p;
-                rows.append(row);
-                row = ExpectedRow{line, k, p, p};
+        qint64 from = store.lineStart(line);
+        for (qint64 k = 0;; ++k) {
+            qint64 full = from;
+            for (quint64 x = 0; full < end && (full == from || x < band); ++full)
+                x += advances[uchar(store.at(full))];
+            if (full == end) {
+                rows.append(ExpectedRow{line, k, from, end});
+                break;
             }
-            x += advances[uchar(store.at(p))];
+            qint64 to = full;
+            if (store.at(full) == ' ') {
+                to = full + 1;
+            } else {
+                for (qint64 p = full - 1; p >= from; --p) {
+                    if (store.at(p) == ' ') {
+                        to = p + 1;
+                        break;
+                    }
+                }
+            }
+            if (to == end) {
+                rows.append(ExpectedRow{line, k, from, end});
+                break;
+            }
+            rows.append(ExpectedRow{line, k, from, to});
+            from = to;
         }
-        row.to = end;
-        rows.append(row);
     }
     return rows;
 }
@@ -57,12 +71,34 @@ QList<ExpectedRow> wrapByLayout(const ReceiveLogStore &store, const ReceiveLogLa
     return rows;
 }
 
+// Words of varied length and width, now and then one longer than any row.
 QByteArray longLine(qsizetype length)
 {
     QByteArray bytes(length, 'a');
     for (qsizetype i = 0; i < length; i += 7)
-        bytes[i] = (i / 7) % 3 == 0 ? 'W' : '\t';
+        bytes[i] = (i / 7) % 3 == 0 ? 'W' : (i / 7) % 3 == 1 ? '\t' : ' ';
+    for (qsizetype i = 0; i + 3 < length; i += 997)
+        bytes[i] = bytes[i + 1] = bytes[i + 2] = ' ';
+    for (qsizetype i = 500; i < length; i += 3001)
+        std::fill(bytes.begin() + i, bytes.begin() + std::min(length, i + 150), 'W');
     return bytes;
+}
+
+// The rows of a text as strings, with one-pixel characters.
+QStringList rowTexts(const QByteArray &text, int bandPixels)
+{
+    ReceiveLogAdvances advances;
+    advances.fill(64);
+    ReceiveLogStore store;
+    store.append(text);
+    ReceiveLogLayout layout;
+    layout.reset(store, advances, quint64(bandPixels) * 64);
+    QStringList rows;
+    layout.visitRows(store, 0, [&](const ReceiveLogLayout::RowSpan &span) {
+        rows.append(QString::fromLatin1(store.bytes(span.from, span.to)));
+        return true;
+    });
+    return rows;
 }
 
 }  // namespace
@@ -70,6 +106,8 @@ QByteArray longLine(qsizetype length)
 class TestReceiveLogLayout : public QObject {
     Q_OBJECT
 private slots:
+    void wrapsAtWordBoundaries_data();
+    void wrapsAtWordBoundaries();
     void wrapsLikeWalkingEveryCharacter_data();
     void wrapsLikeWalkingEveryCharacter();
     void appendingInPiecesWrapsLikeOneAppend();
@@ -78,6 +116,35 @@ private slots:
     void showsControlCodesAsSymbols_data();
     void showsControlCodesAsSymbols();
 };
+
+void TestReceiveLogLayout::wrapsAtWordBoundaries_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("the board's help text") << QByteArray("F/B/L/R/S <speed>  move") << 12
+                                            << QStringList{"F/B/L/R/S ", "<speed>  ", "move"};
+    QTest::newRow("fits: one row") << QByteArray("two words") << 9 << QStringList{"two words"};
+    QTest::newRow("blank that does not fit ends the row") << QByteArray("abc def") << 3
+                                                          << QStringList{"abc ", "def"};
+    QTest::newRow("a word longer than a row breaks inside")
+        << QByteArray("a verylongword b") << 5 << QStringList{"a ", "veryl", "ongwo", "rd b"};
+    QTest::newRow("no blank at all") << QByteArray("abcdefgh") << 3 << QStringList{"abc", "def", "gh"};
+    QTest::newRow("only blanks") << QByteArray("      ") << 2 << QStringList{"   ", "   "};
+    QTest::newRow("run of blanks at the edge") << QByteArray("ab   cd") << 3 << QStringList{"ab  ", " cd"};
+    QTest::newRow("leading blank of a line") << QByteArray(" abcd") << 3 << QStringList{" ", "abc", "d"};
+    QTest::newRow("each line wraps on its own") << QByteArray("ab cd\r\nef gh\rij") << 3
+                                                << QStringList{"ab ", "cd", "ef ", "gh", "ij"};
+}
+
+void TestReceiveLogLayout::wrapsAtWordBoundaries()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, width);
+    QFETCH(QStringList, rows);
+    QCOMPARE(rowTexts(text, width), rows);
+}
 
 void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter_data()
 {
@@ -92,6 +159,7 @@ void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter_data()
     QTest::newRow("lines of 60 over checkpoints")
         << QByteArray("The quick brown fox jumps over the lazy dog, 0123456789 W\t\r\n").repeated(300) << 37;
     QTest::newRow("one line of 20000") << longLine(20000) << 53;
+    QTest::newRow("one line of 20000, narrow") << longLine(20000) << 4;
 }
 
 void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter()
@@ -111,12 +179,12 @@ void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter()
     QCOMPARE(layout.rowCount(), expected.size());
     for (qsizetype row = 0; row < expected.size(); ++row) {
         const ExpectedRow &e = expected[row];
-        const ReceiveLogLayout::Row at = layout.rowAt(row);
+        const ReceiveLogLayout::Row at = layout.rowAt(store, row);
         QCOMPARE(at.line, e.line);
         QCOMPARE(at.rowInLine, e.rowInLine);
         QCOMPARE(layout.rowStart(store, e.line, e.rowInLine), e.from);
         if (e.rowInLine == 0)
-            QCOMPARE(layout.firstRowOfLine(e.line), row);
+            QCOMPARE(layout.firstRowOfLine(store, e.line), row);
         for (qint64 offset = e.from; offset < e.to; offset += 1 + (e.to - e.from) / 5)
             QCOMPARE(layout.rowOfOffset(store, offset), row);
     }
@@ -153,7 +221,7 @@ void TestReceiveLogLayout::rewrapsForANewBand()
     ReceiveLogLayout layout;
     layout.reset(store, testAdvances(), 40 * 64);
     for (int pixels : {7, 300, 3, 40}) {
-        layout.setBand(quint64(pixels) * 64);
+        layout.setBand(store, quint64(pixels) * 64);
         QCOMPARE(wrapByLayout(store, layout), wrapByHand(store, testAdvances(), quint64(pixels) * 64));
     }
 }
@@ -173,7 +241,7 @@ void TestReceiveLogLayout::findsRowsInAVeryLongLine()
         QCOMPARE(layout.rowStart(store, 1, k), 6 + 100 * k);
         QCOMPARE(layout.rowOfOffset(store, 6 + 100 * k + 99), 1 + k);
     }
-    const ReceiveLogLayout::Row last = layout.rowAt(layout.rowCount() - 1);
+    const ReceiveLogLayout::Row last = layout.rowAt(store, layout.rowCount() - 1);
     QCOMPARE(last.line, 1);
     QCOMPARE(last.rowInLine, length / 100);
 }

@@ -1,0 +1,31 @@
+#include "app/receivelog/ReceiveLogStamps.h"
+
+#include <algorithm>
+#include <limits>
+
+void ReceiveLogStamps::Appended(const ReceiveLogStore &store, qint64 now)
+{
+    // A line counts as arrived once a byte at or after its start is in the store;
+    // an empty last line (just after a line end) waits for the next append.
+    for (qint64 line = m_offsets.size(); line < store.lineCount() && store.lineStart(line) < store.size(); ++line) {
+        const qint64 base = m_eras.empty() ? now : m_eras.back().base;
+        if (m_eras.empty() || now < base || now - base > std::numeric_limits<quint32>::max())
+            m_eras.push_back({line, now});
+        m_offsets.push_back(quint32(now - m_eras.back().base));
+    }
+}
+
+void ReceiveLogStamps::Clear()
+{
+    m_offsets.clear();
+    m_eras.clear();
+}
+
+qint64 ReceiveLogStamps::Stamp(qint64 line) const
+{
+    if (line < 0 || line >= m_offsets.size())
+        return -1;
+    const auto era = std::upper_bound(m_eras.begin(), m_eras.end(), line,
+                                      [](qint64 l, const Era &e) { return l < e.firstLine; }) - 1;
+    return era->base + m_offsets[line];
+}

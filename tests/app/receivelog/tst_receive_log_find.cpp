@@ -1,0 +1,207 @@
+#include "app/receivelog/ReceiveLog.h"
+#include "app/receivelog/ReceiveLogSearch.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+constexpr qint64 Chunk = qint64(1) << 20;  // the store's chunk size
+
+// Filler of the given length without any letter of the needles used here.
+QByteArray filler(qint64 length)
+{
+    QByteArray bytes(length, '.');
+    for (qint64 i = 61; i < length; i += 62)
+        bytes[i] = '\n';
+    return bytes;
+}
+
+struct ShownLog {
+    ReceiveLog log;
+    ShownLog()
+    {
+        log.resize(353, 421);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+        log.setFocus();
+    }
+    QLineEdit *findEdit() { return log.findChild<QLineEdit *>(); }
+    bool findAndWait(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QSignalSpy done(&log, &ReceiveLog::FindDone);
+        QTest::keyClick(findEdit(), key, modifiers);
+        return (done.size() > 0 || done.wait(5000)) && done.takeFirst().at(0).toBool();
+    }
+    // The match is selected and lies between the view's first and last byte.
+    bool matchShown(qint64 at)
+    {
+        return log.selectionStart() == at && log.topOffset() <= at &&
+               log.offsetAt(QPointF(log.viewport()->width() - 1, log.viewport()->height() - 1)) > at;
+    }
+};
+
+}  // namespace
+
+class TestReceiveLogFind : public QObject {
+    Q_OBJECT
+private slots:
+    void findsInTheStore_data();
+    void findsInTheStore();
+    void countsMatchesSliceBySlice();
+    void findBarWalksThroughMatches();
+    void findsAcrossSlicesOfALongLog();
+    void ctrlFOpensTheBarFromElsewhereInTheWindow();
+};
+
+void TestReceiveLogFind::findsInTheStore_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QByteArray>("needle");
+    QTest::addColumn<bool>("matchCase");
+    QTest::addColumn<qint64>("firstAt");
+    QTest::addColumn<qint64>("lastAt");
+
+    const QByteArray edge = filler(Chunk - 3) + "NEEDLE" + filler(100);
+    QTest::newRow("across a chunk boundary") << edge << QByteArray("NEEDLE") << true << Chunk - 3 << Chunk - 3;
+    QTest::newRow("across a line end") << QByteArray("say OK\r\nGO now, OK\r\nGO") << QByteArray("OK\r\nGO") << true
+                                       << qint64(4) << qint64(16);
+    QTest::newRow("any case") << QByteArray("Ok ok OK") << QByteArray("oK") << false << qint64(0) << qint64(6);
+    QTest::newRow("matching case") << QByteArray("Ok ok OK") << QByteArray("OK") << true << qint64(6) << qint64(6);
+    QTest::newRow("Latin-1 letters in any case") << QByteArray("citt\xC0 CITT\xE0") << QByteArray("citt\xE0") << false
+                                                 << qint64(0) << qint64(6);
+    QTest::newRow("not there") << QByteArray("abc") << QByteArray("abcd") << false << qint64(-1) << qint64(-1);
+    QTest::newRow("at the very end") << QByteArray("xxab") << QByteArray("ab") << true << qint64(2) << qint64(2);
+}
+
+void TestReceiveLogFind::findsInTheStore()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QByteArray, needle);
+    QFETCH(bool, matchCase);
+    QFETCH(qint64, firstAt);
+    QFETCH(qint64, lastAt);
+    ReceiveLogStore store;
+    store.append(text);
+    const ReceiveLogSearch search{needle, matchCase};
+    QCOMPARE(search.FindForward(store, 0, store.size()), firstAt);
+    QCOMPARE(search.FindBackward(store, 0, store.size()), lastAt);
+    if (firstAt >= 0) {
+        // A slice that ends just after the match's start still finds it whole.
+        QCOMPARE(search.FindForward(store, firstAt, firstAt + 1), firstAt);
+        const qint64 next = search.FindForward(store, firstAt + 1, store.size());
+        QVERIFY(firstAt == lastAt ? next == -1 : next > firstAt && next <= lastAt);
+    }
+}
+
+void TestReceiveLogFind::countsMatchesSliceBySlice()
+{
+    ReceiveLogStore store;
+    const QByteArray text = QByteArray("aaa.ab.").repeated(1000);  // "aa" twice in each, not overlapping
+    store.append(text);
+    const ReceiveLogSearch search{"aa", true};
+    qint64 resume = 0;
+    QCOMPARE(search.Count(store, 0, store.size(), &resume), 1000);
+    for (qint64 slice : {1, 2, 7, 333}) {
+        qint64 total = 0;
+        for (qint64 at = 0; at < store.size();)
+            total += search.Count(store, at, std::min(store.size(), at + slice), &at);
+        QCOMPARE(total, 1000);
+    }
+}
+
+void TestReceiveLogFind::findBarWalksThroughMatches()
+{
+    ShownLog shown;
+    QByteArray text;
+    QList<qint64> matches;
+    for (int i = 0; i < 5; ++i) {
+        text += filler(3000);
+        matches << text.size();
+        text += "Target";
+    }
+    text += filler(3000);
+    shown.log.append(text);
+
+    QTest::keyClick(&shown.log, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(shown.log.FindBarShown());
+    QVERIFY(shown.findEdit()->hasFocus());
+    QTest::keyClicks(shown.findEdit(), "target");
+    QTRY_COMPARE(shown.log.MatchCount(), 5);
+
+    // The view was at the end: the first match on is found after wrapping round.
+    QVERIFY(shown.findAndWait(Qt::Key_Return));
+    QVERIFY(shown.matchShown(matches[0]));
+    QCOMPARE(shown.log.selectedText(), QByteArray("Target"));
+    QVERIFY(shown.findAndWait(Qt::Key_Return));
+    QVERIFY(shown.matchShown(matches[1]));
+    QVERIFY(shown.findAndWait(Qt::Key_F3));
+    QVERIFY(shown.matchShown(matches[2]));
+    QVERIFY(shown.findAndWait(Qt::Key_Return, Qt::ShiftModifier));
+    QVERIFY(shown.matchShown(matches[1]));
+    QVERIFY(shown.findAndWait(Qt::Key_F3, Qt::ShiftModifier));
+    QVERIFY(shown.findAndWait(Qt::Key_F3, Qt::ShiftModifier));
+    QVERIFY(shown.matchShown(matches[4]));  // round the start, back to the last one
+
+    // Match case: no "target" in lower case.
+    shown.log.findChild<QCheckBox *>()->setChecked(true);
+    QTRY_COMPARE(shown.log.MatchCount(), 0);
+    QVERIFY(!shown.findAndWait(Qt::Key_Return));
+
+    QTest::keyClick(shown.findEdit(), Qt::Key_Escape);
+    QVERIFY(!shown.log.FindBarShown());
+}
+
+void TestReceiveLogFind::findsAcrossSlicesOfALongLog()
+{
+    ShownLog shown;
+    ReceiveLog &log = shown.log;
+    // Two matches 40 MB apart, over several slices of the search, and the view at the end.
+    log.append("one needle here\r\n");
+    log.append(filler(40 * Chunk));
+    log.append("two needle\r\n");
+    log.append(filler(Chunk));
+
+    QSignalSpy done(&log, &ReceiveLog::FindDone);
+    log.Find("needle", true, false);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QVERIFY(done.takeFirst().at(0).toBool());
+    QCOMPARE(log.selectionStart(), 4);
+    log.Find("needle", true, false);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QVERIFY(done.takeFirst().at(0).toBool());
+    QVERIFY(shown.matchShown(17 + 40 * Chunk + 4));
+    log.Find("absent", true, true);
+    QVERIFY(done.size() == 1 || done.wait(10000));
+    QVERIFY(!done.takeFirst().at(0).toBool());
+}
+
+void TestReceiveLogFind::ctrlFOpensTheBarFromElsewhereInTheWindow()
+{
+    QWidget window;
+    auto *entry = new QLineEdit(&window);
+    auto *log = new ReceiveLog(&window);
+    log->setGeometry(0, 30, 353, 421);
+    window.resize(353, 460);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    entry->setFocus();
+    log->append("abc\r\nabc");
+
+    QTest::keyClick(entry, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY(log->FindBarShown());
+    QLineEdit *findEdit = log->findChild<QLineEdit *>();
+    QVERIFY(findEdit->hasFocus());
+    QTest::keyClicks(findEdit, "bc");
+    entry->setFocus();
+    QSignalSpy done(log, &ReceiveLog::FindDone);
+    QTest::keyClick(entry, Qt::Key_F3);
+    QVERIFY(done.size() == 1 || done.wait(5000));
+    QVERIFY(log->hasSelection());
+    QCOMPARE(entry->text(), QString());  // the keys went to the log, not into the entry
+}
+
+QTEST_MAIN(TestReceiveLogFind)
+#include "tst_receive_log_find.moc"

@@ -1,0 +1,151 @@
+#include "app/receivelog/ReceiveLog.h"
+#include "app/receivelog/ReceiveLogHex.h"
+#include "app/receivelog/ReceiveLogLayout.h"
+
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+QByteArray allCodes()
+{
+    QByteArray bytes;
+    for (int c = 0; c < 256; ++c)
+        bytes.append(char(c));
+    return bytes;
+}
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += "line " + QByteArray::number(i) + " of the numbered lines\r\n";
+    return bytes;
+}
+
+struct ShownLog {
+    ReceiveLog log;
+    ShownLog()
+    {
+        log.resize(353, 421);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+    }
+    // The width of a column of the hex view, from the same font the log takes.
+    int cell() const
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(log.font().pointSizeF());
+        font.setBold(log.font().bold());
+        return QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
+    }
+    int rowHeight() const
+    {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(log.font().pointSizeF());
+        font.setBold(log.font().bold());
+        return QFontMetrics(font).lineSpacing();
+    }
+    QPoint at(double column, int row) const
+    {
+        const int x = 3 + int(column * cell()) - log.horizontalScrollBar()->value();
+        return QPoint(x, 1 + row * rowHeight() + rowHeight() / 2);
+    }
+};
+
+}  // namespace
+
+class TestReceiveLogHex : public QObject {
+    Q_OBJECT
+private slots:
+    void rowsOfAllByteValues();
+    void rowsOfAPartialSelection();
+    void selectsAndCopiesInTheHexView();
+    void togglingKeepsTheTopByte();
+};
+
+void TestReceiveLogHex::rowsOfAllByteValues()
+{
+    const QStringList rows = ReceiveLogHex::Dump(0, allCodes()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows.size(), 16);
+    QCOMPARE(rows[4], QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4A 4B 4C 4D 4E 4F  @ABCDEFGHIJKLMNO"));
+    for (int r = 0; r < 16; ++r) {
+        const QString &row = rows[r];
+        QCOMPARE(row.size(), ReceiveLogHex::Columns);
+        QCOMPARE(row.left(8).toInt(nullptr, 16), r * 16);
+        for (int i = 0; i < 16; ++i) {
+            const int byte = r * 16 + i;
+            QCOMPARE(row.mid(ReceiveLogHex::HexColumn(i), 2).toInt(nullptr, 16), byte);
+            // Line ends and control codes show as their pictures, like the rest of the log.
+            QCOMPARE(row[ReceiveLogHex::TextColumn + i], byte == '\r'   ? QChar(0x240D)
+                                                         : byte == '\n' ? QChar(0x240A)
+                                                                        : receiveLogSymbol(uchar(byte)));
+        }
+    }
+}
+
+void TestReceiveLogHex::rowsOfAPartialSelection()
+{
+    // Bytes 14 to 17: the end of one row and the start of the next, in their
+    // columns; the columns of the bytes not selected stay blank.
+    const QString dump = ReceiveLogHex::Dump(14, "abcd");
+    QCOMPARE(dump, QStringLiteral("00000000") + QString(45, u' ') + "61 62" + QString(16, u' ') + "ab\n" +
+                       "00000010  63 64" + QString(45, u' ') + "cd" + QString(14, u' ') + "\n");
+}
+
+void TestReceiveLogHex::selectsAndCopiesInTheHexView()
+{
+    ShownLog shown;
+    shown.log.append(allCodes());
+    shown.log.SetHexView(true);
+    QCOMPARE(shown.log.rowCount(), 16);
+
+    shown.log.selectAll();
+    shown.log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(0, allCodes()));
+
+    // A drag from byte 3 of row 1, in hex, to the right half of byte 5 of row 2, as text.
+    QWidget *viewport = shown.log.viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, shown.at(ReceiveLogHex::HexColumn(3) + 0.2, 1));
+    shown.log.horizontalScrollBar()->setValue(shown.log.horizontalScrollBar()->maximum());
+    QTest::mouseMove(viewport, shown.at(ReceiveLogHex::TextColumn + 5.7, 2));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, shown.at(ReceiveLogHex::TextColumn + 5.7, 2));
+    QCOMPARE(shown.log.selectionStart(), 19);
+    QCOMPARE(shown.log.selectionEnd(), 38);
+    shown.log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(19, allCodes().mid(19, 19)));
+
+    // Back in the text, the same selection copies as the bytes themselves.
+    shown.log.SetHexView(false);
+    shown.log.copy();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(allCodes().mid(19, 19)));
+}
+
+void TestReceiveLogHex::togglingKeepsTheTopByte()
+{
+    ShownLog shown;
+    shown.log.append(numberedLines(2000));
+    shown.log.verticalScrollBar()->setValue(777);
+    const qsizetype top = shown.log.topOffset();
+    QVERIFY(top % 16 != 0);  // so that the hex view cannot start its top row there
+
+    shown.log.SetHexView(true);
+    QCOMPARE(shown.log.topOffset(), top - top % 16);
+    QVERIFY(!shown.log.isAtEnd());
+    shown.log.SetHexView(false);
+    QCOMPARE(shown.log.topOffset(), top);
+
+    // At the end, each view stays at the end and so follows what arrives.
+    shown.log.verticalScrollBar()->setValue(shown.log.verticalScrollBar()->maximum());
+    shown.log.SetHexView(true);
+    QVERIFY(shown.log.isAtEnd());
+    shown.log.append(numberedLines(10));
+    QVERIFY(shown.log.isAtEnd());
+    QCOMPARE(shown.log.rowCount(), (shown.log.size() + 15) / 16);
+}
+
+QTEST_MAIN(TestReceiveLogHex)
+#include "tst_receive_log_hex.moc"
