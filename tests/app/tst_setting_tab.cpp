@@ -397,4 +397,4 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
 }
 
 QTEST_MAIN(SettingsReadBackTest)
-#include "tst_settings_read_back.moc"
+#include "tst_setting_tab.moc"

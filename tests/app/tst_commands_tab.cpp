@@ -178,4 +178,4 @@ void TerminalTest::pollDoesNothingWhileClosed()
 }
 
 QTEST_MAIN(TerminalTest)
-#include "tst_terminal.moc"
+#include "tst_commands_tab.moc"

@@ -139,4 +139,4 @@ void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
 }
 
 QTEST_MAIN(ConnectionControlTest)
-#include "tst_connection_control.moc"
+#include "tst_connection.moc"

@@ -248,4 +248,4 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
 }
 
 QTEST_MAIN(SettingsApplyTest)
-#include "tst_settings_apply.moc"
+#include "tst_setting_apply.moc"
