@@ -59,7 +59,9 @@ const TabContents EverySettingOn = {{true, true, true, true}, "07", "30", true, 
 
 Q_DECLARE_METATYPE(TabContents)
 
-// The Apply button: the frames it writes and the rules that enable and disable it.
+// The Apply button: which control feeds which frame, its message, and the rules
+// that enable and disable it. The frames for every kind of value are the Apply
+// frames' own test.
 class SettingsApplyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -90,13 +92,10 @@ void SettingsApplyTest::writesTheTabAsFrames_data()
     QTest::newRow("every setting on, two digits each")
         << EverySettingOn
         << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
-    QTest::newRow("nothing ticked, every field empty")
-        << TabContents{{false, false, false, false}, "", "", false, {"", "", ""}, {"", "", ""}}
-        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("one flag on: each box has its own address")
         << TabContents{{false, false, true, false}, "06", "15", false, {"31", "12", "99"}, {"23", "59", "59"}}
         << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
-    QTest::newRow("blanks trimmed, alarm off")
+    QTest::newRow("field texts go out as the operator typed them, alarm off")
         << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"}, {"1\t", "30", "00"}}
         << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W730000", "D12070", "T1\t30000", "E0001AA0"};
 }
