@@ -28,7 +28,6 @@ private slots:
     void closingSavesTheSettings_data();
     void closingSavesTheSettings();
     void aboutBoxIsOneAndLeavesTheWindowUsable();
-    void screenshotsOnRequest();
 };
 
 namespace {
@@ -41,13 +40,6 @@ QList<Form2 *> OpenAboutBoxes()
             boxes << box;
     }
     return boxes;
-}
-
-void CloseAboutBoxes()
-{
-    for (Form2 *box : OpenAboutBoxes())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -176,32 +168,6 @@ void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(watched.isNull());
     QVERIFY(OpenAboutBoxes().isEmpty());
-}
-
-void MainWindowLifecycleTest::screenshotsOnRequest()
-{
-    // Pictures of every tab and of the About box, for looking at the layout on a
-    // real display: run this function alone with VANTRELO_SCREENSHOT_DIR set.
-    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
-
-    TestConsole console;
-    Form1 &form = console.form();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
-    for (int index = 0; index < 4; ++index) {
-        Ui(form).SSTab1->setCurrentIndex(index);
-        QTest::qWait(100);
-        const QString file = QDir(folder).filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(pages[index])));
-        QVERIFY2(form.grab().save(file), qPrintable(file));
-    }
-    ShowAboutBox();
-    Form2 *box = OpenAboutBoxes().value(0);
-    QVERIFY(box && QTest::qWaitForWindowExposed(box));
-    QTest::qWait(100);
-    QVERIFY(box->grab().save(QDir(folder).filePath(QStringLiteral("about.png"))));
-    CloseAboutBoxes();
 }
 
 QTEST_MAIN(MainWindowLifecycleTest)
