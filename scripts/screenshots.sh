@@ -8,32 +8,32 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+mode=() out="$root/screenshots/out"
 if [ "${1:-}" = "--session" ]; then
   shift
-  target=tst_end_to_end folder=board function=sessionScreenshotsOnRequest out="$root/docs/screenshots"
-else
-  target=tst_main_window_lifecycle folder=app function=screenshotsOnRequest out="$root/screenshots/out"
+  mode=(--with-board) out="$root/docs/screenshots"
 fi
 build="${1:-$root/build/screenshots}"
+mkdir -p "$build" && build="$(cd "$build" && pwd)"  # the tool runs from another folder
 
 if ! command -v Xvfb >/dev/null || ! command -v xauth >/dev/null; then
   "$root/scripts/install-deps.sh" xvfb xauth
 fi
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" --target "$target" -j"$(nproc)" >/dev/null
+cmake --build "$build" --target vantrelo-screenshots -j"$(nproc)" >/dev/null
 
 mkdir -p "$out"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The console runs in a working directory of its own, so no Setting.ini of the
-# tree is read or written.
+# The tool gives the console a working directory and port map of its own; it is
+# started from an empty folder all the same.
 (
   cd "$work"
-  export VANTRELO_SCREENSHOT_DIR="$out" QT_QPA_PLATFORM=xcb
+  export QT_QPA_PLATFORM=xcb
   xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -dpi 96" \
-    "$build/tests/$folder/$target" "$function"
+    "$build/tests/tools/screenshots/vantrelo-screenshots" "${mode[@]}" "$out"
 )
 
 ls -1 "$out"/*.png

@@ -16,12 +16,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
-#include <QTimer>
-
-#include <memory>
 
 // The main window in use: what choosing a tab does, closing it (the settings are
-// saved), the About box beside it, and the end of the program.
+// saved) and the About box beside it. That the program runs on with the box alone
+// and ends with it is the About-box process test.
 class MainWindowLifecycleTest : public QObject {
     Q_OBJECT
 private slots:
@@ -30,9 +28,6 @@ private slots:
     void closingSavesTheSettings_data();
     void closingSavesTheSettings();
     void aboutBoxIsOneAndLeavesTheWindowUsable();
-    void screenshotsOnRequest();
-    // Runs the event loop to its end: keep it last.
-    void aboutBoxOutlivesTheMainWindow();
 };
 
 namespace {
@@ -45,13 +40,6 @@ QList<Form2 *> OpenAboutBoxes()
             boxes << box;
     }
     return boxes;
-}
-
-void CloseAboutBoxes()
-{
-    for (Form2 *box : OpenAboutBoxes())
-        box->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
@@ -180,63 +168,6 @@ void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(watched.isNull());
     QVERIFY(OpenAboutBoxes().isEmpty());
-}
-
-void MainWindowLifecycleTest::screenshotsOnRequest()
-{
-    // Pictures of every tab and of the About box, for looking at the layout on a
-    // real display: run this function alone with VANTRELO_SCREENSHOT_DIR set.
-    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
-
-    TestConsole console;
-    Form1 &form = console.form();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
-    for (int index = 0; index < 4; ++index) {
-        Ui(form).SSTab1->setCurrentIndex(index);
-        QTest::qWait(100);
-        const QString file = QDir(folder).filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(pages[index])));
-        QVERIFY2(form.grab().save(file), qPrintable(file));
-    }
-    ShowAboutBox();
-    Form2 *box = OpenAboutBoxes().value(0);
-    QVERIFY(box && QTest::qWaitForWindowExposed(box));
-    QTest::qWait(100);
-    QVERIFY(box->grab().save(QDir(folder).filePath(QStringLiteral("about.png"))));
-    CloseAboutBoxes();
-}
-
-void MainWindowLifecycleTest::aboutBoxOutlivesTheMainWindow()
-{
-    auto console = std::make_unique<TestConsole>();
-    QApplication::setQuitOnLastWindowClosed(true);
-    bool aboutLeftAlone = false;
-    bool finished = false;
-
-    // The program's own loop: it must end when the box closes after the main window.
-    QTimer::singleShot(0, [&] {
-        Ui(console->form()).About->trigger();
-        console->close();
-        const QList<Form2 *> boxes = OpenAboutBoxes();
-        aboutLeftAlone = !console->isOpen() && boxes.size() == 1;
-        if (boxes.size() == 1) {
-            auto *ok = boxes.first()->findChild<QPushButton *>(QStringLiteral("Command1"));
-            QTimer::singleShot(20, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-        }
-    });
-    QTimer guard;
-    guard.setSingleShot(true);
-    connect(&guard, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    guard.start(10000);
-    connect(qApp, &QGuiApplication::lastWindowClosed, this, [&finished] { finished = true; });
-
-    const int code = QApplication::exec();
-    QVERIFY(aboutLeftAlone);
-    QVERIFY(finished);
-    QCOMPARE(code, 0);
-    console.reset();
 }
 
 QTEST_MAIN(MainWindowLifecycleTest)

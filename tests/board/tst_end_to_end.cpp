@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -25,7 +24,6 @@ class EndToEndTest : public QObject {
 private slots:
     void wholeSession_data();
     void wholeSession();
-    void sessionScreenshotsOnRequest();
 };
 
 namespace {
@@ -163,35 +161,6 @@ void EndToEndTest::wholeSession()
     QCOMPARE(Ui(again).Text4->text(), QStringLiteral("2"));
     QCOMPARE(again.DelayFactor(), 2);
     QCOMPARE(Ui(again).Text3->text(), QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
-}
-
-void EndToEndTest::sessionScreenshotsOnRequest()
-{
-    // Pictures of the four tabs during a session with the simulated board: run
-    // this function alone, on a real display, with VANTRELO_SCREENSHOT_DIR set.
-    const QString folder = qEnvironmentVariable("VANTRELO_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        QSKIP("VANTRELO_SCREENSHOT_DIR is not set");
-    TestConsole console(SettingsFile(2, "9600", 1), TestConsole::Start::Later);
-    BoardProcess board(console.links, 2);
-    console.start();
-    Form1 &form = console.form();
-    QVERIFY(QTest::qWaitForWindowExposed(&form));
-    RunSession(console);
-    QTest::qWait(300);
-    Ui(form).Text1->clear();
-    QTest::keyClicks(Ui(form).Text1, QStringLiteral("help"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
-    const char *const pages[] = {"commands", "driving", "setting", "rs232"};
-    for (int index : {1, 2, 3, 0}) {
-        // Selecting a tab talks to the board; show the pages without that.
-        Ui(form).SSTab1->blockSignals(true);
-        Ui(form).SSTab1->setCurrentIndex(index);
-        Ui(form).SSTab1->blockSignals(false);
-        QTest::qWait(300);
-        const QString file = QDir(folder).filePath(QStringLiteral("session-%1.png").arg(QLatin1String(pages[index])));
-        QVERIFY2(form.grab().save(file), qPrintable(file));
-    }
 }
 
 QTEST_MAIN(EndToEndTest)

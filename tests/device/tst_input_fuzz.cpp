@@ -1,13 +1,11 @@
-#include "app/Form1.h"
-#include "tests/support/FormControls.h"
-#include "app/receivelog/ReceiveLog.h"
 #include "device/NumberConversion.h"
+#include "device/ReceivePoll.h"
 #include "serial/SerialPort.h"
 #include "tests/support/PortLinks.h"
 #include "tests/support/PtyPeer.h"
-#include "tests/support/TestConsole.h"
+#include "tests/support/SerialLine.h"
 
-#include <QAction>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -17,13 +15,13 @@
 
 // Random input with fixed seeds, so that runs repeat: Delay Time texts against a
 // plain reference conversion, line-settings texts into the serial component, and
-// random bytes through the receive log.
+// random bytes through the receive poll's take.
 class InputFuzzTest : public QObject {
     Q_OBJECT
 private slots:
     void delayTextsMatchTheReference();
     void settingsTextsKeepTheComponentConsistent();
-    void randomBytesReachTheLogFiltered();
+    void randomBytesPassThePollFiltered();
 };
 
 namespace {
@@ -134,12 +132,10 @@ void InputFuzzTest::settingsTextsKeepTheComponentConsistent()
     }
 }
 
-void InputFuzzTest::randomBytesReachTheLogFiltered()
+void InputFuzzTest::randomBytesPassThePollFiltered()
 {
-    TestConsole console;
-    Form1 &form = console.form();
-    Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    SerialLine line;
+    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
     QRandomGenerator random(13);
     QByteArray sent, expected;
     for (int i = 0; i < 200000; ++i) {
@@ -148,13 +144,24 @@ void InputFuzzTest::randomBytesReachTheLogFiltered()
         if (static_cast<unsigned char>(c) >= 10)
             expected.append(c);
     }
+    // More than the line buffers: the board writes from its own thread while the
+    // poll's take drains the line, tick after tick.
     bool sentAll = false;
-    std::thread writer([&] { sentAll = console.board.send(sent); });
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), expected.size(), 20000);
+    std::thread writer([&] { sentAll = line.peer.send(sent); });
+    QByteArray taken;
+    QElapsedTimer clock;
+    clock.start();
+    while (taken.size() < expected.size() && clock.elapsed() < 20000) {
+        const std::string tick = TakeReceived(line.port);
+        if (tick.empty())
+            QTest::qSleep(1);
+        taken.append(tick.data(), qsizetype(tick.size()));
+    }
     writer.join();
     QVERIFY(sentAll);
-    QCOMPARE(Ui(form).Text5->text(), expected);
+    QCOMPARE(taken.size(), expected.size());
+    QCOMPARE(taken, expected);
 }
 
-QTEST_MAIN(InputFuzzTest)
+QTEST_APPLESS_MAIN(InputFuzzTest)
 #include "tst_input_fuzz.moc"

@@ -1,15 +1,30 @@
 #include "device/Pacing.h"
 #include "serial/SerialPort.h"
+#include "tests/support/SerialLine.h"
 
 #include <QTest>
 
+#include <chrono>
 #include <limits>
 
 using namespace std::chrono_literals;
 
-// The pacing pause: how many steps a factor counts and how long a unit lasts. The
-// count is asserted here; how long a pause takes in wall time is measured by the
-// pacing benchmark.
+namespace {
+
+// How long `run` took on the steady clock.
+template <typename Run>
+std::chrono::nanoseconds Timed(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::steady_clock::now() - start;
+}
+
+} // namespace
+
+// The pacing pause: how many steps a factor counts, how long a unit lasts, and that
+// a pause lasts at least its steps on the steady clock. Only lower bounds are
+// asserted; how long a pause takes in wall time is measured by the pacing benchmark.
 class PacingTest : public QObject {
     Q_OBJECT
 private slots:
@@ -17,12 +32,12 @@ private slots:
     void bound();
     void unit_data();
     void unit();
-    void countsEveryStepOfTheBound_data();
-    void countsEveryStepOfTheBound();
+    void lastsAtLeastItsSteps_data();
+    void lastsAtLeastItsSteps();
     void keepsDrainingWhileItWaits();
     void noPauseCallsNothing();
-    void delayCountsTheProgramFactor_data();
-    void delayCountsTheProgramFactor();
+    void delayLastsAtLeastTheFactorsUnits_data();
+    void delayLastsAtLeastTheFactorsUnits();
 };
 
 void PacingTest::bound_data()
@@ -73,7 +88,7 @@ void PacingTest::unit()
     QCOMPARE(qint64(PacingUnit(baud).count()), nanoseconds);
 }
 
-void PacingTest::countsEveryStepOfTheBound_data()
+void PacingTest::lastsAtLeastItsSteps_data()
 {
     QTest::addColumn<qint64>("bound");
     QTest::addColumn<qint64>("unitNanoseconds");
@@ -94,13 +109,21 @@ void PacingTest::countsEveryStepOfTheBound_data()
     QTest::newRow("negative unit counts as zero") << qint64(300000) << qint64(-1) << qint64(300000);
 }
 
-void PacingTest::countsEveryStepOfTheBound()
+// The pause ends no earlier than its last step: steps x unit / 100000 on the
+// steady clock (nothing for no bound or a unit of zero or less).
+void PacingTest::lastsAtLeastItsSteps()
 {
     QFETCH(qint64, bound);
     QFETCH(qint64, unitNanoseconds);
     QFETCH(qint64, steps);
-    QCOMPARE(CountPacingSteps(bound, std::chrono::nanoseconds(unitNanoseconds), nullptr, nullptr),
-             steps);
+    std::int64_t counted = -1;
+    const auto took = Timed([&] {
+        counted = CountPacingSteps(bound, std::chrono::nanoseconds(unitNanoseconds), nullptr, nullptr);
+    });
+    QCOMPARE(counted, steps);
+    const qint64 atLeast = std::max<qint64>(unitNanoseconds, 0) * steps / PacingStepsPerUnit;
+    QVERIFY2(took.count() >= atLeast,
+             qPrintable(QStringLiteral("%1 ns, at least %2 ns").arg(took.count()).arg(atLeast)));
 }
 
 void PacingTest::keepsDrainingWhileItWaits()
@@ -110,7 +133,10 @@ void PacingTest::keepsDrainingWhileItWaits()
         int calls = 0;
     } drain;
     const auto onIdle = [](void *context) { ++static_cast<Drain *>(context)->calls; };
-    QCOMPARE(CountPacingSteps(PacingBound(1), 20ms, onIdle, &drain), qint64(100000));
+    std::int64_t counted = 0;
+    const auto took = Timed([&] { counted = CountPacingSteps(PacingBound(1), 20ms, onIdle, &drain); });
+    QCOMPARE(counted, qint64(100000));
+    QVERIFY(took >= 20ms);
     QVERIFY(drain.calls >= 1);
 }
 
@@ -123,24 +149,34 @@ void PacingTest::noPauseCallsNothing()
     QCOMPARE(calls, 0);
 }
 
-void PacingTest::delayCountsTheProgramFactor_data()
+void PacingTest::delayLastsAtLeastTheFactorsUnits_data()
 {
     QTest::addColumn<int>("factor");
+    QTest::addColumn<bool>("openLine");  // else a closed port, at the unit of its settings
     QTest::addColumn<qint64>("steps");
 
-    QTest::newRow("factor 0 returns at once") << 0 << qint64(0);
-    QTest::newRow("negative factor returns at once") << -3 << qint64(0);
-    QTest::newRow("factor 1 counts one unit") << 1 << qint64(100000);
+    QTest::newRow("factor 0 returns at once") << 0 << false << qint64(0);
+    QTest::newRow("negative factor returns at once") << -3 << false << qint64(0);
+    QTest::newRow("factor 1 on a closed port is one unit") << 1 << false << qint64(100000);
+    QTest::newRow("factor 2 on an open line at 115200") << 2 << true << qint64(200000);
 }
 
-void PacingTest::delayCountsTheProgramFactor()
+// The pause after a frame lasts at least factor x the unit of the port's baud rate.
+void PacingTest::delayLastsAtLeastTheFactorsUnits()
 {
     QFETCH(int, factor);
+    QFETCH(bool, openLine);
     QFETCH(qint64, steps);
-    // A closed port: nothing is opened, the pause runs at the unit of its settings.
-    SerialPort port;
-    const std::int64_t counted = PacingDelay(port, factor);
+    SerialLine line;
+    SerialPort &port = line.port;
+    if (openLine) {
+        QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCodes::Ok);
+        QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+    }
+    std::int64_t counted = -1;
+    const auto took = Timed([&] { counted = PacingDelay(port, factor); });
     QCOMPARE(counted, steps);
+    QVERIFY(took >= PacingUnit(port.BaudRate()) * std::max(factor, 0));
 }
 
 QTEST_APPLESS_MAIN(PacingTest)

@@ -3,7 +3,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 using namespace SerialCodes;
@@ -43,8 +42,7 @@ void SerialStreamTest::bytesArrivingWhileBusyAreCounted()
 
     // The user-interface thread is held while the board answers.
     QVERIFY(line.peer.send(QByteArray(100, 'n')));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    QCOMPARE(port.InBufferCount(), std::int16_t(leftInBuffer + 100));
+    QTRY_COMPARE(port.InBufferCount(), std::int16_t(leftInBuffer + 100));
     QCOMPARE(port.SetInputLen(0), Ok);
     std::string got;
     QCOMPARE(port.Input(got), Ok);

@@ -106,3 +106,21 @@ bool PortLinks::unlink(int port)
 {
     return QFile::remove(folder() + QStringLiteral("/com%1").arg(port));
 }
+
+bool FakeMachine::addTtys(const QStringList &ttys)
+{
+    for (const QString &line : ttys) {
+        const QStringList words = line.split(QLatin1Char(' '));
+        int type = -1;
+        bool withDevice = true;
+        for (const QString &word : words.mid(1)) {
+            if (word == QLatin1String("virtual"))
+                withDevice = false;
+            else if (word.startsWith(QLatin1String("type=")))
+                type = word.mid(5).toInt();
+        }
+        if (!addTty(words.first(), withDevice, type))
+            return false;
+    }
+    return true;
+}

@@ -34,6 +34,9 @@ public:
     // A tty in sysfs. `withDevice` false makes one without hardware (a virtual
     // terminal); `serialCoreType` >= 0 writes serial-core's `type` (0: empty slot).
     bool addTty(const QString &name, bool withDevice = true, int serialCoreType = -1);
+    // Several ttys from lines such as "ttyS0 type=4" (a serial-core port), "tty1
+    // virtual" (no device behind it) or "ttyUSB0" (a port of another driver).
+    bool addTtys(const QStringList &ttys);
     // The node /dev/<name>: a link to `target`, or a plain file when `target` is empty
     // (nothing can open a plain file as a line, and an open of it is seen).
     bool addNode(const QString &name, const QString &target = {});

@@ -1,24 +1,23 @@
 #pragma once
 
 #include "settings/SettingsRecords.h"
-#include "tests/support/TestConsole.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-// "Setting.ini" in a test console's working directory, and the bytes of its records.
+// "Setting.ini" in a working directory, and the bytes of its records.
 namespace SettingsFileBytes {
 
-inline QString settingsPath(const TestConsole &console)
+inline QString settingsPath(const QString &workingDirectory)
 {
-    return console.workingDirectory() + QStringLiteral("/Setting.ini");
+    return workingDirectory + QStringLiteral("/Setting.ini");
 }
 
 // The whole file, or nothing when it cannot be read.
-inline QByteArray settingsBytes(const TestConsole &console)
+inline QByteArray settingsBytes(const QString &workingDirectory)
 {
-    QFile file(settingsPath(console));
+    QFile file(settingsPath(workingDirectory));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/TestConsole.h"
 
@@ -58,25 +59,25 @@ void TestReceiveLogFile::logsWhatTheBoardSendsExactly()
     TestConsole console;
     Form1 &form = console.form();
     console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    form.Connect->trigger();
+    Ui(form).Connect->trigger();
     QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
     const QString path = console.workingDirectory() + "/board.log";
-    QVERIFY(form.Text5->StartLogging(path));
-    QVERIFY(logMark(*form.Text5) && logMark(*form.Text5)->isVisible());
-    QVERIFY(logMark(*form.Text5)->toolTip().contains(path));
+    QVERIFY(Ui(form).Text5->StartLogging(path));
+    QVERIFY(logMark(*Ui(form).Text5) && logMark(*Ui(form).Text5)->isVisible());
+    QVERIFY(logMark(*Ui(form).Text5)->toolTip().contains(path));
 
     const QByteArray sent = flood(30000);  // 330 KB, far more than one tick takes
     std::atomic<bool> sentAll{false};
     std::thread board([&] { sentAll = console.board.send(sent); });
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    QTRY_COMPARE_WITH_TIMEOUT(form.Text5->size(), sent.size(), 10000);
-    QCOMPARE(form.Text5->text(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), sent.size(), 10000);
+    QCOMPARE(Ui(form).Text5->text(), sent);
     // Flushed within a second, while logging goes on.
     QTRY_COMPARE_WITH_TIMEOUT(readFile(path).size(), sent.size(), 2000);
     QCOMPARE(readFile(path), sent);
-    form.Text5->StopLogging();
-    QVERIFY(!logMark(*form.Text5)->isVisible());
+    Ui(form).Text5->StopLogging();
+    QVERIFY(!logMark(*Ui(form).Text5)->isVisible());
 }
 
 void TestReceiveLogFile::appendsFromStartToStop()

@@ -294,4 +294,4 @@ void LineSettingsFieldsTest::portTooltipNamesDevice()
 }
 
 QTEST_MAIN(LineSettingsFieldsTest)
-#include "tst_line_settings_fields.moc"
+#include "tst_rs232_tab.moc"

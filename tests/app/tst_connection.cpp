@@ -145,4 +145,4 @@ void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
 }
 
 QTEST_MAIN(ConnectionControlTest)
-#include "tst_connection_control.moc"
+#include "tst_connection.moc"

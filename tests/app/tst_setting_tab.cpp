@@ -56,19 +56,15 @@ void FillTab(const Form1 &form, bool ticked)
 } // namespace
 
 // Bringing the "Setting" tab to the front reads the board's settings into it, with a
-// scripted board on a pseudo-terminal.
+// scripted board on a pseudo-terminal: which field shows which reply, the tab's end
+// states and messages. How replies decode is the read-back's own test.
 class SettingsReadBackTest : public QObject {
     Q_OBJECT
 private slots:
     void readsTheBoardIntoTheTab();
     void eachFlagQueryTicksItsBox_data();
     void eachFlagQueryTicksItsBox();
-    void flagReplies_data();
-    void flagReplies();
-    void valueReplies_data();
-    void valueReplies();
     void everyReplyEmpty();
-    void lateReplyIsIgnoredAtTheFrontOfTheNext();
     void portClosedDoesNothing();
     void reEntryReplacesUnappliedEdits();
     void boardHangsUpDuringTheSequence_data();
@@ -172,79 +168,6 @@ void SettingsReadBackTest::eachFlagQueryTicksItsBox()
         QCOMPARE(boxes[i]->isChecked(), names[i] == box);
 }
 
-void SettingsReadBackTest::flagReplies_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("ticked");
-
-    QTest::newRow("just 1") << QByteArray("1") << true;
-    QTest::newRow("1 then 0") << QByteArray("10") << true;
-    QTest::newRow("1 then 1") << QByteArray("11") << true;
-    QTest::newRow("1 amid other characters") << QByteArray("x1y") << true;
-    QTest::newRow("nothing") << QByteArray() << false;
-    QTest::newRow("just 0") << QByteArray("0") << false;
-    QTest::newRow("1 in the last place") << QByteArray("01") << false;
-}
-
-// The same reply to all five flag queries; the boxes start the other way round.
-void SettingsReadBackTest::flagReplies()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(bool, ticked);
-
-    TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
-    FillTab(form, !ticked);
-    ScriptedBoard board(console.board);
-    for (const char *flagQuery : {"C0050000", "C0051000", "C0052000", "C0053000", "C0102000"})
-        board.reply(flagQuery, reply);
-    board.start();
-
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
-
-    for (const QCheckBox *box : Boxes(form))
-        QCOMPARE(box->isChecked(), ticked);
-}
-
-void SettingsReadBackTest::valueReplies_data()
-{
-    QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<QString>("alarm");
-    QTest::addColumn<QStringList>("threeFields");  // first, second, third
-
-    QTest::newRow("ten characters") << QByteArray("0123456789") << "78" << QStringList{"01", "34", "67"};
-    QTest::newRow("five characters overlap") << QByteArray("12345") << "34" << QStringList{"12", "12", "23"};
-    QTest::newRow("four characters") << QByteArray("7890") << "89" << QStringList{"78", "78", "78"};
-    QTest::newRow("one character") << QByteArray("5") << "5" << QStringList{"5", "5", "5"};
-    QTest::newRow("longer reply counts from its end")
-        << QByteArray("junk0123456789") << "78" << QStringList{"01", "34", "67"};
-}
-
-// The same reply to both alarm queries and to the date and time queries.
-void SettingsReadBackTest::valueReplies()
-{
-    QFETCH(QByteArray, reply);
-    QFETCH(QString, alarm);
-    QFETCH(QStringList, threeFields);
-
-    TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
-    FillTab(form, false);
-    ScriptedBoard board(console.board);
-    for (const char *valueQuery : {"C0100000", "C0101000", "d0000000", "t0000000"})
-        board.reply(valueQuery, reply);
-    board.start();
-
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
-
-    QCOMPARE(Ui(form).Text12->text(), alarm);
-    QCOMPARE(Ui(form).Text13->text(), alarm);
-    QCOMPARE((QStringList{Ui(form).Text6->text(), Ui(form).Text7->text(), Ui(form).Text8->text()}), threeFields);
-    QCOMPARE((QStringList{Ui(form).Text9->text(), Ui(form).Text10->text(), Ui(form).Text11->text()}), threeFields);
-}
-
 void SettingsReadBackTest::everyReplyEmpty()
 {
     TestConsole console;
@@ -262,32 +185,6 @@ void SettingsReadBackTest::everyReplyEmpty()
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.board.receive(80), EveryFrameOfOneReadBack());
     QVERIFY(console.boxes.seen.isEmpty());
-}
-
-void SettingsReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
-{
-    TestConsole console;
-    Form1 &form = console.form();
-    // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
-    // second step's pause, just before the second reply.
-    console.setLine(QStringLiteral("115200"), QStringLiteral("10"));
-    Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    FillTab(form, true);
-    ScriptedBoard board(console.board);
-    board.reply("C0050000", "1a", 300);
-    board.reply("C0051000", "0b");
-    board.reply("C0052000", "1c");
-    board.start();
-
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
-
-    QVERIFY(!Ui(form).Check2->isChecked());  // its reply came too late
-    QVERIFY(!Ui(form).Check3->isChecked());  // read "1a0b": the place counts from the end
-    QVERIFY(Ui(form).Check4->isChecked());
-    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
-    console.ticks();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
 }
 
 void SettingsReadBackTest::portClosedDoesNothing()
@@ -397,4 +294,4 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
 }
 
 QTEST_MAIN(SettingsReadBackTest)
-#include "tst_settings_read_back.moc"
+#include "tst_setting_tab.moc"

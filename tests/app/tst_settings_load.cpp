@@ -214,7 +214,7 @@ void SettingsFileLoadTest::badFilesGiveFreshTexts()
         QSKIP("permissions do not bind the super-user");
 
     TestConsole console(file, TestConsole::Start::Later);
-    const QString path = settingsPath(console);
+    const QString path = settingsPath(console.workingDirectory());
     if (prepare == Prepare::Folder)
         QVERIFY(QDir().mkdir(path));
     if (prepare == Prepare::Unreadable)
@@ -251,7 +251,7 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
     }
 
     console.close();
-    const QByteArray saved = settingsBytes(console);
+    const QByteArray saved = settingsBytes(console.workingDirectory());
     QCOMPARE(record(saved, 1).left(10).toHex(' '), QByteArray("05 00 00 00 00 00 00 00 00 40"));
     QCOMPARE(record(saved, 2).left(9).toHex(' '), QByteArray("08 00 05 00 39 36 30 30 20"));
     QCOMPARE(record(saved, 3).left(8).toHex(' '), QByteArray("08 00 04 00 e9 76 65 6e"));
@@ -269,8 +269,8 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
     QCOMPARE(Ui(form).Text4->text(), QStringLiteral("4"));
 
     console.restart();  // and once more, unchanged
-    QCOMPARE(settingsBytes(console), saved);
+    QCOMPARE(settingsBytes(console.workingDirectory()), saved);
 }
 
 QTEST_MAIN(SettingsFileLoadTest)
-#include "tst_settings_file_load.moc"
+#include "tst_settings_load.moc"

@@ -59,7 +59,9 @@ const TabContents EverySettingOn = {{true, true, true, true}, "07", "30", true, 
 
 Q_DECLARE_METATYPE(TabContents)
 
-// The Apply button: the frames it writes and the rules that enable and disable it.
+// The Apply button: which control feeds which frame, its message, and the rules
+// that enable and disable it. The frames for every kind of value are the Apply
+// frames' own test.
 class SettingsApplyTest : public QObject {
     Q_OBJECT
 private slots:
@@ -247,4 +249,4 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
 }
 
 QTEST_MAIN(SettingsApplyTest)
-#include "tst_settings_apply.moc"
+#include "tst_setting_apply.moc"

@@ -215,4 +215,4 @@ void MotionControlTest::answersReachTheLogAfterTheReaction()
 }
 
 QTEST_MAIN(MotionControlTest)
-#include "tst_motion_control.moc"
+#include "tst_driving_tab.moc"

@@ -78,7 +78,7 @@ void SettingsFileSaveTest::saveWritesTheExampleRecords()
         expected += bytes + QByteArray(RecordSize - bytes.size(), '\0');
     }
     QCOMPARE(expected.size(), 768);
-    QCOMPARE(settingsBytes(console).toHex(' '), (expected + beyond).toHex(' '));
+    QCOMPARE(settingsBytes(console.workingDirectory()).toHex(' '), (expected + beyond).toHex(' '));
 }
 
 void SettingsFileSaveTest::textTooLongLeavesItsRecord_data()
@@ -104,7 +104,7 @@ void SettingsFileSaveTest::textTooLongLeavesItsRecord()
 
     console.close();
 
-    const QByteArray saved = settingsBytes(console);
+    const QByteArray saved = settingsBytes(console.workingDirectory());
     QCOMPARE(record(saved, 2), fits ? text(baud) : text("2400"));
     QCOMPARE(record(saved, 3), text("Even"));  // the other records are written all the same
     QCOMPARE(saved.size(), 768);
@@ -134,7 +134,7 @@ void SettingsFileSaveTest::savedPortIsThePortInForce()
 
     console.close();
 
-    QCOMPARE(record(settingsBytes(console), 1), EncodeNumber(savedPort));
+    QCOMPARE(record(settingsBytes(console.workingDirectory()), 1), EncodeNumber(savedPort));
 }
 
 void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten_data()
@@ -151,7 +151,7 @@ void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten()
 
     TestConsole console;
     Form1 &form = console.form();
-    const QString path = settingsPath(console);
+    const QString path = settingsPath(console.workingDirectory());
     if (folderInPlace)
         QVERIFY(QFile::remove(path) && QDir().mkdir(path));
     Ui(form).Connect->trigger();
@@ -201,8 +201,8 @@ void SettingsFileSaveTest::delayAtClose()
 
     console.close();
 
-    QCOMPARE(record(settingsBytes(console), 6), EncodeInt32(saved));
+    QCOMPARE(record(settingsBytes(console.workingDirectory()), 6), EncodeInt32(saved));
 }
 
 QTEST_MAIN(SettingsFileSaveTest)
-#include "tst_settings_file_save.moc"
+#include "tst_settings_save.moc"

@@ -7,7 +7,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include <thread>
 
 // The command entry, the 10 ms receive poll and Clear Log Text, with a
 // pseudo-terminal as the board.
@@ -18,9 +17,7 @@ private slots:
     void enterSendsTheTextAsTyped();
     void otherKeysOnlyEdit();
     void emptyEntryStillTakesOneWaitingCharacter();
-    void pollFilter_data();
-    void pollFilter();
-    void allByteValuesAboveNine();
+    void pollFeedsTheLogFiltered();
     void clearLeavesWaitingCharacters();
     void pollDoesNothingWhileClosed();
 
@@ -101,53 +98,16 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
     QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("\x07xy", 3));
 }
 
-void TerminalTest::pollFilter_data()
+// The poll feeds the log through its filter; every code the filter keeps or drops
+// is the receive poll's own test.
+void TerminalTest::pollFeedsTheLogFiltered()
 {
-    QTest::addColumn<QByteArray>("sent");
-    QTest::addColumn<QByteArray>("logged");
-
-    QTest::newRow("reply with CR LF") << QByteArray("OK\r\n") << QByteArray("OK\r\n");
-    QTest::newRow("codes 0, 7 and 9 dropped") << QByteArray("\x00\x07\x09", 3) << QByteArray();
-    QTest::newRow("codes 10 to 13 kept") << QByteArray("\x0a\x0b\x0c\x0d") << QByteArray("\x0a\x0b\x0c\x0d");
-    QTest::newRow("dropped codes inside text") << QByteArray("a\x00" "b\x01" "c", 5) << QByteArray("abc");
-    QTest::newRow("bytes above 127") << QByteArray("\x80\xe8\xff") << QByteArray("\x80\xe8\xff");
-}
-
-void TerminalTest::pollFilter()
-{
-    QFETCH(QByteArray, sent);
-    QFETCH(QByteArray, logged);
-
     TestConsole console;
     Form1 &form = console.form();
     connect(console);
-    QVERIFY(console.board.send(sent + "#"));
+    QVERIFY(console.board.send(QByteArray("a\x00" "b\x01" "c\x80#", 7)));
     QTRY_VERIFY(Ui(form).Text5->text().endsWith('#'));
-    QCOMPARE(Ui(form).Text5->text(), logged + "#");
-}
-
-void TerminalTest::allByteValuesAboveNine()
-{
-    TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
-    QByteArray sent;
-    for (int round = 0; round < 64; ++round)
-        for (int code = 0; code < 256; ++code)
-            sent.append(char(code));
-    QByteArray expected;
-    for (char c : sent)
-        if (static_cast<unsigned char>(c) >= 10)
-            expected.append(c);
-
-    // More than the pseudo-terminal buffers: the board writes from its own thread
-    // while the window's poll drains the line.
-    bool sentAll = false;
-    std::thread writer([&] { sentAll = console.board.send(sent); });
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), expected.size(), 10000);
-    writer.join();
-    QVERIFY(sentAll);
-    QCOMPARE(Ui(form).Text5->text(), expected);
+    QCOMPARE(Ui(form).Text5->text(), QByteArray("abc\x80#"));
 }
 
 void TerminalTest::clearLeavesWaitingCharacters()
@@ -178,4 +138,4 @@ void TerminalTest::pollDoesNothingWhileClosed()
 }
 
 QTEST_MAIN(TerminalTest)
-#include "tst_terminal.moc"
+#include "tst_commands_tab.moc"

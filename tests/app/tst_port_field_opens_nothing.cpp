@@ -1,0 +1,53 @@
+#include "app/Form1.h"
+#include "serial/PortMap.h"
+#include "serial/PortProbe.h"
+#include "tests/support/OpenWatch.h"
+#include "tests/support/PortLinks.h"
+#include "tests/support/TestConsole.h"
+
+#include <QComboBox>
+#include <QHelpEvent>
+#include <QTest>
+
+// Start-up, edits of the port field and its tooltips look at the machine's ports
+// without opening a single device node.
+class PortFieldOpensNothingTest : public QObject {
+    Q_OBJECT
+private slots:
+    void noDeviceNodeIsOpened();
+};
+
+void PortFieldOpensNothingTest::noDeviceNodeIsOpened()
+{
+    TestConsole console({}, TestConsole::Start::Later);
+    FakeMachine &machine = console.links.machine;
+    QVERIFY(machine.addTtys({"ttyS0 type=4", "ttyS1 type=4", "ttyS2 type=0", "ttyUSB0", "ttyACM0"}));
+    QVERIFY(machine.setConsoles(QStringLiteral("ttyS1"), QByteArray("ttyS1 -W- (EC p a) 4:65\n")));
+    for (const char *name : {"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyACM0"})
+        QVERIFY(machine.addNode(QString::fromLatin1(name)));
+    for (int port = 2; port <= 4; ++port)
+        QVERIFY(console.links.unlink(port));  // Comm2 to Comm4 reach the machine's ports
+    OpenWatch watch(machine.devFolder());
+    QVERIFY(watch.isValid());
+
+    console.start();
+    auto *portField = console.form().findChild<QComboBox *>(QStringLiteral("Combo2"));
+    QVERIFY(portField);
+    for (const char *text : {"Comm2", "Comm", "Comm3", "Comm4", "Comm1"}) {
+        portField->setEditText(QString::fromLatin1(text));
+        QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), portField->mapToGlobal(QPoint(2, 2)));
+        QCoreApplication::sendEvent(portField, &tip);
+    }
+    for (int port = 1; port <= 6; ++port)
+        (void)ProbePort(port);
+    (void)MachineSerialPorts();
+
+    QCOMPARE(watch.opened(), QStringList());
+    // The watch does see an open there.
+    QFile node(machine.devFolder() + QStringLiteral("/ttyUSB0"));
+    QVERIFY(node.open(QIODevice::ReadOnly));
+    QCOMPARE(watch.opened(), QStringList{"ttyUSB0"});
+}
+
+QTEST_MAIN(PortFieldOpensNothingTest)
+#include "tst_port_field_opens_nothing.moc"

@@ -1,0 +1,116 @@
+#include "device/ApplyFrames.h"
+#include "device/Pacing.h"
+#include "serial/SerialPort.h"
+#include "tests/support/ScriptedBoard.h"
+#include "tests/support/SerialLine.h"
+
+#include <QTest>
+
+#include <chrono>
+
+using namespace SerialCodes;
+
+namespace {
+
+QByteArrayList AsList(const std::vector<std::string> &frames)
+{
+    QByteArrayList out;
+    for (const std::string &frame : frames)
+        out << QByteArray::fromStdString(frame);
+    return out;
+}
+
+const BoardSettings EverySettingOn{true, true, true, true, "07", "30", true, "01", "02", "07", "12", "30", "00"};
+
+} // namespace
+
+Q_DECLARE_METATYPE(BoardSettings)
+
+// Writing the settings to the board: the exact frames for a set of values, and how
+// they go out on a pseudo-terminal line.
+class ApplyFramesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void frames_data();
+    void frames();
+    void writesEachFrameThenPauses();
+    void stopsAtTheFirstFailingWrite();
+    void closedPortWritesNothing();
+};
+
+void ApplyFramesTest::frames_data()
+{
+    QTest::addColumn<BoardSettings>("settings");
+    QTest::addColumn<QByteArrayList>("frames");
+
+    QTest::newRow("every setting on, two digits each")
+        << EverySettingOn
+        << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
+    QTest::newRow("nothing ticked, every field empty")
+        << BoardSettings{}
+        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
+    QTest::newRow("one flag on: each flag has its own address")
+        << BoardSettings{false, false, true, false, "06", "15", false, "31", "12", "99", "23", "59", "59"}
+        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
+    QTest::newRow("explorer alone goes last of the flags")
+        << BoardSettings{false, false, false, true, "", "", false, "", "", "", "", "", ""}
+        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053010", "W000", "D0", "T0", "E0001AA0"};
+    QTest::newRow("spaces trimmed, single digits padded, alarm off")
+        << BoardSettings{true, false, false, false, " 7 ", "30", false, "  1", "2  ", "07", "1 ", "30", "00"}
+        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W0730000", "D0102070", "T0130000", "E0001AA0"};
+    // Texts the field check refuses are never written; built, they show why.
+    QTest::newRow("refused texts: a tab kept, longer values whole")
+        << BoardSettings{false, false, false, false, "123", "4", true, "2024", "1", "", "1\t", "", "999"}
+        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W12304001", "D2024010", "T1\t9990", "E0001AA0"};
+}
+
+void ApplyFramesTest::frames()
+{
+    QFETCH(BoardSettings, settings);
+    QFETCH(QByteArrayList, frames);
+    QCOMPARE(AsList(ApplyFrames(settings)), frames);
+}
+
+// Each frame goes out whole, in order, followed by the pause: eight pauses at least.
+void ApplyFramesTest::writesEachFrameThenPauses()
+{
+    SerialLine line;
+    QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
+    QCOMPARE(line.port.SetPortOpen(true), Ok);
+    const QByteArray expected = AsList(ApplyFrames(EverySettingOn)).join();
+
+    const auto start = std::chrono::steady_clock::now();
+    QCOMPARE(WriteBoardSettings(line.port, 1, EverySettingOn), Ok);
+    const auto took = std::chrono::steady_clock::now() - start;
+
+    QVERIFY(took >= 8 * PacingUnit(115200));
+    QCOMPARE(line.peer.receive(int(expected.size())), expected);
+    QCOMPARE(line.peer.receiveAll(), QByteArray());
+}
+
+// The board goes away after the second frame: the third write fails and nothing
+// after it is tried.
+void ApplyFramesTest::stopsAtTheFirstFailingWrite()
+{
+    SerialLine line;
+    QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
+    QCOMPARE(line.port.SetPortOpen(true), Ok);
+    ScriptedBoard board(line.peer);
+    board.hangUpAfter("E0051010");
+    board.start();
+
+    // A pause long enough for the board to hang up before the third frame.
+    QCOMPARE(WriteBoardSettings(line.port, 3, EverySettingOn), LineHungUp);
+
+    QCOMPARE(board.received(), QByteArray("E0050010E0051010"));
+}
+
+void ApplyFramesTest::closedPortWritesNothing()
+{
+    SerialLine line;
+    QCOMPARE(WriteBoardSettings(line.port, 1, EverySettingOn), PortNotOpen);
+    QCOMPARE(line.peer.receiveAll(), QByteArray());
+}
+
+QTEST_APPLESS_MAIN(ApplyFramesTest)
+#include "tst_apply_frames.moc"

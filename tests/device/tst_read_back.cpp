@@ -1,0 +1,287 @@
+#include "device/ReadBack.h"
+#include "serial/SerialPort.h"
+#include "tests/support/ScriptedBoard.h"
+#include "tests/support/SerialLine.h"
+
+#include <QTest>
+
+using namespace SerialCodes;
+
+namespace {
+
+const QByteArrayList Queries = {"C0050000", "C0051000", "C0052000", "C0053000", "C0100000",
+                                "C0101000", "C0102000", "d0000000", "t0000000"};
+const QByteArrayList FlagQueries = {"C0050000", "C0051000", "C0052000", "C0053000", "C0102000"};
+const QByteArrayList ValueQueries = {"C0100000", "C0101000", "d0000000", "t0000000"};
+
+QByteArray EveryFrameOfOneReadBack()
+{
+    return Queries.join() + "C0071000";
+}
+
+// Values no reply below gives, so that every value a read-back sets shows.
+BoardSettings Filled(bool ticked)
+{
+    const QString zz = QStringLiteral("zz");
+    return {ticked, ticked, ticked, ticked, zz, zz, ticked, zz, zz, zz, zz, zz, zz};
+}
+
+QList<bool> Flags(const BoardSettings &s)
+{
+    return {s.lampBeep, s.modalityBeep, s.crashBeep, s.explorer, s.alarmOn};
+}
+
+// An open line at 115200 with a pause of three units (about 66 ms), long enough
+// for a scripted reply to be waiting when the read-back looks.
+struct BoardOnLine {
+    SerialLine line;
+    ScriptedBoard board{line.peer};
+    static constexpr std::int32_t Factor = 3;
+
+    BoardOnLine()
+    {
+        if (line.port.SetSettings("115200,n,8,1") != Ok || line.port.SetPortOpen(true) != Ok)
+            qFatal("the test line does not open");
+    }
+};
+
+} // namespace
+
+// The settings read-back as a plain function over an open line, with a scripted
+// board on a pseudo-terminal: the frames it sends and the settings it returns.
+class ReadBackTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsEverySetting();
+    void eachFlagQueryGivesItsFlag_data();
+    void eachFlagQueryGivesItsFlag();
+    void flagReplies_data();
+    void flagReplies();
+    void valueReplies_data();
+    void valueReplies();
+    void everyReplyEmpty();
+    void lateReplyIsIgnoredAtTheFrontOfTheNext();
+    void failingStepKeepsWhatWasRead_data();
+    void failingStepKeepsWhatWasRead();
+    void closedPortFailsAtOnce();
+};
+
+void ReadBackTest::readsEverySetting()
+{
+    BoardOnLine b;
+    b.board.reply("C0050000", "1;");
+    b.board.reply("C0051000", "0;");
+    b.board.reply("C0052000", "1;");
+    b.board.reply("C0053000", "0;");
+    b.board.reply("C0100000", "07;");
+    b.board.reply("C0101000", "45;");
+    b.board.reply("C0102000", "1;");
+    b.board.reply("d0000000", "21/12/24;.");
+    b.board.reply("t0000000", "08:30:15;.");
+    b.board.reply("C0071000", "done");
+    b.board.start();
+    BoardSettings settings = Filled(false);
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    const BoardSettings expected{true, false, true, false, "07", "45", true, "21", "12", "24", "08", "30", "15"};
+    QCOMPARE(Flags(settings), Flags(expected));
+    QCOMPARE((QStringList{settings.alarmHours, settings.alarmMinutes, settings.day, settings.month, settings.year,
+                          settings.hours, settings.minutes, settings.seconds}),
+             (QStringList{"07", "45", "21", "12", "24", "08", "30", "15"}));
+    QVERIFY(settings == expected);
+    QTRY_COMPARE(b.board.received(), EveryFrameOfOneReadBack());
+    // The end frame's answer is left waiting for the receive poll, one character a read.
+    QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
+    QCOMPARE(CollectInput(b.line.port, 4), QByteArray("done"));
+}
+
+void ReadBackTest::eachFlagQueryGivesItsFlag_data()
+{
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<int>("flag");  // index into Flags()
+
+    QTest::newRow("lamp beep at 0050") << QByteArray("C0050000") << 0;
+    QTest::newRow("modality beep at 0051") << QByteArray("C0051000") << 1;
+    QTest::newRow("crash beep at 0052") << QByteArray("C0052000") << 2;
+    QTest::newRow("explorer at 0053") << QByteArray("C0053000") << 3;
+    QTest::newRow("alarm on at 0102") << QByteArray("C0102000") << 4;
+}
+
+void ReadBackTest::eachFlagQueryGivesItsFlag()
+{
+    QFETCH(QByteArray, query);
+    QFETCH(int, flag);
+
+    BoardOnLine b;
+    for (const QByteArray &flagQuery : FlagQueries)
+        b.board.reply(flagQuery, flagQuery == query ? "1;" : "0;");
+    b.board.start();
+    BoardSettings settings;
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    QList<bool> expected(5, false);
+    expected[flag] = true;
+    QCOMPARE(Flags(settings), expected);
+}
+
+void ReadBackTest::flagReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<bool>("ticked");
+
+    QTest::newRow("just 1") << QByteArray("1") << true;
+    QTest::newRow("1 then 0") << QByteArray("10") << true;
+    QTest::newRow("1 then 1") << QByteArray("11") << true;
+    QTest::newRow("1 amid other characters") << QByteArray("x1y") << true;
+    QTest::newRow("nothing") << QByteArray() << false;
+    QTest::newRow("just 0") << QByteArray("0") << false;
+    QTest::newRow("1 in the last place") << QByteArray("01") << false;
+}
+
+// The same reply to all five flag queries; the flags start the other way round.
+void ReadBackTest::flagReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(bool, ticked);
+
+    BoardOnLine b;
+    for (const QByteArray &flagQuery : FlagQueries)
+        b.board.reply(flagQuery, reply);
+    b.board.start();
+    BoardSettings settings = Filled(!ticked);
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    QCOMPARE(Flags(settings), QList<bool>(5, ticked));
+}
+
+void ReadBackTest::valueReplies_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("alarm");
+    QTest::addColumn<QStringList>("three");  // first, second, third
+
+    QTest::newRow("ten characters") << QByteArray("0123456789") << "78" << QStringList{"01", "34", "67"};
+    QTest::newRow("five characters overlap") << QByteArray("12345") << "34" << QStringList{"12", "12", "23"};
+    QTest::newRow("four characters") << QByteArray("7890") << "89" << QStringList{"78", "78", "78"};
+    QTest::newRow("one character") << QByteArray("5") << "5" << QStringList{"5", "5", "5"};
+    QTest::newRow("longer reply counts from its end")
+        << QByteArray("junk0123456789") << "78" << QStringList{"01", "34", "67"};
+}
+
+// The same reply to both alarm queries and to the date and time queries.
+void ReadBackTest::valueReplies()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, alarm);
+    QFETCH(QStringList, three);
+
+    BoardOnLine b;
+    for (const QByteArray &valueQuery : ValueQueries)
+        b.board.reply(valueQuery, reply);
+    b.board.start();
+    BoardSettings settings = Filled(false);
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    QCOMPARE(settings.alarmHours, alarm);
+    QCOMPARE(settings.alarmMinutes, alarm);
+    QCOMPARE((QStringList{settings.day, settings.month, settings.year}), three);
+    QCOMPARE((QStringList{settings.hours, settings.minutes, settings.seconds}), three);
+}
+
+void ReadBackTest::everyReplyEmpty()
+{
+    BoardOnLine b;
+    b.board.start();
+    BoardSettings settings = Filled(true);
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    QVERIFY(settings == BoardSettings());
+    QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
+    QTRY_COMPARE(b.board.received(), EveryFrameOfOneReadBack());
+}
+
+void ReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
+{
+    // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
+    // second step's pause, just before the second reply.
+    SerialLine line;
+    QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
+    QCOMPARE(line.port.SetPortOpen(true), Ok);
+    ScriptedBoard board(line.peer);
+    board.reply("C0050000", "1a", 300);
+    board.reply("C0051000", "0b");
+    board.reply("C0052000", "1c");
+    board.start();
+    BoardSettings settings = Filled(true);
+
+    QCOMPARE(ReadBoardSettings(line.port, 10, settings), Ok);
+
+    QVERIFY(!settings.lampBeep);      // its reply came too late
+    QVERIFY(!settings.modalityBeep);  // read "1a0b": the place counts from the end
+    QVERIFY(settings.crashBeep);
+    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
+    QCOMPARE(CollectInput(line.port, 1, 100), QByteArray());
+}
+
+void ReadBackTest::failingStepKeepsWhatWasRead_data()
+{
+    QTest::addColumn<QByteArray>("lastFrame");  // empty: gone before the first query
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("line gone before the first query") << QByteArray() << QByteArray();
+    QTest::newRow("line gone after the third query") << QByteArray("C0052000") << Queries.mid(0, 3).join();
+}
+
+// A line that goes away mid-sequence: the read stops with the failing code, the
+// values read so far are in, the rest as they were, single-character reads again.
+void ReadBackTest::failingStepKeepsWhatWasRead()
+{
+    QFETCH(QByteArray, lastFrame);
+    QFETCH(QByteArray, sent);
+
+    BoardOnLine b;
+    b.board.reply("C0050000", "1;");
+    b.board.reply("C0051000", "1;");
+    b.board.reply("C0052000", "0;");
+    if (lastFrame.isEmpty())
+        b.line.peer.hangUp();
+    else
+        b.board.hangUpAfter(lastFrame);
+    b.board.start();
+    BoardSettings settings = Filled(false);
+    settings.crashBeep = true;
+
+    const SerialCode code = ReadBoardSettings(b.line.port, b.Factor, settings);
+
+    QCOMPARE(code, LineHungUp);
+    QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
+    BoardSettings expected = Filled(false);
+    expected.crashBeep = true;
+    if (!lastFrame.isEmpty()) {
+        expected.lampBeep = true;
+        expected.modalityBeep = true;
+        expected.crashBeep = false;
+    }
+    QCOMPARE(Flags(settings), Flags(expected));
+    QVERIFY(settings == expected);
+    QCOMPARE(b.board.received(), sent);
+}
+
+void ReadBackTest::closedPortFailsAtOnce()
+{
+    SerialLine line;
+    BoardSettings settings = Filled(true);
+
+    QCOMPARE(ReadBoardSettings(line.port, 1, settings), PortNotOpen);
+
+    QVERIFY(settings == Filled(true));
+    QCOMPARE(line.peer.receiveAll(), QByteArray());
+}
+
+QTEST_APPLESS_MAIN(ReadBackTest)
+#include "tst_read_back.moc"

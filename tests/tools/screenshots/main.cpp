@@ -1,0 +1,123 @@
+// Pictures of the console for looking at its layout on a real display.
+//   vantrelo-screenshots FOLDER            the four tabs and the About box
+//   vantrelo-screenshots --with-board FOLDER  the four tabs during a session with the
+//                                          simulated board
+// The console runs in a working directory and port map of its own (com1 a
+// pseudo-terminal, no port of the machine), so nothing of the user's is touched.
+
+#include "app/AboutBox.h"
+#include "app/Form1.h"
+#include "settings/SettingsRecords.h"
+#include "tests/support/FormControls.h"
+#include "tests/support/TestConsole.h"
+#include "tests/tools/screenshots/SessionWalk.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+#include <cstdio>
+
+namespace {
+
+const char *const Pages[] = {"commands", "driving", "setting", "rs232"};
+
+bool Save(QWidget *window, const QString &file)
+{
+    if (window->grab().save(file))
+        return true;
+    std::fprintf(stderr, "vantrelo-screenshots: Could not write %s\n", qPrintable(file));
+    return false;
+}
+
+Form2 *OpenAboutBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<Form2 *>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+// Each tab as choosing it leaves it, then the About box.
+bool PlainPictures(const QDir &folder)
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    if (!QTest::qWaitForWindowExposed(&form))
+        return false;
+    for (int index = 0; index < 4; ++index) {
+        Ui(form).SSTab1->setCurrentIndex(index);
+        QTest::qWait(100);
+        if (!Save(&form, folder.filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
+            return false;
+    }
+    ShowAboutBox();
+    Form2 *box = OpenAboutBox();
+    if (!box || !QTest::qWaitForWindowExposed(box))
+        return false;
+    QTest::qWait(100);
+    const bool saved = Save(box, folder.filePath(QStringLiteral("about.png")));
+    box->close();
+    return saved;
+}
+
+// The simulated board as its own process, linked as com2 in the console's port map.
+bool SessionPictures(const QDir &folder)
+{
+    using namespace SettingsRecords;
+    const QByteArray settings = EncodeNumber(2) + *EncodeText("9600") + *EncodeText("None") + *EncodeText("8")
+                                + *EncodeText("1") + EncodeInt32(1);
+    TestConsole console(settings, TestConsole::Start::Later);
+    const QString link = console.links.folder() + QStringLiteral("/com2");
+    QFile::remove(link);  // the board never replaces a link it did not make
+    QProcess board;
+    board.start(QStringLiteral(VANTRELO_BOARD_PATH), {QStringLiteral("--port"), QStringLiteral("2")});
+    if (!QTest::qWaitFor([&] { return QFileInfo(link).isSymLink(); }, 5000)) {
+        std::fprintf(stderr, "vantrelo-screenshots: the simulated board did not start\n");
+        return false;
+    }
+    console.start();
+    Form1 &form = console.form();
+    bool ok = QTest::qWaitForWindowExposed(&form);
+    if (const QString failed = WalkSession(console); !failed.isEmpty()) {
+        std::fprintf(stderr, "vantrelo-screenshots: %s\n", qPrintable(failed));
+        ok = false;
+    }
+    for (int index : {1, 2, 3, 0}) {
+        if (!ok)
+            break;
+        // Selecting a tab talks to the board; show the pages without that.
+        Ui(form).SSTab1->blockSignals(true);
+        Ui(form).SSTab1->setCurrentIndex(index);
+        Ui(form).SSTab1->blockSignals(false);
+        QTest::qWait(300);
+        ok = Save(&form, folder.filePath(QStringLiteral("session-%1.png").arg(QLatin1String(Pages[index]))));
+    }
+    console.close();
+    board.terminate();
+    board.waitForFinished(5000);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    const bool session = args.removeAll(QStringLiteral("--with-board")) > 0;
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: vantrelo-screenshots [--with-board] FOLDER\n");
+        return 2;
+    }
+    const QDir folder(QDir(args.first()).absolutePath());
+    if (!QDir().mkpath(folder.path())) {
+        std::fprintf(stderr, "vantrelo-screenshots: Could not create %s\n", qPrintable(folder.path()));
+        return 1;
+    }
+    return (session ? SessionPictures(folder) : PlainPictures(folder)) ? 0 : 1;
+}
