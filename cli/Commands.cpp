@@ -59,10 +59,13 @@ int OpenLine(SerialPort &port, const LineChoice &choice)
                                          .arg(Latin1Text(choice.settings)));
     }
     if (const SerialCode code = port.SetPortOpen(true)) {
-        const QString device =
-            choice.device.empty() ? DeviceForPort(choice.port) : QString::fromLocal8Bit(choice.device.c_str());
-        return Fail(ExitCode::LineFailed,
-                    QStringLiteral("could not open %1 (%2)").arg(LineName(choice), OpenFailureText(device, code)));
+        const bool byPath = !choice.device.empty();
+        const QString device = byPath ? QString::fromLocal8Bit(choice.device.c_str()) : DeviceForPort(choice.port);
+        QString reason = OpenFailureText(device, code);
+        // A line named by its path is not named twice.
+        if (byPath && reason.startsWith(device + QStringLiteral(": ")))
+            reason = reason.mid(device.size() + 2);
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not open %1 (%2)").arg(LineName(choice), reason));
     }
     return ExitCode::Ok;
 }

@@ -6,19 +6,24 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
-CliResult RunCli(const QStringList &arguments, const QString &workingDirectory, int timeoutMs)
+CliResult RunCli(const QStringList &arguments, const QString &workingDirectory,
+                 const std::function<void(QProcess &)> &prepare)
 {
+    constexpr int TimeoutMs = 60000;
     QProcess process;
     process.setWorkingDirectory(workingDirectory);
+    if (prepare)
+        prepare(process);
     process.start(QStringLiteral(VANTRELO_CLI_PATH), arguments);
     CliResult result;
     if (!process.waitForStarted(5000))
         return result;
-    result.finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    result.finished = process.waitForFinished(TimeoutMs) && process.exitStatus() == QProcess::NormalExit;
     if (!result.finished) {
         process.kill();
         process.waitForFinished(5000);
@@ -27,6 +32,18 @@ CliResult RunCli(const QStringList &arguments, const QString &workingDirectory, 
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+bool RunAsNobodyWhenRoot(QProcess &process)
+{
+    if (::geteuid() != 0)
+        return false;
+    process.setChildProcessModifier([] {
+        constexpr gid_t Nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+            ::_exit(127);
+    });
+    return true;
 }
 
 void StartCli(QProcess &process, const QStringList &arguments, const QString &workingDirectory,

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // vantrelo-cli as a process: what it printed and how it ended.
 struct CliResult {
     bool finished = false;
@@ -18,7 +20,14 @@ struct CliResult {
 
 // Runs the tool to its end with the arguments, in `workingDirectory`, with the
 // test's environment (so its private port links).
-CliResult RunCli(const QStringList &arguments, const QString &workingDirectory, int timeoutMs = 30000);
+// `prepare` may set the process up further before it starts.
+CliResult RunCli(const QStringList &arguments, const QString &workingDirectory,
+                 const std::function<void(QProcess &)> &prepare = {});
+
+// When the tests run as root, makes the process drop to the unprivileged user
+// "nobody" before it runs, so that file permissions hold for it. Returns false when
+// the tests do not run as root.
+bool RunAsNobodyWhenRoot(QProcess &process);
 
 // Starts the tool without waiting: its standard output goes to `outputFile`, so
 // that a flood never waits for the test to read it.
