@@ -10,7 +10,8 @@ namespace {
 
 // One query: the frame, the pause, then one read of everything waiting.
 // InputLen is back at 1 on every path, as the receive poll expects.
-SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply)
+SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply,
+                 std::vector<ReadBackReply> *replies)
 {
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)))
         return c;
@@ -21,6 +22,8 @@ SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QS
     const SerialCode c = port.Input(waiting);
     (void)port.SetInputLen(1);
     reply = Latin1Text(waiting);
+    if (replies && c == SerialCodes::Ok)
+        replies->push_back({frame, reply});
     return c;
 }
 
@@ -35,7 +38,8 @@ void SetThree(const QString &reply, QString &first, QString &second, QString &th
 
 } // namespace
 
-SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings)
+SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
+                             std::vector<ReadBackReply> *replies)
 {
     QString reply;
     const struct {
@@ -46,23 +50,23 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
                  {SettingAddress::CrashBeep, settings.crashBeep},
                  {SettingAddress::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply))
+        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply, replies))
             return c;
         flag.flag = ReplyFlagTicked(ReplyField(reply, 2, 1));
     }
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply))
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies))
         return c;
     settings.alarmHours = ReplyField(reply, 3, 2);
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply))
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies))
         return c;
     settings.alarmMinutes = ReplyField(reply, 3, 2);
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply))
+    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies))
         return c;
     settings.alarmOn = ReplyFlagTicked(ReplyField(reply, 2, 1));
-    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply))
+    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply, replies))
         return c;
     SetThree(reply, settings.day, settings.month, settings.year);
-    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply))
+    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies))
         return c;
     SetThree(reply, settings.hours, settings.minutes, settings.seconds);
     // The end frame's answer is left to the receive poll.

@@ -3,7 +3,10 @@
 #include "device/BoardSettings.h"
 #include "serial/SerialCodes.h"
 
+#include <QString>
+
 #include <cstdint>
+#include <vector>
 
 class SerialPort;
 
@@ -12,4 +15,12 @@ class SerialPort;
 // Each value is written into `settings` as soon as its reply is in, so that when
 // a step fails the values read so far are there and the rest are as they were.
 // Returns the code of the first failing step, or Ok.
-SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings);
+//
+// With `replies`, each query's frame and the reply it read are appended there, so
+// that a caller can tell a board that said nothing from one that answered "0".
+struct ReadBackReply {
+    QString frame;
+    QString reply;
+};
+SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
+                             std::vector<ReadBackReply> *replies = nullptr);

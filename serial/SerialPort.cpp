@@ -41,6 +41,7 @@ const char *const InitialSettings = "9600,n,8,1";
 
 struct SerialPort::Impl {
     std::int16_t commPort = 1;
+    std::string devicePath;
     std::string settingsText = InitialSettings;
     LineSettings settings = *ParseLineSettings(InitialSettings);
     std::int16_t inputLen = 1;
@@ -125,12 +126,13 @@ struct SerialPort::Impl {
     {
         if (isOpen())
             return SerialCodes::PortAlreadyOpen;
-        const QByteArray path = DeviceForPort(commPort).toLocal8Bit();
-        if (path.isEmpty())
+        const std::string path =
+            devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
+        if (path.empty())
             return SerialCodes::NoSuchPort;
         if (!chunk)
             chunk = std::make_unique<char[]>(ReadChunk);
-        if (const SerialCode code = OpenSerialDevice(path.toStdString(), settings, device))
+        if (const SerialCode code = OpenSerialDevice(path, settings, device))
             return code;
         hungUp = false;
         received.clear();
@@ -224,6 +226,19 @@ SerialCode SerialPort::SetCommPort(std::int16_t port)
     if (port <= 0)
         return SerialCodes::InvalidValue;
     d->commPort = port;
+    return SerialCodes::Ok;
+}
+
+const std::string &SerialPort::DevicePath() const
+{
+    return d->devicePath;
+}
+
+SerialCode SerialPort::SetDevicePath(const std::string &path)
+{
+    if (d->isOpen())
+        return SerialCodes::NotWhileOpen;
+    d->devicePath = path;
     return SerialCodes::Ok;
 }
 

@@ -24,6 +24,11 @@ public:
     std::int16_t CommPort() const;
     SerialCode SetCommPort(std::int16_t port);
 
+    // A device to open instead of the one the port map gives for CommPort; empty
+    // (the initial value) uses the port map. Takes effect at the next open.
+    const std::string &DevicePath() const;
+    SerialCode SetDevicePath(const std::string &path);
+
     // "baud,parity,data,stop", parity letter in either case. Parsed when written;
     // a text that does not parse is refused and the settings in force stay.
     const std::string &Settings() const;

@@ -67,23 +67,33 @@ bool WriteAll(int fd, const QByteArray &bytes)
     return true;
 }
 
-} // namespace
-
-StoredSettings ReadSettingsFile(const QString &path)
+StoredSettings DecodeStoredSettings(const QByteArray &bytes)
 {
     StoredSettings stored;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite))
-        return stored;
-    const QByteArray bytes = file.read(qint64(RecordCount) * RecordSize);
-    file.close();
-
     if (const auto number = DecodeNumber(Record(bytes, 1)))
         stored.port = PortNumberFromDouble(*number);
     for (int i = 0; i < LineRecordCount; ++i)
         stored.line[size_t(i)] = RecordAsFieldText(Record(bytes, 2 + i));
     stored.factor = DecodeInt32(Record(bytes, 6));
     return stored;
+}
+
+} // namespace
+
+StoredSettings ReadSettingsFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return StoredSettings{};
+    return DecodeStoredSettings(file.read(qint64(RecordCount) * RecordSize));
+}
+
+std::optional<StoredSettings> ReadSettingsFileIfPresent(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DecodeStoredSettings(file.read(qint64(RecordCount) * RecordSize));
 }
 
 std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSave &values,

@@ -31,6 +31,10 @@ struct SettingsToSave {
 // that cannot be opened so gives no values.
 StoredSettings ReadSettingsFile(const QString &path);
 
+// Reads the file only when it exists, opening it read-only: nothing is created or
+// changed. nullopt when there is no such file or it cannot be read.
+std::optional<StoredSettings> ReadSettingsFileIfPresent(const QString &path);
+
 // Writes the six records over the file's current bytes: a line text too long for
 // its record leaves that record as it was, and bytes beyond the six records stay.
 // The new bytes go to a file of their own beside it, which is flushed to disk and

@@ -16,6 +16,9 @@ PtyPeer::PtyPeer()
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0)
         return;
+    // Not inherited by processes a test starts: a child holding the board's end
+    // would keep the line from hanging up.
+    fcntl(m_master, F_SETFD, FD_CLOEXEC);
     if (grantpt(m_master) != 0 || unlockpt(m_master) != 0) {
         ::close(m_master);
         m_master = -1;
@@ -24,7 +27,7 @@ PtyPeer::PtyPeer()
     m_slavePath = QString::fromLocal8Bit(ptsname(m_master));
     // Holding the slave open keeps the master from reading EIO while the console's
     // end is closed between connections, as a real board stays on the wire.
-    m_keepSlave = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    m_keepSlave = ::open(m_slavePath.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_keepSlave >= 0) {
         termios t{};
         tcgetattr(m_keepSlave, &t);

@@ -1,0 +1,19 @@
+#include "cli/CliOutput.h"
+
+#include <cstdio>
+
+int Fail(int exitCode, const QString &message)
+{
+    const QByteArray line = "vantrelo-cli: " + message.toLocal8Bit() + '\n';
+    std::fflush(stdout);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+    return exitCode;
+}
+
+bool WriteOut(std::string_view bytes)
+{
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+        return false;
+    return std::fflush(stdout) == 0;
+}

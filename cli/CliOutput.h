@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+#include <string_view>
+
+// What a script can rely on: 0 on success, 1 when the line or the board failed,
+// 2 for a usage error; every failure is one line on standard error.
+namespace ExitCode {
+inline constexpr int Ok = 0;
+inline constexpr int LineFailed = 1;
+inline constexpr int Usage = 2;
+} // namespace ExitCode
+
+// Prints "vantrelo-cli: <message>" on standard error and returns `exitCode`.
+int Fail(int exitCode, const QString &message);
+
+// Writes the bytes to standard output exactly and flushes them; false when
+// standard output takes no more.
+bool WriteOut(std::string_view bytes);

@@ -1,0 +1,216 @@
+#include "cli/Commands.h"
+
+#include "cli/CliOutput.h"
+#include "cli/LineChoice.h"
+#include "cli/Monitor.h"
+#include "cli/PortStatus.h"
+#include "cli/SettingChanges.h"
+#include "cli/SettingsOutput.h"
+#include "device/ApplyFrames.h"
+#include "device/Frames.h"
+#include "device/Motion.h"
+#include "device/Pacing.h"
+#include "device/ReadBack.h"
+#include "device/SettingsCheck.h"
+#include "serial/Latin1.h"
+#include "serial/PortMap.h"
+#include "serial/SerialPort.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+QString Reason(SerialCode code)
+{
+    return QString::fromLatin1(SerialCodeReason(code));
+}
+
+// The line's defaults: the named settings file, which must be there, else
+// Setting.ini in the working folder when it exists. Nothing is created.
+bool LoadStored(const LineOptions &options, std::optional<StoredSettings> &stored)
+{
+    if (!options.settingsFile) {
+        stored = ReadSettingsFileIfPresent(QString::fromLatin1(SettingsFileName));
+        return true;
+    }
+    const QString path = QString::fromLocal8Bit(options.settingsFile->c_str());
+    stored = ReadSettingsFileIfPresent(path);
+    if (stored)
+        return true;
+    Fail(ExitCode::Usage, QStringLiteral("could not read the settings file %1 (%2)")
+                              .arg(path, QFileInfo::exists(path) ? QStringLiteral("permission denied")
+                                                                 : QStringLiteral("no such file")));
+    return false;
+}
+
+// Opens the chosen line; on failure says why and gives the exit status.
+int OpenLine(SerialPort &port, const LineChoice &choice)
+{
+    if (!choice.device.empty())
+        (void)port.SetDevicePath(choice.device);
+    else
+        (void)port.SetCommPort(std::int16_t(choice.port));
+    if (port.SetSettings(choice.settings) != SerialCodes::Ok) {
+        return Fail(ExitCode::Usage, QStringLiteral("the line settings \"%1\" are not valid (give --line)")
+                                         .arg(Latin1Text(choice.settings)));
+    }
+    if (const SerialCode code = port.SetPortOpen(true)) {
+        const bool byPath = !choice.device.empty();
+        const QString device = byPath ? QString::fromLocal8Bit(choice.device.c_str()) : DeviceForPort(choice.port);
+        QString reason = OpenFailureText(device, code);
+        // A line named by its path is not named twice.
+        if (byPath && reason.startsWith(device + QStringLiteral(": ")))
+            reason = reason.mid(device.size() + 2);
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not open %1 (%2)").arg(LineName(choice), reason));
+    }
+    return ExitCode::Ok;
+}
+
+// "the query for 0050", "the date query", "the time query".
+QString QueryName(const QString &frame)
+{
+    if (frame == QLatin1String(Frames::DateQuery))
+        return QStringLiteral("the date query");
+    if (frame == QLatin1String(Frames::TimeQuery))
+        return QStringLiteral("the time query");
+    return QStringLiteral("the query for ") + frame.mid(1, 4);
+}
+
+// The read-back, with every query answered: a reply that is empty means the
+// board said nothing within the pause, and the values would be guesses.
+int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
+{
+    std::vector<ReadBackReply> replies;
+    if (const SerialCode code = ReadBoardSettings(port, factor, settings, &replies))
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not read the board's settings (%1)").arg(Reason(code)));
+    for (const ReadBackReply &query : replies) {
+        if (query.reply.isEmpty())
+            return Fail(ExitCode::LineFailed,
+                        QStringLiteral("the board did not answer %1").arg(QueryName(query.frame)));
+    }
+    return ExitCode::Ok;
+}
+
+int RunPorts()
+{
+    std::string out;
+    for (int port = 1; port <= 4; ++port) {
+        const PortStatus status = ProbePortStatus(port);
+        const QString device = status.device.isEmpty() ? QStringLiteral("-") : status.device;
+        out += QStringLiteral("Comm%1\t%2\t%3\n")
+                   .arg(port)
+                   .arg(device, QString::fromLatin1(AvailabilityText(status.availability)))
+                   .toLocal8Bit()
+                   .toStdString();
+    }
+    WriteOut(out);
+    return ExitCode::Ok;
+}
+
+int RunRead(SerialPort &port, const LineChoice &line, bool json)
+{
+    BoardSettings settings;
+    if (const int exit = ReadBoard(port, line.factor, settings))
+        return exit;
+    WriteOut(json ? SettingsAsJson(settings) : SettingsAsLines(settings));
+    // The board answers the end frame too: the line stays open for one more pause,
+    // so that the next command's frames do not run into that answer's message.
+    PacingDelay(port, line.factor);
+    return ExitCode::Ok;
+}
+
+// When the time frame of an apply starting now reaches the board: it follows the
+// six pauses after the flag, alarm and date frames, and takes its own eight
+// characters' time on the line.
+QDateTime TimeFrameMoment(const SerialPort &port, std::int32_t factor)
+{
+    constexpr std::int64_t PausesBeforeTimeFrame = 6;
+    const int baud = port.BaudRate() > 0 ? port.BaudRate() : 9600;
+    const std::int64_t pauseNs = PacingUnit(baud).count() * PacingBound(factor) / PacingStepsPerUnit;
+    const std::int64_t frameNs = std::int64_t(8 * 10) * 1'000'000'000 / baud;
+    const std::int64_t aheadMs = (PausesBeforeTimeFrame * pauseNs + frameNs) / 1'000'000;
+    // The board counts from the whole second it is given: the nearest one is the
+    // closest it can be.
+    const QDateTime at = QDateTime::currentDateTime().addMSecs(aheadMs + 500);
+    return at.addMSecs(-at.time().msec());
+}
+
+int RunApply(SerialPort &port, const LineChoice &line, const ApplyChanges &changes)
+{
+    BoardSettings settings;
+    if (const int exit = ReadBoard(port, line.factor, settings))
+        return exit;
+    settings = WithChanges(settings, changes);
+    if (changes.now)
+        SetClockFields(settings, TimeFrameMoment(port, line.factor));
+    // The options were checked before the line was opened; what fails here is a
+    // value the board itself gave.
+    if (const auto misfit = FirstMisfit(settings))
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not update the system (%1, the board holds \"%2\")")
+                                              .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
+    if (const SerialCode code = WriteBoardSettings(port, line.factor, settings))
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not update the system (%1)").arg(Reason(code)));
+    return ExitCode::Ok;
+}
+
+int RunDrive(SerialPort &port, const LineChoice &line, char direction, int speed)
+{
+    for (const std::string &frame : {std::string(Frames::DrivingTab), Latin1Bytes(MotionFrame(direction, speed))}) {
+        if (const SerialCode code = SendFrameAndPause(port, frame, line.factor))
+            return Fail(ExitCode::LineFailed, QStringLiteral("could not drive the board (%1)").arg(Reason(code)));
+    }
+    return ExitCode::Ok;
+}
+
+int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
+{
+    if (const SerialCode code = port.SetOutput(bytes))
+        return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(waitSeconds));
+    (void)port.SetInputLen(0);
+    for (;;) {
+        std::string got;
+        if (const SerialCode code = port.Input(got))
+            return Fail(ExitCode::LineFailed, QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
+        WriteOut(got);
+        if (got.empty() && port.HungUp())
+            return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
+        if (Clock::now() >= deadline)
+            return ExitCode::Ok;
+        if (got.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+} // namespace
+
+int RunCommand(const CliOptions &options)
+{
+    if (options.command == CliCommand::Ports)
+        return RunPorts();
+
+    std::optional<StoredSettings> stored;
+    if (!LoadStored(options.line, stored))
+        return ExitCode::Usage;
+    const LineChoice line = ChooseLine(options.line, stored);
+    SerialPort port;
+    if (const int exit = OpenLine(port, line))
+        return exit;
+
+    switch (options.command) {
+    case CliCommand::Read: return RunRead(port, line, options.json);
+    case CliCommand::Apply: return RunApply(port, line, options.apply);
+    case CliCommand::Drive: return RunDrive(port, line, options.direction, options.speed);
+    case CliCommand::Send: return RunSend(port, options.sendBytes, options.waitSeconds);
+    case CliCommand::Monitor: return RunMonitor(port, options.hex, options.timestamps);
+    case CliCommand::Ports:
+    case CliCommand::None: break;
+    }
+    return ExitCode::Usage;
+}

@@ -1,0 +1,76 @@
+#include "cli/Monitor.h"
+
+#include "cli/CliOutput.h"
+#include "cli/MonitorFormat.h"
+#include "serial/SerialPort.h"
+
+#include <chrono>
+#include <csignal>
+#include <ctime>
+
+namespace {
+
+volatile std::sig_atomic_t StopRequested = 0;
+
+void OnStop(int)
+{
+    StopRequested = 1;
+}
+
+// No SA_RESTART: a signal cuts the idle sleep short, so Ctrl+C ends at once.
+void CatchStopSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnStop;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
+}
+
+void SleepBriefly()
+{
+    const timespec pause{0, 1'000'000};
+    nanosleep(&pause, nullptr);
+}
+
+// A hex row begun is shown once the line has been quiet this long.
+constexpr auto PartialRowAfter = std::chrono::milliseconds(100);
+
+} // namespace
+
+int RunMonitor(SerialPort &port, bool hex, bool timestamps)
+{
+    using Clock = std::chrono::steady_clock;
+    CatchStopSignals();
+    (void)port.SetInputLen(0);
+    HexRows rows;
+    LineStamps stamps;
+    auto lastData = Clock::now();
+    int exit = ExitCode::Ok;
+
+    while (!StopRequested) {
+        std::string got;
+        if (const SerialCode code = port.Input(got)) {
+            exit = Fail(ExitCode::LineFailed,
+                        QStringLiteral("could not read the line (%1)").arg(QString::fromLatin1(SerialCodeReason(code))));
+            break;
+        }
+        if (!got.empty()) {
+            lastData = Clock::now();
+            if (timestamps)
+                got = stamps.Stamp(got, QTime::currentTime());
+            if (!WriteOut(hex ? rows.Append(got) : got))
+                return ExitCode::LineFailed;
+            continue;
+        }
+        if (port.HungUp()) {
+            WriteOut(rows.Flush());
+            return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
+        }
+        if (rows.HasPartialRow() && Clock::now() - lastData >= PartialRowAfter)
+            WriteOut(rows.Flush());
+        SleepBriefly();
+    }
+    WriteOut(rows.Flush());
+    return exit;
+}

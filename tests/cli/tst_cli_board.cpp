@@ -1,0 +1,237 @@
+#include "settings/SettingsRecords.h"
+#include "tests/cli/CliRun.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+// vantrelo-cli as a process against the simulated board: reading a prepared
+// board, apply then read, the defaults from the settings file, a board that says
+// nothing, and send.
+class CliBoardTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readsAPreparedBoard();
+    void applyChangesWhatItNamesAndKeepsTheRest();
+    void applyNowSetsTheBoardClock();
+    void defaultsFromTheSettingsFile();
+    void silentBoardIsABoardFailure_data();
+    void silentBoardIsABoardFailure();
+    void sendPrintsTheAnswer_data();
+    void sendPrintsTheAnswer();
+};
+
+namespace {
+
+QStringList WithLine(const QStringList &args)
+{
+    return args + FastLine;
+}
+
+QJsonObject ReadJson(const QString &workingDirectory)
+{
+    const CliResult read = RunCli(WithLine({"read", "--json", "--port", "1"}), workingDirectory);
+    if (!read.finished || read.exitCode != 0) {
+        qWarning("read --json: %d %s", read.exitCode, read.err.constData());
+        return {};
+    }
+    return QJsonDocument::fromJson(read.out).object();
+}
+
+// The board's clock, as the read gives it, and the year as the board keeps it.
+QDateTime BoardClock(const QJsonObject &read)
+{
+    return QDateTime::fromString(read.value("date").toString() + ' ' + read.value("time").toString(),
+                                 QStringLiteral("dd/MM/yy HH:mm:ss"))
+        .addYears(100);  // two-digit years read as 19YY
+}
+
+} // namespace
+
+void CliBoardTest::readsAPreparedBoard()
+{
+    PortLinks links;
+    SimulatedBoard board(links, 1);
+    QVERIFY(board.isValid());
+    const QList<QByteArray> answers = board.talk({"E0051010", "E0053010", "W0645001", "D2412260", "T1230000"});
+    QCOMPARE(answers.size(), 5);
+    QCOMPARE(answers.last(), QByteArray("Time 12:30:00\r\n"));
+    QTemporaryDir work;
+
+    const CliResult read = RunCli(WithLine({"read"}), work.path());
+    QVERIFY(read.finished);
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY(read.err.isEmpty());
+    const QList<QByteArray> lines = read.out.split('\n');
+    QCOMPARE(lines.size(), 9);  // eight lines and the end
+    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"lamp-beep: off", "modality-beep: on", "crash-beep: off",
+                                                 "explorer: on", "alarm: 06:45", "alarm-on: on", "date: 24/12/26"}));
+    QVERIFY2(lines[7].startsWith("time: 12:30:0"), lines[7].constData());
+
+    const QJsonObject json = ReadJson(work.path());
+    QCOMPARE(json.value("lampBeep"), QJsonValue(false));
+    QCOMPARE(json.value("modalityBeep"), QJsonValue(true));
+    QCOMPARE(json.value("crashBeep"), QJsonValue(false));
+    QCOMPARE(json.value("explorer"), QJsonValue(true));
+    QCOMPARE(json.value("alarm"), QJsonValue("06:45"));
+    QCOMPARE(json.value("alarmOn"), QJsonValue(true));
+    QCOMPARE(json.value("date"), QJsonValue("24/12/26"));
+    QVERIFY(json.value("time").toString().startsWith("12:30:0"));
+
+    // Nothing was created in the working folder.
+    QCOMPARE(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+void CliBoardTest::applyChangesWhatItNamesAndKeepsTheRest()
+{
+    PortLinks links;
+    SimulatedBoard board(links, 1);
+    QVERIFY(board.isValid());
+    QTemporaryDir work;
+
+    CliResult apply = RunCli(WithLine({"apply", "--lamp-beep", "on", "--alarm", "7:30", "--alarm-on", "on"}),
+                             work.path());
+    QCOMPARE(apply.exitCode, 0);
+    QVERIFY(apply.out.isEmpty() && apply.err.isEmpty());
+    QJsonObject read = ReadJson(work.path());
+    QCOMPARE(read.value("lampBeep"), QJsonValue(true));
+    QCOMPARE(read.value("crashBeep"), QJsonValue(false));
+    QCOMPARE(read.value("alarm"), QJsonValue("07:30"));  // a single digit is padded
+    QCOMPARE(read.value("alarmOn"), QJsonValue(true));
+
+    // Options before the command this time; what is not named keeps the board's value.
+    apply = RunCli(WithLine({"--crash-beep", "on", "--lamp-beep", "off", "apply", "--date", "01/02/07", "--time",
+                             "12:30:00", "--explorer", "on"}),
+                   work.path());
+    QCOMPARE(apply.exitCode, 0);
+    read = ReadJson(work.path());
+    QCOMPARE(read.value("lampBeep"), QJsonValue(false));
+    QCOMPARE(read.value("modalityBeep"), QJsonValue(false));
+    QCOMPARE(read.value("crashBeep"), QJsonValue(true));
+    QCOMPARE(read.value("explorer"), QJsonValue(true));
+    QCOMPARE(read.value("alarm"), QJsonValue("07:30"));
+    QCOMPARE(read.value("alarmOn"), QJsonValue(true));
+    QCOMPARE(read.value("date"), QJsonValue("01/02/07"));
+    QVERIFY(read.value("time").toString().startsWith("12:30:0"));
+}
+
+void CliBoardTest::applyNowSetsTheBoardClock()
+{
+    PortLinks links;
+    SimulatedBoard board(links, 1);
+    QVERIFY(board.isValid());
+    // A board whose clock is far off, with settings that must survive.
+    board.talk({"D0101990", "T0300000", "E0052010"});
+    QTemporaryDir work;
+
+    const CliResult apply = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"},
+                                   work.path());
+    QCOMPARE(apply.exitCode, 0);
+    const QDateTime before = QDateTime::currentDateTime();
+    const QJsonObject read = ReadJson(work.path());
+    const QDateTime after = QDateTime::currentDateTime();
+    const QDateTime clock = BoardClock(read);
+    QVERIFY2(clock.isValid(), qPrintable(read.value("date").toString() + ' ' + read.value("time").toString()));
+    QVERIFY2(clock >= before.addSecs(-1) && clock <= after.addSecs(1),
+             qPrintable(clock.toString() + " not within a second of " + before.toString()));
+    QCOMPARE(read.value("crashBeep"), QJsonValue(true));
+}
+
+void CliBoardTest::defaultsFromTheSettingsFile()
+{
+    using namespace SettingsRecords;
+    PortLinks links;
+    SimulatedBoard board(links, 2);
+    QVERIFY(board.isValid());
+    board.talk({"W0645001"});
+    QTemporaryDir work;
+    const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8") +
+                            *EncodeText("1") + EncodeInt32(1);
+    {
+        QFile ini(work.filePath("Setting.ini"));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write(file);
+    }
+
+    // Setting.ini of the working folder gives Comm2 at 115200.
+    CliResult read = RunCli({"read"}, work.path());
+    QCOMPARE(read.exitCode, 0);
+    QVERIFY(read.out.contains("alarm: 06:45\n"));
+
+    // --settings names another file; options still win over it.
+    QTemporaryDir elsewhere;
+    QVERIFY(QFile::rename(work.filePath("Setting.ini"), elsewhere.filePath("board.ini")));
+    read = RunCli({"read", "--settings", elsewhere.filePath("board.ini"), "--port", "3"}, work.path());
+    QCOMPARE(read.exitCode, 1);
+    QCOMPARE(read.err, QByteArray("vantrelo-cli: could not open Comm3 (no device)\n"));
+    read = RunCli({"read", "--json", "--settings", elsewhere.filePath("board.ini")}, work.path());
+    QCOMPARE(read.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(read.out).object().value("alarm"), QJsonValue("06:45"));
+
+    // The file is read, never written or created.
+    QFile ini(elsewhere.filePath("board.ini"));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QCOMPARE(ini.readAll(), file);
+    QVERIFY(!QFile::exists(work.filePath("Setting.ini")));
+}
+
+void CliBoardTest::silentBoardIsABoardFailure_data()
+{
+    QTest::addColumn<QStringList>("boardOptions");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("read of a silent board") << QStringList{"--silent"} << QStringList{"read"}
+                                            << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    QTest::newRow("apply reads first") << QStringList{"--silent"} << QStringList{"apply", "--lamp-beep", "on"}
+                                       << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    // A reply that comes after the pause arrives at the front of the next one:
+    // the first query is the one without answer.
+    QTest::newRow("a board later than the pause") << QStringList{"--late", "200"} << QStringList{"read", "--json"}
+                                                  << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+}
+
+void CliBoardTest::silentBoardIsABoardFailure()
+{
+    QFETCH(QStringList, boardOptions);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, error);
+    PortLinks links;
+    SimulatedBoard board(links, 1, boardOptions);
+    QVERIFY(board.isValid());
+    QTemporaryDir work;
+    const CliResult run = RunCli(WithLine(args), work.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, error);
+    QVERIFY(run.out.isEmpty());
+}
+
+void CliBoardTest::sendPrintsTheAnswer_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("typed command with a line end") << QStringList{"send", "version\\r\\n"}
+                                                   << QByteArray("Vantrelo board v1.1\r\n");
+    QTest::newRow("a frame, shorter wait") << QStringList{"send", "--wait", "0.5", "C0071000"}
+                                           << QByteArray("Read done\r\n");
+}
+
+void CliBoardTest::sendPrintsTheAnswer()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, out);
+    PortLinks links;
+    SimulatedBoard board(links, 1);
+    QVERIFY(board.isValid());
+    QTemporaryDir work;
+    const CliResult send = RunCli(WithLine(args), work.path());
+    QCOMPARE(send.exitCode, 0);
+    QCOMPARE(send.out, out);
+    QVERIFY(send.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(CliBoardTest)
+#include "tst_cli_board.moc"

@@ -1,0 +1,195 @@
+#include "serial/SerialPort.h"
+#include "tests/cli/CliRun.h"
+#include "tests/support/PtyPeer.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// What a script sees when something is wrong: the exit status (1 for the line or
+// the board, 2 for usage) and exactly one line on standard error; and `ports`,
+// which says the same about each port without opening it.
+class CliErrorsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void usageErrorsOpenNothing_data();
+    void usageErrorsOpenNothing();
+    void openFailures_data();
+    void openFailures();
+    void noPermission();
+    void portsWithoutOpening();
+    void helpAndVersion();
+};
+
+namespace {
+
+// Lets the unprivileged user reach a test's folders and files.
+void OpenToAll(const QString &path, mode_t mode = 0755)
+{
+    ::chmod(path.toLocal8Bit().constData(), mode);
+}
+
+} // namespace
+
+void CliErrorsTest::usageErrorsOpenNothing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("error");
+    QTest::newRow("bad option") << QStringList{"read", "--jsn"}
+                                << QByteArray("vantrelo-cli: unknown option --jsn (see vantrelo-cli --help)\n");
+    QTest::newRow("no command") << QStringList{"--port", "1"}
+                                << QByteArray("vantrelo-cli: no command given (ports, read, apply, drive, send or "
+                                              "monitor) (see vantrelo-cli --help)\n");
+    QTest::newRow("alarm 25:00") << QStringList{"apply", "--alarm", "25:00"}
+                                 << QByteArray("vantrelo-cli: could not update the system (the alarm hours must be "
+                                               "00 to 23)\n");
+    QTest::newRow("speed 12") << QStringList{"drive", "F", "--speed", "12"}
+                              << QByteArray("vantrelo-cli: invalid value \"12\" for --speed (0 to 9) (see "
+                                            "vantrelo-cli --help)\n");
+    QTest::newRow("bad escape") << QStringList{"send", "\\x4"}
+                                << QByteArray("vantrelo-cli: bad escape \"\\x4\" in the text (use \\r, \\n, \\t, "
+                                              "\\\\ or \\xHH) (see vantrelo-cli --help)\n");
+    QTest::newRow("missing settings file") << QStringList{"read", "--settings", "no-such.ini"}
+                                           << QByteArray("vantrelo-cli: could not read the settings file "
+                                                         "no-such.ini (no such file)\n");
+}
+
+void CliErrorsTest::usageErrorsOpenNothing()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, error);
+    PortLinks links;
+    PtyPeer peer;
+    links.link(1, peer.devicePath());
+    QTemporaryDir work;
+    const int baudBefore = peer.baudRate();
+    const CliResult run = RunCli(args + FastLine, work.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 2);
+    QCOMPARE(run.err, error);
+    QVERIFY(run.out.isEmpty());
+    QVERIFY(baudBefore != 115200);
+    QCOMPARE(peer.baudRate(), baudBefore);  // the line was never opened and set
+    QCOMPARE(peer.receiveAll(), QByteArray());
+}
+
+void CliErrorsTest::openFailures_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("no device behind the port") << "no device";
+    QTest::newRow("a path that does not exist") << "missing path";
+    QTest::newRow("a path that is no terminal") << "plain file";
+    QTest::newRow("in use by another open") << "in use";
+    QTest::newRow("line settings the line cannot take") << "settings";
+}
+
+void CliErrorsTest::openFailures()
+{
+    QFETCH(QString, how);
+    PortLinks links;
+    PtyPeer peer;
+    links.link(1, peer.devicePath());
+    QTemporaryDir work;
+    SerialPort holder;  // the window, or another tool, holding the line
+    QStringList args{"read"};
+    QByteArray error;
+    if (how == "no device") {
+        args += {"--port", "2"};
+        error = "could not open Comm2 (no device)";
+    } else if (how == "missing path") {
+        const QString path = work.filePath("ttyNone");
+        args += {"--device", path};
+        error = "could not open " + path.toLocal8Bit() + " (no device)";
+    } else if (how == "plain file") {
+        const QString path = work.filePath("notes.txt");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        args += {"--device", path};
+        error = "could not open " + path.toLocal8Bit() + " (not a serial line)";
+    } else if (how == "in use") {
+        QCOMPARE(holder.SetCommPort(1), SerialCodes::Ok);
+        QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
+        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + ": in use by another program)";
+    } else {
+        args += {"--line", "9600,N,4,1"};  // parses, but no line takes four data bits
+        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + ": line settings not supported)";
+    }
+    const CliResult run = RunCli(args, work.path());
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "vantrelo-cli: " + error + '\n');
+    QVERIFY(run.out.isEmpty());
+    // Nothing reached a line held by someone else.
+    QCOMPARE(peer.receiveAll(), QByteArray());
+}
+
+void CliErrorsTest::noPermission()
+{
+    PtyPeer peer;
+    QTemporaryDir work;
+    OpenToAll(work.path());
+    const QByteArray device = peer.devicePath().toLocal8Bit();
+    QByteArray reason = "permission denied";
+    const bool asNobody = ::geteuid() == 0;  // see RunAsNobodyWhenRoot
+    const struct group *dialout = getgrnam("dialout");
+    if (asNobody && dialout) {
+        // A serial port as the system sets one up: open to its group only.
+        QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
+        QCOMPARE(::chmod(device.constData(), 0660), 0);
+        reason += "; join the dialout group";
+    } else {
+        QCOMPARE(::chmod(device.constData(), 0), 0);
+    }
+    const CliResult run = RunCli({"read", "--device", peer.devicePath()}, work.path(),
+                                 [](QProcess &p) { RunAsNobodyWhenRoot(p); });
+    QVERIFY(run.finished);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, "vantrelo-cli: could not open " + device + " (" + reason + ")\n");
+}
+
+void CliErrorsTest::portsWithoutOpening()
+{
+    PortLinks links;
+    OpenToAll(QFileInfo(links.folder()).dir().path().section('/', 0, -2));  // the private config folder
+    QTemporaryDir work;
+    OpenToAll(work.path());
+    PtyPeer free, held, locked;
+    for (const PtyPeer *p : {&free, &held})
+        OpenToAll(p->devicePath(), 0666);
+    OpenToAll(locked.devicePath(), 0);
+    links.link(1, free.devicePath());
+    links.link(3, held.devicePath());
+    links.link(4, locked.devicePath());
+    SerialPort holder;
+    QCOMPARE(holder.SetCommPort(3), SerialCodes::Ok);
+    QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
+
+    const int baudBefore = free.baudRate();
+    const CliResult run =
+        RunCli(QStringList{"ports"} + FastLine, work.path(), [](QProcess &p) { RunAsNobodyWhenRoot(p); });
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(run.err.isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(run.out),
+             QStringLiteral("Comm1\t%1\tavailable\nComm2\t-\tno device\nComm3\t%2\tin use\nComm4\t%3\tno permission\n")
+                 .arg(free.devicePath(), held.devicePath(), locked.devicePath()));
+    QCOMPARE(free.baudRate(), baudBefore);  // not opened and set
+}
+
+void CliErrorsTest::helpAndVersion()
+{
+    QTemporaryDir work;
+    const CliResult help = RunCli({"read", "--help"}, work.path());
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY(help.out.startsWith("Usage: vantrelo-cli [OPTIONS] COMMAND [ARGS]\n"));
+    for (const char *command : {"ports", "read", "apply", "drive", "send", "monitor"})
+        QVERIFY2(help.out.contains(QByteArray("\n  ") + command), command);
+    const CliResult version = RunCli({"--version"}, work.path());
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.out.startsWith("vantrelo-cli ") && version.out.endsWith("\n"), version.out.constData());
+}
+
+QTEST_GUILESS_MAIN(CliErrorsTest)
+#include "tst_cli_errors.moc"
