@@ -3,7 +3,6 @@
 #include "cli/CliOutput.h"
 #include "cli/LineChoice.h"
 #include "cli/Monitor.h"
-#include "cli/PortStatus.h"
 #include "cli/SettingChanges.h"
 #include "cli/SettingsOutput.h"
 #include "device/ApplyFrames.h"
@@ -13,7 +12,7 @@
 #include "device/ReadBack.h"
 #include "device/SettingsCheck.h"
 #include "serial/Latin1.h"
-#include "serial/PortMap.h"
+#include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
 
 #include <QDateTime>
@@ -60,8 +59,8 @@ int OpenLine(SerialPort &port, const LineChoice &choice)
     }
     if (const SerialCode code = port.SetPortOpen(true)) {
         const bool byPath = !choice.device.empty();
-        const QString device = byPath ? QString::fromLocal8Bit(choice.device.c_str()) : DeviceForPort(choice.port);
-        QString reason = OpenFailureText(device, code);
+        const QString device = QString::fromLocal8Bit(choice.device.c_str());
+        QString reason = byPath ? OpenFailureReasonForDevice(device, code) : OpenFailureReason(choice.port, code);
         // A line named by its path is not named twice.
         if (byPath && reason.startsWith(device + QStringLiteral(": ")))
             reason = reason.mid(device.size() + 2);
@@ -95,15 +94,31 @@ int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
     return ExitCode::Ok;
 }
 
+// "available", "no device", "no permission", "in use", "not a serial line".
+const char *StateWord(PortState state)
+{
+    switch (state) {
+    case PortState::Available: return "available";
+    case PortState::NoDevice: return "no device";
+    case PortState::NoPermission: return "no permission";
+    case PortState::InUse:
+    case PortState::OpenHere: return "in use";
+    case PortState::NotSerialLine: return "not a serial line";
+    }
+    return "no device";
+}
+
 int RunPorts()
 {
     std::string out;
     for (int port = 1; port <= 4; ++port) {
-        const PortStatus status = ProbePortStatus(port);
-        const QString device = status.device.isEmpty() ? QStringLiteral("-") : status.device;
+        const PortProbe probe = ProbePort(port);
+        // A dangling link or a missing node reaches nothing.
+        const QString device =
+            probe.device.isEmpty() || probe.state == PortState::NoDevice ? QStringLiteral("-") : probe.device;
         out += QStringLiteral("Comm%1\t%2\t%3\n")
                    .arg(port)
-                   .arg(device, QString::fromLatin1(AvailabilityText(status.availability)))
+                   .arg(device, QString::fromLatin1(StateWord(probe.state)))
                    .toLocal8Bit()
                    .toStdString();
     }

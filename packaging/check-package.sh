@@ -20,7 +20,7 @@ echo "lintian: no error, no warning"
 contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }' | sed 's|^\./||')
 missing=0
 for path in \
-  usr/bin/vantrelo usr/bin/vantrelo-board \
+  usr/bin/vantrelo usr/bin/vantrelo-board usr/bin/vantrelo-cli \
   usr/share/man/man1/vantrelo.1.gz usr/share/man/man1/vantrelo-board.1.gz \
   usr/share/man/man1/vantrelo-cli.1.gz \
   usr/share/bash-completion/completions/vantrelo-cli \

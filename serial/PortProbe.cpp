@@ -36,6 +36,8 @@ PortProbe Refused(PortProbe probe, PortState state, const QString &reason)
     return probe;
 }
 
+PortProbe ProbeDevice(PortProbe probe);
+
 } // namespace
 
 PortProbe ProbePort(int portNumber)
@@ -55,7 +57,22 @@ PortProbe ProbePort(int portNumber)
                                             : MissingLinkTargetReason(portNumber, reach.linkTarget));
     }
     probe.device = reach.device;
-    const QByteArray path = QFile::encodeName(reach.device);
+    return ProbeDevice(probe);
+}
+
+PortProbe ProbeDevicePath(const QString &device)
+{
+    PortProbe probe;
+    probe.device = device;
+    return ProbeDevice(probe);
+}
+
+namespace {
+
+// The device's own checks, once the port map has named it.
+PortProbe ProbeDevice(PortProbe probe)
+{
+    const QByteArray path = QFile::encodeName(probe.device);
 
     struct stat info{};
     if (::stat(path.constData(), &info) != 0) {
@@ -100,9 +117,9 @@ PortProbe ProbePort(int portNumber)
     return probe;
 }
 
-QString OpenFailureReason(int portNumber, SerialCode code)
+// The reason for a failed open: what the probe finds now, else what the code says.
+QString FailureReason(const PortProbe &probe, SerialCode code)
 {
-    const PortProbe probe = ProbePort(portNumber);
     if (probe.state != PortState::Available)
         return probe.reason;
     switch (code) {
@@ -118,4 +135,16 @@ QString OpenFailureReason(int portNumber, SerialCode code)
     default:
         return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
     }
+}
+
+} // namespace
+
+QString OpenFailureReason(int portNumber, SerialCode code)
+{
+    return FailureReason(ProbePort(portNumber), code);
+}
+
+QString OpenFailureReasonForDevice(const QString &device, SerialCode code)
+{
+    return FailureReason(ProbeDevicePath(device), code);
 }

@@ -29,7 +29,10 @@ struct PortProbe {
 };
 
 PortProbe ProbePort(int portNumber);
+// The same for a device named by its path, past the port map.
+PortProbe ProbeDevicePath(const QString &device);
 
 // The reason inside "Could not open Comm1 (reason)" for an open of `portNumber` that
 // failed with `code`: what a probe finds now, else what the code says about the device.
 QString OpenFailureReason(int portNumber, SerialCode code);
+QString OpenFailureReasonForDevice(const QString &device, SerialCode code);

@@ -166,7 +166,8 @@ void CliBoardTest::defaultsFromTheSettingsFile()
     QVERIFY(QFile::rename(work.filePath("Setting.ini"), elsewhere.filePath("board.ini")));
     read = RunCli({"read", "--settings", elsewhere.filePath("board.ini"), "--port", "3"}, work.path());
     QCOMPARE(read.exitCode, 1);
-    QCOMPARE(read.err, QByteArray("vantrelo-cli: could not open Comm3 (no device)\n"));
+    QVERIFY2(read.err.startsWith("vantrelo-cli: could not open Comm3 (no device: the link com3 points to "),
+             read.err.constData());
     read = RunCli({"read", "--json", "--settings", elsewhere.filePath("board.ini")}, work.path());
     QCOMPARE(read.exitCode, 0);
     QCOMPARE(QJsonDocument::fromJson(read.out).object().value("alarm"), QJsonValue("06:45"));

@@ -98,21 +98,22 @@ void CliErrorsTest::openFailures()
     QByteArray error;
     if (how == "no device") {
         args += {"--port", "2"};
-        error = "could not open Comm2 (no device)";
+        error = "could not open Comm2 (no device: the link com2 points to ";  // a path of the test's, then more
     } else if (how == "missing path") {
         const QString path = work.filePath("ttyNone");
         args += {"--device", path};
-        error = "could not open " + path.toLocal8Bit() + " (no device)";
+        error = "could not open " + path.toLocal8Bit() + " (no device: " + path.toLocal8Bit() + " does not exist)";
     } else if (how == "plain file") {
         const QString path = work.filePath("notes.txt");
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
         args += {"--device", path};
-        error = "could not open " + path.toLocal8Bit() + " (not a serial line)";
+        error = "could not open " + path.toLocal8Bit() + " (" + path.toLocal8Bit() + " is not a serial line)";
     } else if (how == "in use") {
         QCOMPARE(holder.SetCommPort(1), SerialCodes::Ok);
         QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
-        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + ": in use by another program)";
+        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + " is in use by another program (process "
+                + QByteArray::number(::getpid()) + "))";
     } else {
         args += {"--line", "9600,N,4,1"};  // parses, but no line takes four data bits
         error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + ": line settings not supported)";
@@ -120,7 +121,11 @@ void CliErrorsTest::openFailures()
     const CliResult run = RunCli(args, work.path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, "vantrelo-cli: " + error + '\n');
+    if (error.endsWith(' '))
+        QVERIFY2(run.err.startsWith("vantrelo-cli: " + error) && run.err.endsWith(", which does not exist)\n"),
+                 run.err.constData());
+    else
+        QCOMPARE(run.err, "vantrelo-cli: " + error + '\n');
     QVERIFY(run.out.isEmpty());
     // Nothing reached a line held by someone else.
     QCOMPARE(peer.receiveAll(), QByteArray());
@@ -139,10 +144,10 @@ void CliErrorsTest::noPermission()
         // A serial port as the system sets one up: open to its group only.
         QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
         QCOMPARE(::chmod(device.constData(), 0660), 0);
-        reason += "; join the dialout group";
     } else {
         QCOMPARE(::chmod(device.constData(), 0), 0);
     }
+    reason += "; join the dialout group and log in again";
     const CliResult run = RunCli({"read", "--device", peer.devicePath()}, work.path(),
                                  [](QProcess &p) { RunAsNobodyWhenRoot(p); });
     QVERIFY(run.finished);
@@ -156,6 +161,9 @@ void CliErrorsTest::portsWithoutOpening()
     OpenToAll(QFileInfo(links.folder()).dir().path().section('/', 0, -2));  // the private config folder
     QTemporaryDir work;
     OpenToAll(work.path());
+    // The lock folder is read by everyone, as /run/lock is.
+    for (const QString &folder : {links.machine.root(), links.machine.root() + "/run", links.machine.lockFolder()})
+        OpenToAll(folder);
     PtyPeer free, held, locked;
     for (const PtyPeer *p : {&free, &held})
         OpenToAll(p->devicePath(), 0666);
