@@ -28,7 +28,8 @@ build_and_test build/test
 # once more as an ordinary user when the suite runs as root.
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   echo "== permission tests as an ordinary user"
-  for test in serial/tst_line_faults serial/tst_port_probe serial/tst_port_lock settings/tst_settings_file_write; do
+  for test in app/tst_line_faults app/tst_settings_load serial/tst_port_probe serial/tst_port_lock \
+              settings/tst_settings_file_write settings/tst_settings_file_if_present; do
     (cd /tmp && HOME=/tmp setpriv --reuid=nobody --regid=nogroup --clear-groups \
        "$OLDPWD/build/test/tests/$test" -silent)
   done
