@@ -4,7 +4,7 @@
 #include "serial/ParityMarks.h"
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
-#include "serial/SerialDevice.h"
+#include "serial/LineBackend.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -45,7 +45,7 @@ struct SerialPort::Impl {
     LineSettings settings = *ParseLineSettings(InitialSettings);
     std::int16_t inputLen = 1;
 
-    SerialDevice device;
+    std::unique_ptr<LineBackend> line;
     bool hungUp = false;
     ReceiveBuffer received;
     ParityMarkDecoder decoder;
@@ -55,7 +55,7 @@ struct SerialPort::Impl {
     // Drains the kernel whenever the line has input and the thread is idle.
     std::unique_ptr<QSocketNotifier> notifier;
 
-    bool isOpen() const { return device.fd >= 0; }
+    bool isOpen() const { return line != nullptr; }
 
     void markHungUp()
     {
@@ -69,7 +69,7 @@ struct SerialPort::Impl {
     {
         if (!QCoreApplication::instance())
             return;
-        notifier = std::make_unique<QSocketNotifier>(device.fd, QSocketNotifier::Read);
+        notifier = std::make_unique<QSocketNotifier>(line->Fd(), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(); });
     }
 
@@ -89,7 +89,7 @@ struct SerialPort::Impl {
         lastRefill = Clock::now();
         callsSinceClock = 0;
         for (size_t taken = 0; taken < DrainLimit;) {
-            const ssize_t n = ::read(device.fd, chunk.get(), ReadChunk);
+            const ssize_t n = line->Read(chunk.get(), ReadChunk);
             if (n > 0) {
                 decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
                 taken += size_t(n);
@@ -130,7 +130,7 @@ struct SerialPort::Impl {
             return SerialCodes::NoSuchPort;
         if (!chunk)
             chunk = std::make_unique<char[]>(ReadChunk);
-        if (const SerialCode code = OpenSerialDevice(path.toStdString(), settings, device))
+        if (const SerialCode code = OpenLineBackend(path.toStdString(), settings, line))
             return code;
         hungUp = false;
         received.clear();
@@ -145,7 +145,7 @@ struct SerialPort::Impl {
         if (!isOpen())
             return SerialCodes::PortAlreadyClosed;
         notifier.reset();
-        CloseSerialDevice(device);
+        line.reset();
         hungUp = false;
         received.clear();
         decoder.reset();
@@ -155,7 +155,7 @@ struct SerialPort::Impl {
     // Waits for room on the line (or input to take) for up to `left`.
     SerialCode waitForRoom(Clock::duration left)
     {
-        pollfd p{device.fd, POLLOUT | POLLIN, 0};
+        pollfd p{line->Fd(), POLLOUT | POLLIN, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
         const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
         if (r < 0 && errno != EINTR)
@@ -176,7 +176,7 @@ struct SerialPort::Impl {
         size_t done = 0;
         Clock::time_point lastProgress = Clock::now();
         while (done < bytes.size()) {
-            const ssize_t n = ::write(device.fd, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = line->Write(bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += size_t(n);
                 lastProgress = Clock::now();
@@ -241,7 +241,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     if (d->isOpen()) {
         if (d->hungUp)
             return SerialCodes::LineHungUp;
-        if (const SerialCode code = ApplyLineSettings(d->device, *parsed))
+        if (const SerialCode code = d->line->Apply(*parsed))
             return code;
     }
     d->settingsText = settings;

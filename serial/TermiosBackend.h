@@ -1,0 +1,21 @@
+#pragma once
+
+#include "serial/LineBackend.h"
+#include "serial/SerialDevice.h"
+
+// A serial device of this machine (a UART, a USB adapter, a pseudo-terminal).
+class TermiosBackend final : public LineBackend {
+public:
+    static SerialCode Open(const std::string &path, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line);
+    ~TermiosBackend() override;
+
+    int Fd() const override { return m_device.fd; }
+    ssize_t Read(char *buffer, size_t size) override;
+    ssize_t Write(const char *bytes, size_t size) override;
+    SerialCode Apply(const LineSettings &settings) override;
+
+private:
+    explicit TermiosBackend(const SerialDevice &device) : m_device(device) {}
+    SerialDevice m_device;
+};
