@@ -1,7 +1,6 @@
 #include "serial/SerialPort.h"
 
 #include "serial/LineSettings.h"
-#include "serial/ParityMarks.h"
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
 #include "serial/LineBackend.h"
@@ -48,7 +47,6 @@ struct SerialPort::Impl {
     std::unique_ptr<LineBackend> line;
     bool hungUp = false;
     ReceiveBuffer received;
-    ParityMarkDecoder decoder;
     Clock::time_point lastRefill{};
     unsigned callsSinceClock = 0;
     std::unique_ptr<char[]> chunk;
@@ -60,7 +58,6 @@ struct SerialPort::Impl {
     void markHungUp()
     {
         hungUp = true;
-        decoder.reset();
         if (notifier)
             notifier->setEnabled(false);
     }
@@ -91,7 +88,7 @@ struct SerialPort::Impl {
         for (size_t taken = 0; taken < DrainLimit;) {
             const ssize_t n = line->Read(chunk.get(), ReadChunk);
             if (n > 0) {
-                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
+                received.back().append(chunk.get(), size_t(n));
                 taken += size_t(n);
                 continue;
             }
@@ -134,7 +131,6 @@ struct SerialPort::Impl {
             return code;
         hungUp = false;
         received.clear();
-        decoder.reset();
         lastRefill = Clock::time_point{};
         watchInput();
         return SerialCodes::Ok;
@@ -148,7 +144,6 @@ struct SerialPort::Impl {
         line.reset();
         hungUp = false;
         received.clear();
-        decoder.reset();
         return SerialCodes::Ok;
     }
 

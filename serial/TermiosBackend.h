@@ -1,9 +1,11 @@
 #pragma once
 
 #include "serial/LineBackend.h"
+#include "serial/ParityMarks.h"
 #include "serial/SerialDevice.h"
 
-// A serial device of this machine (a UART, a USB adapter, a pseudo-terminal).
+// A serial device of this machine (a UART, a USB adapter, a pseudo-terminal). What
+// it reads comes with the kernel's marks undone (see ParityMarks.h).
 class TermiosBackend final : public LineBackend {
 public:
     static SerialCode Open(const std::string &path, const LineSettings &settings,
@@ -18,4 +20,7 @@ public:
 private:
     explicit TermiosBackend(const SerialDevice &device) : m_device(device) {}
     SerialDevice m_device;
+    ParityMarkDecoder m_decoder;
+    std::string m_raw;
+    std::string m_decoded;
 };
