@@ -100,7 +100,7 @@ ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseco
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICSERV | AI_ADDRCONFIG;
+    hints.ai_flags = AI_NUMERICSERV;
     addrinfo *found = nullptr;
     const std::string service = std::to_string(address.port);
     const int lookup = ::getaddrinfo(address.host.c_str(), service.c_str(), &hints, &found);
