@@ -22,6 +22,7 @@ private slots:
     void settingsReachTheServersPort();
     void settingsChangedWhileOpen();
     void serverWithoutTheOptionIsRefused();
+    void secondClientIsToldInUse();
     void serverStoppedIsHangUpAndComesBack();
     void noServerIsSaid();
 };
@@ -162,6 +163,19 @@ void Rfc2217LineTest::serverWithoutTheOptionIsRefused()
     QCOMPARE(line.port.SetPortOpen(true), SettingsRefused);
     QVERIFY(!line.port.PortOpen());
     QCOMPARE(line.board.receiveAll(100), QByteArray());
+}
+
+void Rfc2217LineTest::secondClientIsToldInUse()
+{
+    // ser2net serves one client at a time and turns the next away.
+    NetLine line;
+    QCOMPARE(line.port.SetPortOpen(true), Ok);
+    SerialPort second;
+    const SerialCode code = second.SetPortOpen(true);
+    QCOMPARE(code, PortInUse);
+    QCOMPARE(OpenFailureReason(1, code), line.server.address() + QStringLiteral(" is in use by another program"));
+    QCOMPARE(line.port.SetOutput("X0000000"), Ok);
+    QCOMPARE(line.board.receive(8), QByteArray("X0000000"));
 }
 
 void Rfc2217LineTest::serverStoppedIsHangUpAndComesBack()
