@@ -51,7 +51,8 @@ tcflag_t BoardCflag(const PtyPeer &board)
 // The sequences telnet treats specially, then every value in order, then a long mix.
 QByteArray TelnetHardBytes()
 {
-    QByteArray bytes("\r\x00" "\r\n" "\rX" "\xFF" "\xFF\xFF" "\r\xFF" "\xFF\r\x00" "\r", 17);
+    static const char special[] = "\r\x00" "\r\n" "\rX" "\xFF" "\xFF\xFF" "\r\xFF" "\xFF\r\x00" "\r";
+    QByteArray bytes(special, sizeof special - 1);
     for (int value = 0; value < 256; ++value)
         bytes.append(char(value));
     return bytes + AllByteValues(64 * 1024);
