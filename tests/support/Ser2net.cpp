@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <csignal>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,6 +51,8 @@ Ser2net::Ser2net(const QString &device, Option option)
     : m_device(device), m_option(option), m_port(FreeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
+    // A test that dies on the way (a sanitizer's abort) takes its server with it.
+    m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     start();
 }
 
