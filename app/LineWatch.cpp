@@ -1,22 +1,18 @@
 #include "app/LineWatch.h"
 
-#include "serial/PortMap.h"
+#include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
-
-#include <QFile>
-
-#include <unistd.h>
 
 namespace {
 
 // About once a second: cheap enough to run for ever, soon enough for an operator.
 constexpr int CheckIntervalMs = 1000;
 
-// The device the port reaches exists again. Looked at, never opened.
+// The device the port reaches exists again, or its server answers. Looked at,
+// never opened, nothing sent to the board.
 bool DeviceIsThere(int port)
 {
-    const QString device = DeviceForPort(port);
-    return !device.isEmpty() && ::access(QFile::encodeName(device).constData(), F_OK) == 0;
+    return PortDeviceIsThere(port);
 }
 
 } // namespace

@@ -94,13 +94,14 @@ QString PortReachText(const PortProbe &probe)
     QString text = probe.device;
     if (!probe.route.isEmpty())
         text += QStringLiteral(" (") + probe.route + QLatin1Char(')');
+    const QString remark = probe.remark.isEmpty() ? QString() : QStringLiteral("; ") + probe.remark;
     switch (probe.state) {
     case PortState::Available:
-        return text;
+        return text + remark;
     case PortState::OpenHere:
         return text + QStringLiteral(", open in this console");
     default:
-        return text + QStringLiteral("; it cannot be opened now: ") + probe.reason;
+        return text + QStringLiteral("; it cannot be opened now: ") + probe.reason + remark;
     }
 }
 

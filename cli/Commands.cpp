@@ -94,7 +94,7 @@ int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
     return ExitCode::Ok;
 }
 
-// "available", "no device", "no permission", "in use", "not a serial line".
+// "available", "no device", "no permission", "in use", "not a serial line", "no server".
 const char *StateWord(PortState state)
 {
     switch (state) {
@@ -104,6 +104,7 @@ const char *StateWord(PortState state)
     case PortState::InUse:
     case PortState::OpenHere: return "in use";
     case PortState::NotSerialLine: return "not a serial line";
+    case PortState::NoServer: return "no server";
     }
     return "no device";
 }

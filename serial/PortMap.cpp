@@ -1,12 +1,16 @@
 #include "serial/PortMap.h"
 
+#include "serial/NetAddress.h"
 #include "serial/PortOrder.h"
 #include "serial/SysfsPorts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <climits>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +29,41 @@ QStringView DigitRun(const QString &text, qsizetype &at)
     while (at < text.size() && text[at].isDigit())
         ++at;
     return QStringView(text).mid(start, at - start);
+}
+
+// The text a link holds, as written (QFileInfo would make it an absolute path).
+QString RawLinkText(const QString &link)
+{
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(QFile::encodeName(link).constData(), target, sizeof target - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(target, n)) : QString();
+}
+
+// The first line of a small text file, without surrounding blanks.
+QString FirstLineOfFile(const QString &path)
+{
+    constexpr qint64 MostRead = 4096;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray head = file.read(MostRead);
+    return QString::fromUtf8(head.left(head.indexOf('\n') < 0 ? head.size() : head.indexOf('\n'))).trimmed();
+}
+
+// Fills in the network line that `text` names; false when the text is no address.
+bool ReachAddress(const QString &text, PortReach &reach)
+{
+    const std::string bytes = text.toStdString();
+    if (!LooksLikeNetAddress(bytes))
+        return false;
+    reach.linkTarget = text;
+    if (ParseNetAddress(bytes)) {
+        reach.network = true;
+        reach.device = text;
+    } else {
+        reach.badAddress = true;
+    }
+    return true;
 }
 
 } // namespace
@@ -88,6 +127,8 @@ PortReach ReachPort(int port)
     if (link.isSymLink()) {
         // A link that exists decides, even when what it points to is missing.
         reach.link = link.filePath();
+        if (ReachAddress(RawLinkText(reach.link), reach))
+            return reach;
         reach.linkTarget = link.symLinkTarget();
         if (QFileInfo::exists(reach.linkTarget))
             reach.device = reach.linkTarget;
@@ -95,6 +136,11 @@ PortReach ReachPort(int port)
     }
     if (link.exists()) {
         reach.link = link.filePath();
+        if (link.isFile()) {
+            reach.fromFile = true;
+            if (ReachAddress(FirstLineOfFile(reach.link), reach))
+                return reach;
+        }
         reach.linkTarget = reach.link;
         reach.device = reach.link;
         return reach;

@@ -1,5 +1,7 @@
 #include "serial/PortProbe.h"
 
+#include "serial/NetAddress.h"
+#include "serial/NetLineTimeouts.h"
 #include "serial/PortLock.h"
 #include "serial/PortMap.h"
 #include "serial/PortProbeText.h"
@@ -38,6 +40,22 @@ PortProbe Refused(PortProbe probe, PortState state, const QString &reason)
 
 PortProbe ProbeDevice(PortProbe probe);
 
+PortProbe ProbeServerOf(PortProbe probe)
+{
+    const NetAddress address = *ParseNetAddress(probe.device.toStdString());
+    const bool raw = address.kind == NetLineKind::RawTcp;
+    if (const ConnectFailure failure = ProbeServer(address, NetProbeTimeout)) {
+        probe.remark = raw ? RawTcpRemark() : QString();
+        return Refused(probe, PortState::NoServer,
+                       NoServerReason(QString::fromStdString(address.HostPort()), failure.err, failure.unknownHost));
+    }
+    probe.remark = QStringLiteral("the server answers");
+    if (raw)
+        probe.remark += QStringLiteral("; ") + RawTcpRemark();
+    probe.state = PortState::Available;
+    return probe;
+}
+
 } // namespace
 
 PortProbe ProbePort(int portNumber)
@@ -45,11 +63,21 @@ PortProbe ProbePort(int portNumber)
     const PortReach reach = ReachPort(portNumber);
     PortProbe probe;
     probe.port = portNumber;
-    if (!reach.link.isEmpty())
+    if (reach.fromFile)
+        probe.route = QStringLiteral("the file com%1").arg(portNumber);
+    else if (!reach.link.isEmpty())
         probe.route = QStringLiteral("the link com%1").arg(portNumber);
     else if (!reach.device.isEmpty())
         probe.route = QStringLiteral("the machine's %1 serial port").arg(Ordinal(portNumber));
 
+    if (reach.badAddress) {
+        probe.device = reach.linkTarget;
+        return Refused(probe, PortState::NoDevice, BadAddressReason(portNumber, reach.linkTarget));
+    }
+    if (reach.network) {
+        probe.device = reach.device;
+        return ProbeServerOf(probe);
+    }
     if (reach.device.isEmpty()) {
         probe.device = reach.linkTarget;
         return Refused(probe, PortState::NoDevice,
@@ -64,6 +92,9 @@ PortProbe ProbeDevicePath(const QString &device)
 {
     PortProbe probe;
     probe.device = device;
+    // A network address asks its server; a path is looked at.
+    if (ParseNetAddress(device.toStdString()))
+        return ProbeServerOf(probe);
     return ProbeDevice(probe);
 }
 
@@ -147,4 +178,12 @@ QString OpenFailureReason(int portNumber, SerialCode code)
 QString OpenFailureReasonForDevice(const QString &device, SerialCode code)
 {
     return FailureReason(ProbeDevicePath(device), code);
+}
+
+bool PortDeviceIsThere(int portNumber)
+{
+    const PortReach reach = ReachPort(portNumber);
+    if (reach.network)
+        return !ProbeServer(*ParseNetAddress(reach.device.toStdString()), NetProbeTimeout);
+    return !reach.device.isEmpty() && ::access(QFile::encodeName(reach.device).constData(), F_OK) == 0;
 }

@@ -14,23 +14,32 @@ enum class PortState {
     InUse,          // another program holds it (holderPid names it when a lock does)
     OpenHere,       // this program has it open
     NotSerialLine,  // a file or device that is not a serial line
+    NoServer,       // no network serial server answers at the address
 };
 
 struct PortProbe {
     int port = 0;
     // The device the port reaches (a link's missing target included); empty when none.
     QString device;
-    // What reached it: "the link com1" or "the machine's 2nd serial port".
+    // What reached it: "the link com1", "the file com1" or "the machine's 2nd serial port".
     QString route;
+    // More about a network line: that its server answers, what raw TCP does not do.
+    QString remark;
     PortState state = PortState::NoDevice;
     qint64 holderPid = 0;
     // Why it cannot be opened, as in "Could not open Comm1 (reason)"; empty when Available.
     QString reason;
 };
 
+// For a network address the server is asked only whether it answers: a connection
+// made and closed at once, with a short timeout, sending the board nothing.
 PortProbe ProbePort(int portNumber);
 // The same for a device named by its path, past the port map.
 PortProbe ProbeDevicePath(const QString &device);
+
+// Whether the port's device is there (the node exists) or its server answers; for
+// watching a lost line come back. Opens no device and sends nothing.
+bool PortDeviceIsThere(int portNumber);
 
 // The reason inside "Could not open Comm1 (reason)" for an open of `portNumber` that
 // failed with `code`: what a probe finds now, else what the code says about the device.

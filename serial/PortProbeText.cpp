@@ -1,5 +1,8 @@
 #include "serial/PortProbeText.h"
 
+#include <cerrno>
+#include <cstring>
+
 QString Ordinal(int n)
 {
     const int lastTwo = n % 100;
@@ -73,4 +76,37 @@ QString NotSerialLineReason(const QString &device)
 QString OtherFailureReason(const QString &device, const QString &what)
 {
     return QStringLiteral("%1: %2").arg(device, what);
+}
+
+QString BadAddressReason(int port, const QString &text)
+{
+    return QStringLiteral("no device: com%1 holds \"%2\", which is not an address such as rfc2217://HOST:PORT "
+                          "or tcp://HOST:PORT")
+        .arg(port)
+        .arg(text);
+}
+
+QString NoServerReason(const QString &hostPort, int err, bool unknownHost)
+{
+    QString what;
+    if (unknownHost) {
+        what = QStringLiteral("no such host");
+    } else {
+        switch (err) {
+        case ECONNREFUSED: what = QStringLiteral("connection refused"); break;
+        case ETIMEDOUT: what = QStringLiteral("no answer"); break;
+        case EHOSTUNREACH:
+        case EHOSTDOWN: what = QStringLiteral("host unreachable"); break;
+        case ENETUNREACH:
+        case ENETDOWN: what = QStringLiteral("network unreachable"); break;
+        default: what = QString::fromLocal8Bit(std::strerror(err)).toLower(); break;
+        }
+    }
+    return hostPort + QStringLiteral(": ") + what;
+}
+
+QString RawTcpRemark()
+{
+    return QStringLiteral("raw TCP: the line settings are taken as the operator's word and change nothing on "
+                          "the wire");
 }

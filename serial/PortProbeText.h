@@ -27,3 +27,11 @@ QString OpenHereReason(const QString &device);
 QString NotSerialLineReason(const QString &device);
 // Any other failure: the device and what the system said.
 QString OtherFailureReason(const QString &device, const QString &what);
+
+// comN holds `text`, meant as a network address but none.
+QString BadAddressReason(int port, const QString &text);
+// No server answers at `hostPort` ("127.0.0.1:2000"): `err` an errno value, or the
+// host's name not found.
+QString NoServerReason(const QString &hostPort, int err, bool unknownHost);
+// What raw TCP does not do, for the port field's tooltip.
+QString RawTcpRemark();

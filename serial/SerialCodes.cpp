@@ -23,7 +23,16 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
         return SerialCodes::PortInUse;
     case EIO:
     case EPIPE:
+    case ECONNRESET:    // a network line whose server went away
+    case ECONNABORTED:
         return SerialCodes::LineHungUp;
+    case ECONNREFUSED:  // nothing listens at a network line's address
+    case ETIMEDOUT:
+    case EHOSTUNREACH:
+    case ENETUNREACH:
+    case EHOSTDOWN:
+    case ENETDOWN:
+        return SerialCodes::NoServer;
     default:
         return fallback;
     }
@@ -47,6 +56,7 @@ const char *SerialCodeReason(SerialCode code)
     case SerialCodes::WriteFailed: return "write failed";
     case SerialCodes::LineHungUp: return "line hung up";
     case SerialCodes::WriteTimedOut: return "line takes no data";
+    case SerialCodes::NoServer: return "no server answers";
     case SerialCodes::DeviceFailed: return "device failure";
     default: return "unknown failure";
     }

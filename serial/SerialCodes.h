@@ -21,6 +21,7 @@ inline constexpr SerialCode ReadFailed = 8020;
 inline constexpr SerialCode WriteFailed = 8021;
 inline constexpr SerialCode LineHungUp = 8022;        // the device went away (adapter pulled, peer closed)
 inline constexpr SerialCode WriteTimedOut = 8023;     // the line took no byte for too long
+inline constexpr SerialCode NoServer = 8024;          // no network serial server answers at the address
 inline constexpr SerialCode DeviceFailed = 8030;      // any other operating-system failure
 } // namespace SerialCodes
 

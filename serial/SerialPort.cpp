@@ -1,10 +1,9 @@
 #include "serial/SerialPort.h"
 
 #include "serial/LineSettings.h"
-#include "serial/ParityMarks.h"
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
-#include "serial/SerialDevice.h"
+#include "serial/LineBackend.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -46,22 +45,20 @@ struct SerialPort::Impl {
     LineSettings settings = *ParseLineSettings(InitialSettings);
     std::int16_t inputLen = 1;
 
-    SerialDevice device;
+    std::unique_ptr<LineBackend> line;
     bool hungUp = false;
     ReceiveBuffer received;
-    ParityMarkDecoder decoder;
     Clock::time_point lastRefill{};
     unsigned callsSinceClock = 0;
     std::unique_ptr<char[]> chunk;
     // Drains the kernel whenever the line has input and the thread is idle.
     std::unique_ptr<QSocketNotifier> notifier;
 
-    bool isOpen() const { return device.fd >= 0; }
+    bool isOpen() const { return line != nullptr; }
 
     void markHungUp()
     {
         hungUp = true;
-        decoder.reset();
         if (notifier)
             notifier->setEnabled(false);
     }
@@ -70,7 +67,7 @@ struct SerialPort::Impl {
     {
         if (!QCoreApplication::instance())
             return;
-        notifier = std::make_unique<QSocketNotifier>(device.fd, QSocketNotifier::Read);
+        notifier = std::make_unique<QSocketNotifier>(line->Fd(), QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(); });
     }
 
@@ -90,9 +87,9 @@ struct SerialPort::Impl {
         lastRefill = Clock::now();
         callsSinceClock = 0;
         for (size_t taken = 0; taken < DrainLimit;) {
-            const ssize_t n = ::read(device.fd, chunk.get(), ReadChunk);
+            const ssize_t n = line->Read(chunk.get(), ReadChunk);
             if (n > 0) {
-                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
+                received.back().append(chunk.get(), size_t(n));
                 taken += size_t(n);
                 continue;
             }
@@ -132,11 +129,10 @@ struct SerialPort::Impl {
             return SerialCodes::NoSuchPort;
         if (!chunk)
             chunk = std::make_unique<char[]>(ReadChunk);
-        if (const SerialCode code = OpenSerialDevice(path, settings, device))
+        if (const SerialCode code = OpenLineBackend(path, settings, line))
             return code;
         hungUp = false;
         received.clear();
-        decoder.reset();
         lastRefill = Clock::time_point{};
         watchInput();
         return SerialCodes::Ok;
@@ -147,17 +143,16 @@ struct SerialPort::Impl {
         if (!isOpen())
             return SerialCodes::PortAlreadyClosed;
         notifier.reset();
-        CloseSerialDevice(device);
+        line.reset();
         hungUp = false;
         received.clear();
-        decoder.reset();
         return SerialCodes::Ok;
     }
 
     // Waits for room on the line (or input to take) for up to `left`.
     SerialCode waitForRoom(Clock::duration left)
     {
-        pollfd p{device.fd, POLLOUT | POLLIN, 0};
+        pollfd p{line->Fd(), POLLOUT | POLLIN, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
         const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
         if (r < 0 && errno != EINTR)
@@ -178,7 +173,7 @@ struct SerialPort::Impl {
         size_t done = 0;
         Clock::time_point lastProgress = Clock::now();
         while (done < bytes.size()) {
-            const ssize_t n = ::write(device.fd, bytes.data() + done, bytes.size() - done);
+            const ssize_t n = line->Write(bytes.data() + done, bytes.size() - done);
             if (n > 0) {
                 done += size_t(n);
                 lastProgress = Clock::now();
@@ -256,7 +251,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     if (d->isOpen()) {
         if (d->hungUp)
             return SerialCodes::LineHungUp;
-        if (const SerialCode code = ApplyLineSettings(d->device, *parsed))
+        if (const SerialCode code = d->line->Apply(*parsed))
             return code;
     }
     d->settingsText = settings;

@@ -3,6 +3,7 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/Ser2net.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
+
+#include <optional>
 
 // Whole sessions of the real window against the simulated board, as an operator
 // would go through them.
@@ -133,15 +136,26 @@ void RunSession(TestConsole &console)
 void EndToEndTest::wholeSession_data()
 {
     QTest::addColumn<QByteArray>("baud");
-    QTest::newRow("9600 baud") << QByteArray("9600");
-    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200");
+    QTest::addColumn<bool>("throughServer");
+    QTest::newRow("9600 baud") << QByteArray("9600") << false;
+    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << false;
+    // The board's line shared by ser2net on loopback, reached as rfc2217://.
+    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << true;
 }
 
 void EndToEndTest::wholeSession()
 {
     QFETCH(QByteArray, baud);
+    QFETCH(bool, throughServer);
     TestConsole console(SettingsFile(2, baud, 1), TestConsole::Start::Later);
-    BoardProcess board(console.links, 2);
+    const int boardPort = throughServer ? 9 : 2;
+    BoardProcess board(console.links, boardPort);
+    std::optional<Ser2net> server;
+    if (throughServer) {
+        server.emplace(QFileInfo(console.links.folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
+        QVERIFY2(server->isListening(), qPrintable(server->log()));
+        QVERIFY(WritePortAddress(console.links.folder(), 2, server->address()));
+    }
     console.start();
     Form1 &form = console.form();
     QCOMPARE(Ui(form).Combo2->currentText(), QStringLiteral("Comm2"));

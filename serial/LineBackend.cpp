@@ -1,0 +1,20 @@
+#include "serial/LineBackend.h"
+
+#include "serial/NetAddress.h"
+#include "serial/RawTcpBackend.h"
+#include "serial/Rfc2217Backend.h"
+#include "serial/TermiosBackend.h"
+
+SerialCode OpenLineBackend(const std::string &target, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line)
+{
+    line.reset();
+    if (!LooksLikeNetAddress(target))
+        return TermiosBackend::Open(target, settings, line);
+    const std::optional<NetAddress> address = ParseNetAddress(target);
+    if (!address)
+        return SerialCodes::NoSuchPort;
+    if (address->kind == NetLineKind::RawTcp)
+        return RawTcpBackend::Open(*address, settings, line);
+    return Rfc2217Backend::Open(*address, settings, line);
+}

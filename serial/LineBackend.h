@@ -1,0 +1,38 @@
+#pragma once
+
+#include "serial/LineSettings.h"
+#include "serial/SerialCodes.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+// What carries an open line: a termios device, or a network serial server (RFC 2217
+// or raw TCP). The component above reads and writes through this and waits on Fd()
+// for input and room, and never learns which kind it has.
+class LineBackend {
+public:
+    virtual ~LineBackend() = default;
+
+    // The descriptor to wait on: readable when input may be there, writable when
+    // there is room. Non-blocking.
+    virtual int Fd() const = 0;
+
+    // As ::read: the line's data bytes (framing removed), -1 with errno (EAGAIN when
+    // nothing waits), 0 when the other end is gone.
+    virtual ssize_t Read(char *buffer, size_t size) = 0;
+
+    // As ::write: how many of the data bytes were taken, -1 with errno (EAGAIN when
+    // there is no room).
+    virtual ssize_t Write(const char *bytes, size_t size) = 0;
+
+    // Runs the line at `settings`; SettingsRefused, with the settings before left in
+    // force, when the line does not take them.
+    virtual SerialCode Apply(const LineSettings &settings) = 0;
+};
+
+// Opens what `target` names (a device path, or an address such as
+// "rfc2217://HOST:PORT", see NetAddress.h) at `settings`, DTR raised and RTS lowered.
+// On failure `line` stays empty and nothing is left open.
+SerialCode OpenLineBackend(const std::string &target, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line);

@@ -1,0 +1,40 @@
+#include "serial/RawTcpBackend.h"
+
+#include "serial/NetLineTimeouts.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &settings,
+                               std::unique_ptr<LineBackend> &line)
+{
+    if (!UartCanTake(settings))
+        return SerialCodes::SettingsRefused;
+    int fd = -1;
+    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
+        return failure.unknownHost ? SerialCodes::NoServer : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+    line.reset(new RawTcpBackend(fd));
+    return SerialCodes::Ok;
+}
+
+RawTcpBackend::~RawTcpBackend()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+ssize_t RawTcpBackend::Read(char *buffer, size_t size)
+{
+    return ::recv(m_fd, buffer, size, MSG_DONTWAIT);
+}
+
+ssize_t RawTcpBackend::Write(const char *bytes, size_t size)
+{
+    // A server gone must be an error to return, never a signal that ends the program.
+    return ::send(m_fd, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+SerialCode RawTcpBackend::Apply(const LineSettings &settings)
+{
+    return UartCanTake(settings) ? SerialCodes::Ok : SerialCodes::SettingsRefused;
+}

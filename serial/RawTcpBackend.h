@@ -1,0 +1,23 @@
+#pragma once
+
+#include "serial/LineBackend.h"
+#include "serial/NetAddress.h"
+
+// A line shared as raw bytes over TCP: every byte crosses as it is. The server's
+// port runs what the server was set to; line settings are taken as the operator's
+// statement of that and change nothing on the wire.
+class RawTcpBackend final : public LineBackend {
+public:
+    static SerialCode Open(const NetAddress &address, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line);
+    ~RawTcpBackend() override;
+
+    int Fd() const override { return m_fd; }
+    ssize_t Read(char *buffer, size_t size) override;
+    ssize_t Write(const char *bytes, size_t size) override;
+    SerialCode Apply(const LineSettings &settings) override;
+
+private:
+    explicit RawTcpBackend(int fd) : m_fd(fd) {}
+    int m_fd = -1;
+};

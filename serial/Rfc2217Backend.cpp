@@ -1,0 +1,343 @@
+#include "serial/Rfc2217Backend.h"
+
+#include "serial/NetLineTimeouts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Client commands of the COM-PORT option; the server answers each with the code plus 100.
+constexpr unsigned char SetBaudRate = 1;
+constexpr unsigned char SetDataSize = 2;
+constexpr unsigned char SetParity = 3;
+constexpr unsigned char SetStopSize = 4;
+constexpr unsigned char SetControl = 5;
+constexpr unsigned char ServerReply = 100;
+
+constexpr unsigned char NoFlowControl = 1;
+constexpr unsigned char DtrOn = 8;
+constexpr unsigned char RtsOff = 12;
+
+constexpr size_t RawChunk = 64 * 1024;
+// A rate the server runs within this much of the one asked counts as taken, as for
+// a UART whose divisor gives no exact rate.
+constexpr long BaudTolerancePercent = 3;
+
+unsigned ParityCode(char parity)
+{
+    switch (parity) {
+    case 'O': return 2;
+    case 'E': return 3;
+    case 'M': return 4;
+    case 'S': return 5;
+    default: return 1;
+    }
+}
+
+unsigned StopSizeCode(int stopTenths)
+{
+    return stopTenths == 20 ? 2 : stopTenths == 15 ? 3 : 1;
+}
+
+std::string ComPortCommand(unsigned char command, std::string_view value)
+{
+    return TelnetSubnegotiation(Telnet::ComPortOption, std::string(1, char(command)) + std::string(value));
+}
+
+std::string OneByte(unsigned value)
+{
+    return std::string(1, char(value));
+}
+
+std::string FourBytes(unsigned value)
+{
+    return {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+}
+
+bool WantOurs(unsigned char option)
+{
+    return option == Telnet::Binary || option == Telnet::ComPortOption || option == Telnet::SuppressGoAhead;
+}
+
+// The server's echo would bring our own bytes back as if the board sent them.
+bool WantTheirs(unsigned char option)
+{
+    return option == Telnet::Binary || option == Telnet::SuppressGoAhead;
+}
+
+} // namespace
+
+Rfc2217Backend::Rfc2217Backend(int fd) : m_fd(fd), m_raw(RawChunk, '\0') {}
+
+Rfc2217Backend::~Rfc2217Backend()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &settings,
+                                std::unique_ptr<LineBackend> &line)
+{
+    if (!UartCanTake(settings))
+        return SerialCodes::SettingsRefused;
+    int fd = -1;
+    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
+        return failure.unknownHost ? SerialCodes::NoServer : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+    std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
+    if (const SerialCode code = opened->Negotiate())
+        return code;
+    if (const SerialCode code = opened->SetAndConfirm(settings))
+        return code;
+    opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl)) + ComPortCommand(SetControl, OneByte(DtrOn))
+                        + ComPortCommand(SetControl, OneByte(RtsOff)));
+    // As a local line drops what waited in the kernel before the open, what the
+    // board sent during the opening is not handed on.
+    opened->m_pending.clear();
+    line = std::move(opened);
+    return SerialCodes::Ok;
+}
+
+SerialCode Rfc2217Backend::Negotiate()
+{
+    m_willAsked[Telnet::ComPortOption] = true;
+    m_willAsked[Telnet::Binary] = true;
+    m_doAsked[Telnet::Binary] = true;
+    SendControl({char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption), char(Telnet::Iac),
+                 char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac), char(Telnet::Do),
+                 char(Telnet::Binary)});
+    const bool decided = Pump(Clock::now() + NetAnswerTimeout, [this] {
+        return m_ours[Telnet::ComPortOption] || m_comPortRefused;
+    });
+    if (m_serverGone)
+        return SerialCodes::PortInUse;
+    if (!decided || m_comPortRefused)
+        return SerialCodes::SettingsRefused;
+    return SerialCodes::Ok;
+}
+
+void Rfc2217Backend::SendSettings(const LineSettings &settings)
+{
+    SendControl(ComPortCommand(SetBaudRate, FourBytes(unsigned(settings.baud)))
+                + ComPortCommand(SetDataSize, OneByte(unsigned(settings.dataBits)))
+                + ComPortCommand(SetParity, OneByte(ParityCode(settings.parity)))
+                + ComPortCommand(SetStopSize, OneByte(StopSizeCode(settings.stopTenths))));
+}
+
+SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
+{
+    m_confirmed = {};
+    SendSettings(settings);
+    const auto allAnswered = [this] {
+        return m_confirmed[SetBaudRate] && m_confirmed[SetDataSize] && m_confirmed[SetParity] && m_confirmed[SetStopSize];
+    };
+    Pump(Clock::now() + NetAnswerTimeout, allAnswered);
+    if (m_serverGone)
+        return SerialCodes::LineHungUp;
+    if (!allAnswered())
+        return SerialCodes::SettingsRefused;
+    const long baud = long(*m_confirmed[SetBaudRate]);
+    const bool taken = std::abs(baud - settings.baud) * 100 <= long(settings.baud) * BaudTolerancePercent
+        && *m_confirmed[SetDataSize] == unsigned(settings.dataBits)
+        && *m_confirmed[SetParity] == ParityCode(settings.parity)
+        && *m_confirmed[SetStopSize] == StopSizeCode(settings.stopTenths);
+    if (!taken)
+        return SerialCodes::SettingsRefused;
+    m_inForce = settings;
+    return SerialCodes::Ok;
+}
+
+SerialCode Rfc2217Backend::Apply(const LineSettings &settings)
+{
+    if (!UartCanTake(settings))
+        return SerialCodes::SettingsRefused;
+    const SerialCode code = SetAndConfirm(settings);
+    if (code == SerialCodes::SettingsRefused)
+        SendSettings(m_inForce);  // the line is put back as it was, as a UART's would be
+    return code;
+}
+
+bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()> &done)
+{
+    while (!done()) {
+        if (m_serverGone)
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        FlushOut(Clock::now());
+        pollfd p{m_fd, short(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0};
+        const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
+        if (r < 0 && errno != EINTR)
+            return false;
+        if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+            Receive();
+    }
+    return true;
+}
+
+bool Rfc2217Backend::Receive()
+{
+    const ssize_t n = ::recv(m_fd, m_raw.data(), m_raw.size(), MSG_DONTWAIT);
+    if (n > 0) {
+        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
+                         [this](const TelnetCommand &command) { OnCommand(command); });
+        return true;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR))
+        return true;
+    m_serverGone = true;
+    m_goneErr = n == 0 ? 0 : errno;
+    return false;
+}
+
+ssize_t Rfc2217Backend::Read(char *buffer, size_t size)
+{
+    FlushOut(Clock::now());
+    for (;;) {
+        if (!m_pending.empty()) {
+            const size_t n = std::min(size, m_pending.size());
+            std::memcpy(buffer, m_pending.data(), n);
+            m_pending.erase(0, n);
+            return ssize_t(n);
+        }
+        if (m_serverGone) {
+            errno = m_goneErr;
+            return m_goneErr ? -1 : 0;
+        }
+        // A piece of commands only yields no data: ask again until the socket is empty.
+        const ssize_t n = ::recv(m_fd, m_raw.data(), std::min(size, m_raw.size()), MSG_DONTWAIT);
+        if (n <= 0)
+            return n;
+        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
+                         [this](const TelnetCommand &command) { OnCommand(command); });
+    }
+}
+
+ssize_t Rfc2217Backend::Write(const char *bytes, size_t size)
+{
+    if (!FlushOut(Clock::now())) {
+        errno = m_serverGone ? EPIPE : EAGAIN;
+        return -1;
+    }
+    const bool binary = m_ours[Telnet::Binary];
+    const std::string_view data(bytes, std::min<size_t>(size, RawChunk / 2));
+    const std::string wire = TelnetEncode(data, binary);
+    const ssize_t sent = ::send(m_fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent < 0)
+        return -1;
+    // Count the data bytes that went whole; one whose escape was cut in two has its
+    // second half sent before anything else.
+    size_t taken = 0;
+    size_t onWire = 0;
+    while (taken < data.size()) {
+        const size_t width = TelnetEncodedSize(data, taken, binary);
+        if (onWire + width > size_t(sent)) {
+            if (onWire < size_t(sent)) {
+                m_out.append(wire, size_t(sent), onWire + width - size_t(sent));
+                ++taken;
+                FlushOut(Clock::now() + NetAnswerTimeout);
+            }
+            break;
+        }
+        onWire += width;
+        ++taken;
+    }
+    return ssize_t(taken);
+}
+
+void Rfc2217Backend::OnCommand(const TelnetCommand &command)
+{
+    const unsigned char option = command.option;
+    switch (command.verb) {
+    case Telnet::Do:
+        if (WantOurs(option)) {
+            if (!m_ours[option] && !m_willAsked[option])
+                SendNegotiation(Telnet::Will, option);
+            m_ours[option] = true;
+            m_willAsked[option] = false;
+        } else {
+            SendNegotiation(Telnet::Wont, option);
+        }
+        break;
+    case Telnet::Dont:
+        if (m_ours[option])
+            SendNegotiation(Telnet::Wont, option);
+        m_ours[option] = false;
+        m_willAsked[option] = false;
+        if (option == Telnet::ComPortOption)
+            m_comPortRefused = true;
+        break;
+    case Telnet::Will:
+        if (WantTheirs(option)) {
+            if (!m_theirs[option] && !m_doAsked[option])
+                SendNegotiation(Telnet::Do, option);
+            m_theirs[option] = true;
+            m_doAsked[option] = false;
+        } else {
+            SendNegotiation(Telnet::Dont, option);
+        }
+        break;
+    case Telnet::Wont:
+        if (m_theirs[option])
+            SendNegotiation(Telnet::Dont, option);
+        m_theirs[option] = false;
+        m_doAsked[option] = false;
+        break;
+    case Telnet::Sb:
+        if (option == Telnet::ComPortOption && !command.payload.empty()) {
+            const auto code = static_cast<unsigned char>(command.payload[0]);
+            const std::string_view value = std::string_view(command.payload).substr(1);
+            if (code > ServerReply + 0 && code <= ServerReply + SetStopSize && !value.empty()) {
+                unsigned number = 0;
+                for (const char c : value)
+                    number = (number << 8) | static_cast<unsigned char>(c);
+                m_confirmed[code - ServerReply] = number;
+            }
+            // Line and modem state notices and flow control requests ask nothing of us.
+        }
+        break;
+    default:
+        break;
+    }
+    m_decoder.SetBinary(m_theirs[Telnet::Binary]);
+}
+
+void Rfc2217Backend::SendNegotiation(unsigned char verb, unsigned char option)
+{
+    SendControl({char(Telnet::Iac), char(verb), char(option)});
+}
+
+void Rfc2217Backend::SendControl(std::string bytes)
+{
+    m_out += bytes;
+    FlushOut(Clock::now() + NetAnswerTimeout);
+}
+
+bool Rfc2217Backend::FlushOut(Clock::time_point deadline)
+{
+    while (!m_out.empty()) {
+        const ssize_t n = ::send(m_fd, m_out.data(), m_out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            m_out.erase(0, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN) {
+            m_serverGone = true;
+            m_goneErr = errno;
+            return false;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{m_fd, POLLOUT, 0};
+        ::poll(&p, 1, int(std::min<long long>(left, 100)));
+    }
+    return true;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "serial/LineBackend.h"
+#include "serial/NetAddress.h"
+#include "serial/TelnetCodec.h"
+
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+// A line shared by a telnet server with the COM-PORT option: the settings and the
+// modem lines are set on the server's port, and the server's confirmation is the
+// read-back. Data crosses in telnet's binary mode when the server grants it (0xFF
+// doubled), else in its plain text mode (0xFF doubled, NUL after a lone CR);
+// either way every byte value arrives as it was sent.
+class Rfc2217Backend final : public LineBackend {
+public:
+    // Connects, has the option accepted, sets and confirms `settings`, raises DTR and
+    // lowers RTS. A server that refuses the option, or does not confirm the settings
+    // as asked, gives SettingsRefused; one that closes the connection during the
+    // opening (its port taken by another client) gives PortInUse.
+    static SerialCode Open(const NetAddress &address, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line);
+    ~Rfc2217Backend() override;
+
+    int Fd() const override { return m_fd; }
+    ssize_t Read(char *buffer, size_t size) override;
+    ssize_t Write(const char *bytes, size_t size) override;
+    SerialCode Apply(const LineSettings &settings) override;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    explicit Rfc2217Backend(int fd);
+
+    SerialCode Negotiate();
+    SerialCode SetAndConfirm(const LineSettings &settings);
+    void SendSettings(const LineSettings &settings);
+    // Reads and decodes until `done` holds, the deadline passes or the server goes.
+    bool Pump(Clock::time_point deadline, const std::function<bool()> &done);
+    // Takes one piece from the socket; false when the server is gone.
+    bool Receive();
+    void OnCommand(const TelnetCommand &command);
+    void SendNegotiation(unsigned char verb, unsigned char option);
+    void SendControl(std::string bytes);
+    // Sends what waits in m_out; true when all went. Waits for room until `deadline`.
+    bool FlushOut(Clock::time_point deadline);
+
+    int m_fd = -1;
+    TelnetDecoder m_decoder;
+    std::string m_raw;
+    std::string m_pending;  // data bytes decoded but not read yet
+    std::string m_out;      // wire bytes that found no room yet
+    bool m_serverGone = false;
+    int m_goneErr = 0;
+
+    // Option states: ours (we WILL) and the server's (it WILL), and what we asked.
+    std::array<bool, 256> m_ours{};
+    std::array<bool, 256> m_theirs{};
+    std::array<bool, 256> m_willAsked{};
+    std::array<bool, 256> m_doAsked{};
+    bool m_comPortRefused = false;
+
+    // The server's latest confirmation of baud, data size, parity and stop size.
+    std::array<std::optional<unsigned>, 5> m_confirmed{};
+    LineSettings m_inForce;
+};

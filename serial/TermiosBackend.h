@@ -1,0 +1,26 @@
+#pragma once
+
+#include "serial/LineBackend.h"
+#include "serial/ParityMarks.h"
+#include "serial/SerialDevice.h"
+
+// A serial device of this machine (a UART, a USB adapter, a pseudo-terminal). What
+// it reads comes with the kernel's marks undone (see ParityMarks.h).
+class TermiosBackend final : public LineBackend {
+public:
+    static SerialCode Open(const std::string &path, const LineSettings &settings,
+                           std::unique_ptr<LineBackend> &line);
+    ~TermiosBackend() override;
+
+    int Fd() const override { return m_device.fd; }
+    ssize_t Read(char *buffer, size_t size) override;
+    ssize_t Write(const char *bytes, size_t size) override;
+    SerialCode Apply(const LineSettings &settings) override;
+
+private:
+    explicit TermiosBackend(const SerialDevice &device) : m_device(device) {}
+    SerialDevice m_device;
+    ParityMarkDecoder m_decoder;
+    std::string m_raw;
+    std::string m_decoded;
+};

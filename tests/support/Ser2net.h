@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// The network serial server as a test runs it: Debian's ser2net, started in the
+// foreground on a free port of 127.0.0.1 in front of a device the test holds (a
+// pseudo-terminal playing the board), with a configuration the test writes. It
+// locks nothing and is ended by its own PID.
+class Ser2net {
+public:
+    // ComPort: telnet with the COM-PORT option; PlainTelnet: telnet that refuses it.
+    enum class Option { ComPort, PlainTelnet };
+    explicit Ser2net(const QString &device, Option option = Option::ComPort);
+    ~Ser2net();
+    Ser2net(const Ser2net &) = delete;
+    Ser2net &operator=(const Ser2net &) = delete;
+
+    // Starts the server (again, on the same port after stop()); true once it listens.
+    bool start();
+    void stop();
+    bool isListening() const;
+
+    int port() const { return m_port; }
+    // "rfc2217://127.0.0.1:PORT".
+    QString address() const;
+    QString log() const { return m_log; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_device;
+    Option m_option;
+    int m_port = 0;
+    QProcess m_process;
+    QString m_log;
+};
+
+// A port of 127.0.0.1 where nothing listens (it was free a moment ago).
+int FreeLoopbackPort();
+
+// Writes comN of the port map folder `folder` as a text file holding `address`.
+bool WritePortAddress(const QString &folder, int port, const QString &address);
