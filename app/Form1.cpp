@@ -2,6 +2,7 @@
 
 #include "app/AboutBox.h"
 #include "app/AppIcon.h"
+#include "app/PollSchedule.h"
 #include "app/Controls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "app/TabControl.h"
@@ -54,7 +55,6 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
 {
     buildControls();
     wireReactions();
-    Timer1->start();
 }
 
 Form1::~Form1() = default;
@@ -240,7 +240,8 @@ void Form1::buildControls()
 
 void Form1::wireReactions()
 {
-    connect(Timer1, &QTimer::timeout, this, [this] { ReceivePoll(*this); });
+    // Timer1 ticks only while received characters wait.
+    SchedulePoll(*Timer1, MSComm1, [this] { ReceivePoll(*this); });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(*this, index); });
     Text1->installEventFilter(this);
 

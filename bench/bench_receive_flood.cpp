@@ -102,7 +102,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     for (qint64 i = 0; i < prefillMb; ++i)
         form->Text5->append(block);
     const qint64 before = form->Text5->size();
-    form->Timer1->stop();  // the ticks are run and timed here instead
+    form->Timer1->blockSignals(true);  // the ticks are run and timed here instead
     ConnectReaction(*form);
 
     const int ticks = g_smoke ? 30 : 300;

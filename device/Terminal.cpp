@@ -3,24 +3,12 @@
 #include "app/Form1.h"
 #include "app/InfoBox.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "device/ReceivePoll.h"
 #include "serial/Latin1.h"
 
 #include <QLineEdit>
 
-#include <chrono>
-
 namespace {
-
-// Characters with codes 0 to 9 never reach the log through the poll.
-bool PassesPollFilter(char c)
-{
-    return static_cast<unsigned char>(c) >= 10;
-}
-
-// One tick stops taking characters after this long, so that a board sending
-// faster than the loop drains cannot hold the window; the rest waits in the
-// component's buffer for the next tick and nothing is lost.
-constexpr auto TickBudget = std::chrono::milliseconds(5);
 
 // The tick appends everything it took in one step.
 void AppendTaken(Form1 &form, const std::string &taken)
@@ -60,27 +48,7 @@ void CommandEntryReaction(Form1 &form, int keyCode)
 
 void ReceivePoll(Form1 &form)
 {
-    SerialPort &port = form.MSComm1;
-    int waiting = port.InBufferCount();
-    if (waiting == 0)
-        return;
-    std::string taken;
-    taken.reserve(64 * 1024);  // one allocation covers the usual tick
-    std::string character;
-    const auto deadline = std::chrono::steady_clock::now() + TickBudget;
-    // Characters are taken one per read until none wait. The count is asked once
-    // for every batch it announces: those characters are certain to be there.
-    do {
-        for (int i = 0; i < waiting; ++i) {
-            if (port.Input(character) != SerialCodes::Ok || character.empty())
-                return AppendTaken(form, taken);
-            if (PassesPollFilter(character[0]))
-                taken.push_back(character[0]);
-        }
-        if (std::chrono::steady_clock::now() >= deadline)
-            break;
-    } while ((waiting = port.InBufferCount()) != 0);
-    AppendTaken(form, taken);
+    AppendTaken(form, TakeReceived(form.MSComm1));
 }
 
 void ClearLogReaction(Form1 &form)

@@ -7,6 +7,7 @@
 #include "serial/SerialDevice.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -26,12 +27,12 @@ constexpr size_t ReadChunk = 64 * 1024;
 // the clock itself is read only every so many calls.
 constexpr auto RefillInterval = std::chrono::milliseconds(1);
 constexpr unsigned ClockEvery = 256;
-// One drain of the kernel reads at most this much, so that a board sending faster
-// than we read cannot keep it going for ever.
-constexpr size_t DrainLimit = 4 * 1024 * 1024;
-// Between polls the component keeps taking what arrives into its own buffer, up to
-// this much; beyond it the kernel's buffer fills and the sender is held back.
-constexpr size_t HighWater = 32 * 1024 * 1024;
+// One refill reads at most this much, so that no single call (nor one wake-up of
+// the event loop) takes long however fast the board sends.
+constexpr size_t RefillLimit = 256 * 1024;
+// The line is watched only while the own buffer has room for a whole read; when it
+// is fuller the kernel's buffer fills and the sender is held back.
+constexpr size_t WatchRoom = ReadChunk;
 // A line that takes no byte for this long is given up.
 constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
@@ -54,6 +55,8 @@ struct SerialPort::Impl {
     std::unique_ptr<char[]> chunk;
     // Drains the kernel whenever the line has input and the thread is idle.
     std::unique_ptr<QSocketNotifier> notifier;
+    // Told, from the event loop, when bytes arrive while the own buffer was empty.
+    std::function<void()> arrivalHandler;
 
     bool isOpen() const { return device.fd >= 0; }
 
@@ -70,55 +73,83 @@ struct SerialPort::Impl {
         if (!QCoreApplication::instance())
             return;
         notifier = std::make_unique<QSocketNotifier>(device.fd, QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(true); });
     }
 
-    // The notifier rests while the own buffer is full and wakes once it is taken.
+    // The notifier rests while the own buffer is (nearly) full and wakes once it is taken.
     void updateWatch()
     {
         if (notifier && !hungUp)
-            notifier->setEnabled(received.size() < HighWater);
+            notifier->setEnabled(received.Room() >= WatchRoom);
     }
 
-    // Moves everything the kernel holds into the own buffer. After a hang-up it
-    // does nothing at all, so a poll on a dead line makes no system calls.
-    void drainKernel()
+    // Bytes came into an empty buffer. A wake-up of the line's notifier is an event
+    // of its own and tells at once; a refill inside a call (a write waiting for room,
+    // a pause asking for the count) tells once the event loop runs again, so the
+    // handler never runs inside a use of the component.
+    void announceArrival(bool fromEventLoop)
+    {
+        if (!arrivalHandler)
+            return;
+        if (fromEventLoop) {
+            arrivalHandler();
+            return;
+        }
+        if (notifier) {
+            QMetaObject::invokeMethod(
+                notifier.get(), [this] {
+                    if (!received.Empty() && arrivalHandler)
+                        arrivalHandler();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    // Moves what the kernel holds into the own buffer, at most RefillLimit and never
+    // more than the buffer has room for. After a hang-up it does nothing at all, so
+    // a poll on a dead line makes no system calls.
+    void drainKernel(bool fromEventLoop)
     {
         if (!isOpen() || hungUp)
             return;
         lastRefill = Clock::now();
         callsSinceClock = 0;
-        for (size_t taken = 0; taken < DrainLimit;) {
-            const ssize_t n = ::read(device.fd, chunk.get(), ReadChunk);
+        const bool wasEmpty = received.Empty();
+        // A parity mark split over two reads can give one byte more than was read.
+        size_t budget = std::min(RefillLimit, received.Room() > 0 ? received.Room() - 1 : 0);
+        while (budget > 0) {
+            const ssize_t n = ::read(device.fd, chunk.get(), std::min(ReadChunk, budget));
             if (n > 0) {
-                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.back());
-                taken += size_t(n);
+                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.Back(size_t(n) + 1));
+                budget -= std::min(budget, size_t(n) + 1);
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN)
-                return;
+                break;
             // 0 (the other end is gone) or an error: either way the line is dead.
             markHungUp();
-            return;
+            break;
         }
         updateWatch();
+        if (wasEmpty && !received.Empty())
+            announceArrival(fromEventLoop);
     }
 
     // Asking for the count looks at the clock every time, so that what arrived while
     // the thread was busy is counted; taking characters looks only every so often.
     void refillWhenDue(bool everyCall)
     {
-        if (received.empty()) {
-            drainKernel();
+        if (received.Empty()) {
+            drainKernel(false);
             return;
         }
         if (!everyCall && ++callsSinceClock < ClockEvery)
             return;
         callsSinceClock = 0;
         if (Clock::now() - lastRefill >= RefillInterval)
-            drainKernel();
+            drainKernel(false);
     }
 
     SerialCode open()
@@ -133,7 +164,7 @@ struct SerialPort::Impl {
         if (const SerialCode code = OpenSerialDevice(path.toStdString(), settings, device))
             return code;
         hungUp = false;
-        received.clear();
+        received.Release();
         decoder.reset();
         lastRefill = Clock::time_point{};
         watchInput();
@@ -147,7 +178,7 @@ struct SerialPort::Impl {
         notifier.reset();
         CloseSerialDevice(device);
         hungUp = false;
-        received.clear();
+        received.Release();
         decoder.reset();
         return SerialCodes::Ok;
     }
@@ -192,7 +223,7 @@ struct SerialPort::Impl {
             }
             // No room: take what the board sent meanwhile, so that a board that
             // echoes and waits for us to read cannot stall the line.
-            drainKernel();
+            drainKernel(false);
             if (hungUp)
                 return SerialCodes::LineHungUp;
             const Clock::duration waited = Clock::now() - lastProgress;
@@ -270,14 +301,16 @@ SerialCode SerialPort::Input(std::string &out)
         out.clear();
         return SerialCodes::PortNotOpen;
     }
-    // The receive poll takes one character at a time: this path stays short, and
-    // the kernel is asked only now and then (all of it for InputLen 0).
-    if (d->inputLen == 0)
-        d->drainKernel();
+    // Taking one character at a time stays short: the kernel is asked only when the
+    // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
+    const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
+    if (d->received.Size() < wanted)
+        d->drainKernel(false);
     else
         d->refillWhenDue(false);
-    d->received.takeInto(out, d->inputLen == 0 ? d->received.size() : size_t(d->inputLen));
-    if (d->received.empty())
+    const bool wasFull = d->received.Room() < WatchRoom;
+    d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
+    if (wasFull)
         d->updateWatch();
     return SerialCodes::Ok;
 }
@@ -300,12 +333,17 @@ std::int16_t SerialPort::InBufferCount()
     if (!d->isOpen())
         return 0;
     d->refillWhenDue(true);
-    return std::int16_t(std::min<size_t>(d->received.size(), std::numeric_limits<std::int16_t>::max()));
+    return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 
 int SerialPort::BaudRate() const
 {
     return d->settings.baud;
+}
+
+void SerialPort::SetArrivalHandler(std::function<void()> handler)
+{
+    d->arrivalHandler = std::move(handler);
 }
 
 bool SerialPort::HungUp() const

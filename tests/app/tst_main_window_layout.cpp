@@ -54,7 +54,7 @@ void MainWindowLayoutTest::startUpState()
     QVERIFY(!form.Command1->isEnabled());
     QCOMPARE(form.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!form.MSComm1.PortOpen());
-    QVERIFY(form.Timer1->isActive());
+    QVERIFY(!form.Timer1->isActive());  // it ticks only while received characters wait
     QCOMPARE(form.Timer1->interval(), 10);
     for (QCheckBox *box : {form.Check1, form.Check2, form.Check3, form.Check4, form.Check5})
         QVERIFY(!box->isChecked());

@@ -86,9 +86,9 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
     TestConsole console;
     Form1 &form = console.form();
     connect(console);
-    // Stop the poll so the characters stay waiting; a code below 10 taken by the
-    // entry's own read is not filtered.
-    form.Timer1->stop();
+    // Hold the poll back so the characters stay waiting; a code below 10 taken by
+    // the entry's own read is not filtered.
+    form.Timer1->blockSignals(true);
     QVERIFY(console.board.send(QByteArray("\x07xy", 3)));
     QTRY_COMPARE(form.MSComm1.InBufferCount(), std::int16_t(3));
 
@@ -96,7 +96,7 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
 
     QCOMPARE(form.Text5->text(), QByteArray("\x07", 1));
     QCOMPARE(console.board.receiveAll(), QByteArray());
-    form.Timer1->start();
+    form.Timer1->blockSignals(false);
     QTRY_COMPARE(form.Text5->text(), QByteArray("\x07xy", 3));
 }
 
@@ -157,12 +157,12 @@ void TerminalTest::clearLeavesWaitingCharacters()
     QVERIFY(console.board.send("old"));
     QTRY_COMPARE(form.Text5->text(), QByteArray("old"));
 
-    form.Timer1->stop();
+    form.Timer1->blockSignals(true);
     QVERIFY(console.board.send("new"));
     QTRY_COMPARE(form.MSComm1.InBufferCount(), std::int16_t(3));
     form.Clear->trigger();
     QCOMPARE(form.Text5->text(), QByteArray());
-    form.Timer1->start();
+    form.Timer1->blockSignals(false);
     QTRY_COMPARE(form.Text5->text(), QByteArray("new"));
 }
 

@@ -1,0 +1,58 @@
+#include "device/ReceivePoll.h"
+
+#include "serial/SerialPort.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+namespace {
+
+// One Input takes at most this much; InputLen is a 16-bit count.
+constexpr std::int16_t TakeChunk = 32 * 1024 - 1;
+// One tick moves at most this much, and stops sooner once its time is up, so that
+// a flood cannot hold the window; the rest waits in the component's buffer.
+constexpr size_t TickBytes = 1024 * 1024;
+constexpr auto TickBudget = std::chrono::milliseconds(4);
+
+bool PassesPollFilter(char c)
+{
+    return static_cast<unsigned char>(c) >= 10;
+}
+
+// Appends to `out` the characters of `bytes` that pass the poll's filter.
+void AppendPassingPollFilter(std::string_view bytes, std::string &out)
+{
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        // Copy each run of passing characters in one piece.
+        const char *stop = std::find_if_not(at, end, PassesPollFilter);
+        out.append(at, size_t(stop - at));
+        at = stop == end ? end : stop + 1;
+    }
+}
+
+} // namespace
+
+std::string TakeReceived(SerialPort &port)
+{
+    std::string taken;
+    if (port.InBufferCount() == 0)
+        return taken;
+    // The read-back sets InputLen for its own reads; whatever is in force stays.
+    const std::int16_t inputLen = port.InputLen();
+    if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
+        return taken;
+    const auto deadline = std::chrono::steady_clock::now() + TickBudget;
+    std::string piece;
+    while (taken.size() < TickBytes) {
+        if (port.Input(piece) != SerialCodes::Ok || piece.empty())
+            break;
+        AppendPassingPollFilter(piece, taken);
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+    }
+    port.SetInputLen(inputLen);
+    return taken;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+class SerialPort;
+
+// Everything the receive poll moves into the log this tick, already filtered:
+// characters with codes 0 to 9 are dropped, every other one is kept in order.
+// Takes what waits in bulk, the same bytes as one character a read would give, and
+// stops after a bounded amount of work; what is left waits for the next tick.
+std::string TakeReceived(SerialPort &port);
