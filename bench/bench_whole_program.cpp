@@ -11,7 +11,8 @@
 // Connect, Clear and Save As are operated through the keyboard and mouse with
 // xdotool; every log is saved through the log's own Save As and compared byte for
 // byte with what was sent.
-// Usage: bench_whole_program [--smoke]   (needs DISPLAY and QT_QPA_PLATFORM=xcb)
+// Usage: bench_whole_program [--smoke] [--only startup|idle|rates|flood]
+//        (needs DISPLAY and QT_QPA_PLATFORM=xcb)
 
 #include "bench/ConsoleProcess.h"
 #include "bench/ProcessStats.h"
@@ -41,6 +42,12 @@ namespace {
 constexpr std::int64_t MB = 1024 * 1024;
 bool g_smoke = false;
 int g_failures = 0;
+std::string g_only;  // one part of the run, for looking into it
+
+bool Runs(const char *part)
+{
+    return g_only.empty() || g_only == part;
+}
 Report g_report;
 
 // Published figures from another machine, for comparison only.
@@ -123,9 +130,10 @@ void StartUp(const QString &workDir)
                  "< 100 ms", ran && worst < 100);
 }
 
-void Idle(ConsoleProcess &console, PtyPeer &board)
+// Measures idle use (when `measure`) and connects; false when Connect failed.
+bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
 {
-    const int ms = g_smoke ? 500 : 10000;
+    const int ms = g_smoke || !measure ? 300 : 10000;
     double timerFloor = 0;
     {
         ConsoleProcess emptyTimer(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty-timer")});
@@ -136,17 +144,19 @@ void Idle(ConsoleProcess &console, PtyPeer &board)
     const double closed = CpuPercent(console.pid(), ms);
     if (!console.Connect() || board.receive(8, 5000) != "X0000000") {
         std::printf("  Connect did not reach the board\n");
-        ++g_failures;
-        return;
+        return false;
     }
     Pause(500);
     const double silent = CpuPercent(console.pid(), ms);
+    if (!measure)
+        return true;
     const double limit = timerFloor / 4;
     g_report.Row("empty 10 ms Qt timer, same run", Figure("%.3f %% of a core", timerFloor), "(reference)", true);
     for (const auto &[what, percent] : {std::pair{"idle, line closed", closed}, {"idle, line open and silent", silent}}) {
         Judge(percent <= limit);
         g_report.Row(what, Figure("%.3f %%", percent), Figure("<= %.3f %% (1/4 timer)", limit), percent <= limit);
     }
+    return true;
 }
 
 // Steady streams at real line rates; returns what was sent, to be checked in the log.
@@ -262,7 +272,12 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--empty-timer") == 0)
         return EmptyTimer(argc, argv);
-    g_smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0)
+            g_smoke = true;
+        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
+            g_only = argv[++i];
+    }
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("whole program: skipped (needs an X server: QT_QPA_PLATFORM=xcb and DISPLAY)\n");
@@ -280,19 +295,25 @@ int main(int argc, char **argv)
     PtyPeer board;
     links.link(1, board.devicePath());
     QTemporaryDir work;
-    StartUp(work.path());
+    if (Runs("startup"))
+        StartUp(work.path());
 
     ConsoleProcess console(work.path());
     if (!console.WaitForWindow(x)) {
         std::printf("  the console's window did not appear\n");
         return 1;
     }
-    Idle(console, board);
-    const std::int64_t streamed = LineRates(console, board);
-    const bool streamExact = console.SavedLogIs(StreamText(0, streamed, 60));
-    g_failures += streamExact ? 0 : 1;
-    g_report.Row("  steady streams, every byte saved through Save As", streamExact ? "identical" : "DIFFERENT",
-                 "identical", streamExact);
+    if (!Idle(console, board, Runs("idle")))
+        return 1;
+    if (Runs("rates")) {
+        const std::int64_t streamed = LineRates(console, board);
+        const bool streamExact = console.SavedLogIs(StreamText(0, streamed, 60));
+        g_failures += streamExact ? 0 : 1;
+        g_report.Row("  steady streams, every byte saved through Save As", streamExact ? "identical" : "DIFFERENT",
+                     "identical", streamExact);
+    }
+    if (!Runs("flood"))
+        return g_failures ? 1 : 0;
 
     bool plainExact = false;
     const double plainRate = PlainReaderRate(StreamText(0, (g_smoke ? 4 : 100) * MB, 60), plainExact);

@@ -5,6 +5,7 @@
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
 #include "serial/SerialDevice.h"
+#include "serial/TermiosLine.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -115,12 +116,17 @@ struct SerialPort::Impl {
         lastRefill = Clock::now();
         callsSinceClock = 0;
         const bool wasEmpty = received.Empty();
+        const bool marked = LineMarksReceivedBytes(settings);
         // A parity mark split over two reads can give one byte more than was read.
         size_t budget = std::min(RefillLimit, received.Room() > 0 ? received.Room() - 1 : 0);
         while (budget > 0) {
             const ssize_t n = ::read(device.fd, chunk.get(), std::min(ReadChunk, budget));
             if (n > 0) {
-                decoder.decode(std::string_view(chunk.get(), size_t(n)), received.Back(size_t(n) + 1));
+                const std::string_view raw(chunk.get(), size_t(n));
+                if (marked)
+                    decoder.decode(raw, received.Back(size_t(n) + 1));
+                else
+                    received.Back(size_t(n)).append(raw);
                 budget -= std::min(budget, size_t(n) + 1);
                 continue;
             }
@@ -277,6 +283,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     }
     d->settingsText = settings;
     d->settings = *parsed;
+    d->decoder.reset();
     return SerialCodes::Ok;
 }
 
@@ -304,10 +311,12 @@ SerialCode SerialPort::Input(std::string &out)
     // Taking one character at a time stays short: the kernel is asked only when the
     // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
     const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
+    // A take of many characters looks at the clock each time: a poll working through
+    // a full buffer keeps the line flowing meanwhile.
     if (d->received.Size() < wanted)
         d->drainKernel(false);
     else
-        d->refillWhenDue(false);
+        d->refillWhenDue(wanted > 1);
     const bool wasFull = d->received.Room() < WatchRoom;
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
     if (wasFull)

@@ -40,10 +40,10 @@ std::string OneCharacterARead(SerialPort &port)
 // Sends `bytes` from a thread while `tick` runs until the board has sent all and
 // nothing more comes; returns everything the ticks gave.
 template <typename Tick>
-QByteArray Received(const QByteArray &bytes, Tick tick, qsizetype *largestTick = nullptr)
+QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick tick, qsizetype *largestTick = nullptr)
 {
     SerialLine line;
-    if (line.port.SetPortOpen(true) != Ok)
+    if (line.port.SetSettings(settings) != Ok || line.port.SetPortOpen(true) != Ok)
         return "not open";
     std::atomic<bool> sentAll{false};
     std::thread board([&] { sentAll = line.peer.send(bytes); });
@@ -78,28 +78,37 @@ QByteArray Repeated(const QByteArray &piece, int times)
 
 void ReceivePollTest::bulkTakeEqualsOneCharacterARead_data()
 {
+    // With parity the kernel marks 0xFF bytes and the component undoes the marks.
+    QTest::addColumn<std::string>("settings");
     QTest::addColumn<QByteArray>("sent");
+    const std::string plain = "115200,n,8,1";
+    const std::string parity = "115200,e,8,1";
     QByteArray allCodes;
     for (int code = 0; code < 256; ++code)
         allCodes.append(char(code));
 
-    QTest::newRow("reply with CR LF") << QByteArray("OK\r\n");
-    QTest::newRow("only codes 0 to 9") << QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10);
-    QTest::newRow("codes 9 to 14 at the edge of the filter") << QByteArray("\x09\x0a\x0b\x0c\x0d\x0e");
-    QTest::newRow("NUL and 0xFF among text") << QByteArray("a\x00" "b\xff" "c\x00\x00\xff\xff", 9);
-    QTest::newRow("bytes that look like parity marks") << QByteArray("\xff\x00" "A\xff\xff\xff\x00\x00", 8);
-    QTest::newRow("every code, many times") << Repeated(allCodes, 400);
-    QTest::newRow("filtered codes in long runs") << Repeated(QByteArray(5000, '\x05') + "line\r\n", 200);
+    const QByteArray marks("\xff\x00" "A\xff\xff\xff\x00\x00", 8);
+    QTest::newRow("reply with CR LF") << plain << QByteArray("OK\r\n");
+    QTest::newRow("only codes 0 to 9") << plain << QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10);
+    QTest::newRow("codes 9 to 14 at the edge of the filter") << plain << QByteArray("\x09\x0a\x0b\x0c\x0d\x0e");
+    QTest::newRow("NUL and 0xFF among text") << plain << QByteArray("a\x00" "b\xff" "c\x00\x00\xff\xff", 9);
+    QTest::newRow("bytes that look like parity marks") << plain << marks;
+    QTest::newRow("bytes that look like parity marks, parity on") << parity << marks;
+    QTest::newRow("every code, many times") << plain << Repeated(allCodes, 400);
+    QTest::newRow("every code, parity on") << parity << Repeated(allCodes, 400);
+    QTest::newRow("filtered codes in long runs") << plain << Repeated(QByteArray(5000, '\x05') + "line\r\n", 200);
     // More than one tick moves and than the component's buffer holds.
-    QTest::newRow("a flood of every code") << AllByteValues(9 << 20);
+    QTest::newRow("a flood of every code") << plain << AllByteValues(9 << 20);
 }
 
 void ReceivePollTest::bulkTakeEqualsOneCharacterARead()
 {
+    QFETCH(std::string, settings);
     QFETCH(QByteArray, sent);
     qsizetype largestTick = 0;
-    const QByteArray bulk = Received(sent, [](SerialPort &port) { return TakeReceived(port); }, &largestTick);
-    const QByteArray single = Received(sent, OneCharacterARead);
+    const QByteArray bulk =
+        Received(settings, sent, [](SerialPort &port) { return TakeReceived(port); }, &largestTick);
+    const QByteArray single = Received(settings, sent, OneCharacterARead);
     QCOMPARE(bulk.size(), single.size());
     QVERIFY(bulk == single);
     qsizetype passing = 0;
