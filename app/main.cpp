@@ -1,3 +1,4 @@
+#include "app/CaretRest.h"
 #include "app/Startup.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
     // The program ends with its last window, so an open About box keeps it running
     // after the main window has closed.
     QApplication::setQuitOnLastWindowClosed(true);
+    RestCaretWhenIdle();
     StartConsole();
     return app.exec();
 }

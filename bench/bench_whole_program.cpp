@@ -130,6 +130,9 @@ void StartUp(const QString &workDir)
                  "< 100 ms", ran && worst < 100);
 }
 
+// The caret stands still this long after the last key or click.
+constexpr int CaretRestMs = 5000;
+
 // Measures idle use (when `measure`) and connects; false when Connect failed.
 bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
 {
@@ -140,13 +143,14 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
         Pause(300);
         timerFloor = CpuPercent(emptyTimer.pid(), ms);
     }
-    Pause(300);
+    if (measure)
+        Pause(CaretRestMs + 500);
     const double closed = CpuPercent(console.pid(), ms);
     if (!console.Connect() || board.receive(8, 5000) != "X0000000") {
         std::printf("  Connect did not reach the board\n");
         return false;
     }
-    Pause(500);
+    Pause(measure ? CaretRestMs + 500 : 500);
     const double silent = CpuPercent(console.pid(), ms);
     if (!measure)
         return true;
