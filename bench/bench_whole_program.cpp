@@ -143,14 +143,14 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
         Pause(300);
         timerFloor = CpuPercent(emptyTimer.pid(), ms);
     }
-    if (measure)
+    if (measure && !g_smoke)
         Pause(CaretRestMs + 500);
     const double closed = CpuPercent(console.pid(), ms);
     if (!console.Connect() || board.receive(8, 5000) != "X0000000") {
         std::printf("  Connect did not reach the board\n");
         return false;
     }
-    Pause(measure ? CaretRestMs + 500 : 500);
+    Pause(measure && !g_smoke ? CaretRestMs + 500 : 500);
     const double silent = CpuPercent(console.pid(), ms);
     if (!measure)
         return true;

@@ -12,8 +12,8 @@ namespace {
 constexpr std::int16_t TakeChunk = 32 * 1024 - 1;
 // One tick moves at most this much, and stops sooner once its time is up, so that
 // a flood cannot hold the window; the rest waits in the component's buffer.
-constexpr size_t TickBytes = 1024 * 1024;
-constexpr auto TickBudget = std::chrono::milliseconds(4);
+constexpr size_t TickBytes = 512 * 1024;
+constexpr auto TickBudget = std::chrono::milliseconds(3);
 
 bool PassesPollFilter(char c)
 {
