@@ -34,6 +34,9 @@ constexpr size_t RefillLimit = 256 * 1024;
 // The line is watched only while the own buffer has room for a whole read; when it
 // is fuller the kernel's buffer fills and the sender is held back.
 constexpr size_t WatchRoom = ReadChunk;
+// One refill that reads this much means the board is flooding: the line is then
+// drained between polls too, not only when the program polls.
+constexpr size_t BusyRefill = 4096;
 // A line that takes no byte for this long is given up.
 constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
@@ -58,6 +61,10 @@ struct SerialPort::Impl {
     std::unique_ptr<QSocketNotifier> notifier;
     // Told, from the event loop, when bytes arrive while the own buffer was empty.
     std::function<void()> arrivalHandler;
+    // Once told, the program comes polling: until a poll finds nothing left the
+    // notifier rests, and the polls' own refills read the line, unless it floods.
+    bool announced = false;
+    bool busy = false;
 
     bool isOpen() const { return device.fd >= 0; }
 
@@ -77,11 +84,23 @@ struct SerialPort::Impl {
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(true); });
     }
 
-    // The notifier rests while the own buffer is (nearly) full and wakes once it is taken.
+    // The notifier rests while the own buffer is (nearly) full and wakes once it is
+    // taken; it rests too while the program, told of arrivals, polls a calm line.
     void updateWatch()
     {
         if (notifier && !hungUp)
-            notifier->setEnabled(received.Room() >= WatchRoom);
+            notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
+    }
+
+    // A use by the program that leaves nothing waiting ends a burst: the next
+    // arrival is announced again.
+    void afterProgramUse()
+    {
+        if (received.Empty() && (announced || busy)) {
+            announced = false;
+            busy = false;
+            updateWatch();
+        }
     }
 
     // Bytes came into an empty buffer. A wake-up of the line's notifier is an event
@@ -93,17 +112,24 @@ struct SerialPort::Impl {
         if (!arrivalHandler)
             return;
         if (fromEventLoop) {
-            arrivalHandler();
+            announce();
             return;
         }
         if (notifier) {
             QMetaObject::invokeMethod(
                 notifier.get(), [this] {
                     if (!received.Empty() && arrivalHandler)
-                        arrivalHandler();
+                        announce();
                 },
                 Qt::QueuedConnection);
         }
+    }
+
+    void announce()
+    {
+        announced = true;
+        updateWatch();
+        arrivalHandler();
     }
 
     // Moves what the kernel holds into the own buffer, at most RefillLimit and never
@@ -117,6 +143,7 @@ struct SerialPort::Impl {
         callsSinceClock = 0;
         const bool wasEmpty = received.Empty();
         const bool marked = LineMarksReceivedBytes(settings);
+        size_t taken = 0;
         // A parity mark split over two reads can give one byte more than was read.
         size_t budget = std::min(RefillLimit, received.Room() > 0 ? received.Room() - 1 : 0);
         while (budget > 0) {
@@ -127,6 +154,7 @@ struct SerialPort::Impl {
                     decoder.decode(raw, received.Back(size_t(n) + 1));
                 else
                     received.Back(size_t(n)).append(raw);
+                taken += size_t(n);
                 budget -= std::min(budget, size_t(n) + 1);
                 continue;
             }
@@ -138,6 +166,7 @@ struct SerialPort::Impl {
             markHungUp();
             break;
         }
+        busy = busy || taken >= BusyRefill;
         updateWatch();
         if (wasEmpty && !received.Empty())
             announceArrival(fromEventLoop);
@@ -170,6 +199,7 @@ struct SerialPort::Impl {
         if (const SerialCode code = OpenSerialDevice(path.toStdString(), settings, device))
             return code;
         hungUp = false;
+        announced = busy = false;
         received.Release();
         decoder.reset();
         lastRefill = Clock::time_point{};
@@ -321,6 +351,7 @@ SerialCode SerialPort::Input(std::string &out)
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
     if (wasFull)
         d->updateWatch();
+    d->afterProgramUse();
     return SerialCodes::Ok;
 }
 
@@ -342,6 +373,7 @@ std::int16_t SerialPort::InBufferCount()
     if (!d->isOpen())
         return 0;
     d->refillWhenDue(true);
+    d->afterProgramUse();
     return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 
