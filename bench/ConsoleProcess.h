@@ -38,12 +38,12 @@ public:
 
     static bool ToolsPresent() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
 
-    pid_t pid() const { return pid_t(m_process.processId()); }
+    pid_t Pid() const { return pid_t(m_process.processId()); }
     double SinceStartMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
 
     bool WaitForWindow(XProbe &x)
     {
-        const auto window = x.WaitForMap(pid(), 10000);
+        const auto window = x.WaitForMap(Pid(), 10000);
         m_window = window.value_or(0);
         Pause(300);  // the first paint
         return m_window != 0;

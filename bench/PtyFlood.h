@@ -29,10 +29,10 @@ public:
     PtyFlood(const PtyFlood &) = delete;
     PtyFlood &operator=(const PtyFlood &) = delete;
 
-    std::int64_t sent() const { return m_sent; }
-    bool finished() const { return m_finished; }
+    std::int64_t Sent() const { return m_sent; }
+    bool Finished() const { return m_finished; }
     // When the last byte was taken by the line, since the start of the flood.
-    double seconds() const { return m_seconds; }
+    double Seconds() const { return m_seconds; }
     void Stop() { m_stop = true; }
 
 private:

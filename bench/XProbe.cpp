@@ -94,7 +94,7 @@ XProbe::~XProbe()
     XCloseDisplay(d->display);
 }
 
-bool XProbe::isValid() const
+bool XProbe::IsValid() const
 {
     return d->display != nullptr;
 }

@@ -24,7 +24,7 @@ public:
     XProbe(const XProbe &) = delete;
     XProbe &operator=(const XProbe &) = delete;
 
-    bool isValid() const;
+    bool IsValid() const;
     // Waits for a top-level window of `pid` to be mapped.
     std::optional<WindowId> WaitForMap(pid_t pid, int timeoutMs);
     // Where `window` stands on the screen.

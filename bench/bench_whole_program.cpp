@@ -117,7 +117,7 @@ void StartUp(const QString &workDir)
     for (int run = 0; run < runs; ++run) {
         XProbe x;
         ConsoleProcess console(workDir);
-        const auto window = x.WaitForMap(console.pid(), 10000);
+        const auto window = x.WaitForMap(console.Pid(), 10000);
         if (window)
             times.push_back(console.SinceStartMs());
     }
@@ -141,17 +141,17 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
     {
         ConsoleProcess emptyTimer(QCoreApplication::applicationFilePath(), {QStringLiteral("--empty-timer")});
         Pause(300);
-        timerFloor = CpuPercent(emptyTimer.pid(), ms);
+        timerFloor = CpuPercent(emptyTimer.Pid(), ms);
     }
     if (measure && !g_smoke)
         Pause(CaretRestMs + 500);
-    const double closed = CpuPercent(console.pid(), ms);
+    const double closed = CpuPercent(console.Pid(), ms);
     if (!console.Connect() || board.receive(8, 5000) != "X0000000") {
         std::printf("  Connect did not reach the board\n");
         return false;
     }
     Pause(measure && !g_smoke ? CaretRestMs + 500 : 500);
-    const double silent = CpuPercent(console.pid(), ms);
+    const double silent = CpuPercent(console.Pid(), ms);
     if (!measure)
         return true;
     const double limit = timerFloor / 4;
@@ -174,10 +174,10 @@ std::int64_t LineRates(ConsoleProcess &console, PtyPeer &board)
         double percent = 0;
         {
             PtyFlood flood(board.masterFd(), text, rate, 62);
-            percent = CpuPercent(console.pid(), seconds * 1000);
+            percent = CpuPercent(console.Pid(), seconds * 1000);
             flood.Stop();
             Pause(50);
-            offset += flood.sent();
+            offset += flood.Sent();
         }
         Judge(percent <= limit);
         g_report.Row(Figure("steady stream at %d baud (%.1f KB/s)", baud, double(rate) / 1000),
@@ -210,8 +210,8 @@ void Flood(ConsoleProcess &console, PtyPeer &board, XProbe &x, int lineLength, d
     const char *kind = lineLength ? "60-byte lines" : "no line breaks";
     console.ClearLog();
     Pause(500);
-    const std::int64_t baseline = ProcessMemory(console.pid(), "VmRSS");
-    const std::int64_t cpuBefore = ProcessCpuNs(console.pid());
+    const std::int64_t baseline = ProcessMemory(console.Pid(), "VmRSS");
+    const std::int64_t cpuBefore = ProcessCpuNs(console.Pid());
     std::int64_t peak = baseline;
     std::vector<double> repaints;
     const ScreenArea probeArea = console.ProbeArea(x);
@@ -219,20 +219,20 @@ void Flood(ConsoleProcess &console, PtyPeer &board, XProbe &x, int lineLength, d
     double drained = 0;
     {
         PtyFlood flood(board.masterFd(), text);
-        while (!flood.finished() && std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
+        while (!flood.Finished() && std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
             const double ms = x.RepaintAfterCover(probeArea, 15, 2000);
             repaints.push_back(ms < 0 ? 2000 : ms);
-            peak = std::max(peak, ProcessMemory(console.pid(), "VmRSS"));
+            peak = std::max(peak, ProcessMemory(console.Pid(), "VmRSS"));
             Pause(10);
         }
-        drained = WaitUntilDrained(console.pid(), start);
-        peak = std::max(peak, ProcessMemory(console.pid(), "VmRSS"));
+        drained = WaitUntilDrained(console.Pid(), start);
+        peak = std::max(peak, ProcessMemory(console.Pid(), "VmRSS"));
     }
-    const double cpuSeconds = double(ProcessCpuNs(console.pid()) - cpuBefore) / 1e9;
+    const double cpuSeconds = double(ProcessCpuNs(console.Pid()) - cpuBefore) / 1e9;
     const bool exact = console.SavedLogIs(text);
     console.ClearLog();
     Pause(1000);
-    const std::int64_t afterClear = ProcessMemory(console.pid(), "VmRSS");
+    const std::int64_t afterClear = ProcessMemory(console.Pid(), "VmRSS");
     g_failures += exact ? 0 : 1;
 
     const double rate = double(total) / MB / drained;
@@ -288,7 +288,7 @@ int main(int argc, char **argv)
         return 0;
     }
     XProbe x;
-    if (!x.isValid() || !ConsoleProcess::ToolsPresent()) {
+    if (!x.IsValid() || !ConsoleProcess::ToolsPresent()) {
         std::printf("whole program: could not reach the X server or find xdotool\n");
         return 1;
     }
