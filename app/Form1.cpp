@@ -4,6 +4,7 @@
 #include "app/AppIcon.h"
 #include "app/CommandEntry.h"
 #include "app/CommandHistory.h"
+#include "app/PollSchedule.h"
 #include "app/Controls.h"
 #include "app/LineFieldChoices.h"
 #include "app/LineWatch.h"
@@ -50,7 +51,6 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
 {
     BuildControls();
     WireReactions();
-    m_pollTimer->start();
 }
 
 Form1::~Form1() = default;
@@ -241,7 +241,8 @@ void Form1::WireReactions()
     m_watch = new LineWatch(m_line, this);
     connect(m_watch, &LineWatch::LineLost, this, [this] { LineLostReaction(); });
     connect(m_watch, &LineWatch::DeviceBack, this, [this] { DeviceBackReaction(); });
-    connect(m_pollTimer, &QTimer::timeout, this, [this] { ReceivePoll(); });
+    // Timer1 ticks only while received characters wait.
+    SchedulePoll(*m_pollTimer, m_line, [this] { ReceivePoll(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
     m_commandEntry->installEventFilter(this);
     m_portField->installEventFilter(this);

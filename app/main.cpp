@@ -1,3 +1,4 @@
+#include "app/CaretRest.h"
 #include "app/SignalClose.h"
 #include "app/Startup.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
     // after the main window has closed.
     QApplication::setQuitOnLastWindowClosed(true);
     CloseWindowsOnSignals();
+    RestCaretWhenIdle();
     StartConsole();
     return app.exec();
 }

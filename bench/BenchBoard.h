@@ -12,6 +12,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 class BenchBoard {
 public:
     explicit BenchBoard(const QStringList &options = {})
@@ -22,6 +26,8 @@ public:
         m_process.setProgram(QStringLiteral(VANTRELO_BOARD_PATH));
         m_process.setArguments(QStringList{QStringLiteral("--port"), QStringLiteral("1")} + options);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The board goes with the benchmark, however that ends.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         const QString link = m_config.path() + QStringLiteral("/vantrelo/ports/com1");
         QElapsedTimer clock;

@@ -1,7 +1,9 @@
 // Feeds the real main window through a pseudo-terminal from the simulated board's
 // stream mode, and measures:
 //  - the drain rate of a flood (the board sending as fast as the line takes it),
-//    with every byte checked against what the board sent;
+//    with every byte checked against what the board sent, and the longest piece of
+//    work the interface thread did in one go meanwhile (a tick, a refill, a layout,
+//    a paint: every event delivered from the event loop, timed);
 //  - the cost of a real 10 ms tick (the receive poll plus the repaint it causes) at
 //    115, 922 and 3000 bytes a tick, with 1, 10 and 100 MB already in the log, for
 //    lines of 60 characters and for text without line breaks.
@@ -31,6 +33,39 @@ namespace {
 constexpr qint64 MB = 1024 * 1024;
 bool g_smoke = false;
 int g_failures = 0;
+
+// Times every event the event loop delivers (not the ones sent from inside another).
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        if (m_depth++ > 0) {
+            const bool handled = QApplication::notify(receiver, event);
+            --m_depth;
+            return handled;
+        }
+        // Read before delivery: the receiver may be gone afterwards.
+        const char *const receiverClass = receiver->metaObject()->className();
+        const int eventType = int(event->type());
+        QElapsedTimer clock;
+        clock.start();
+        const bool handled = QApplication::notify(receiver, event);
+        --m_depth;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        longestMs = std::max(longestMs, ms);
+        overBudget += ms > 8.0 ? 1 : 0;
+        if (ms > 8.0 && qEnvironmentVariableIsSet("VANTRELO_BENCH_SHOW_LONG_EVENTS"))
+            std::printf("    %.2f ms: event %d to a %s\n", ms, eventType, receiverClass);
+        return handled;
+    }
+    void Reset() { longestMs = 0, overBudget = 0; }
+    double longestMs = 0;
+    int overBudget = 0;
+
+private:
+    int m_depth = 0;
+};
 
 // A missed target fails a full run; a smoke run only shows the benchmark still
 // works, so there only wrong bytes fail it.
@@ -63,7 +98,9 @@ void Drain(int lineLength)
     Ui(*form).Combo1->setEditText(QStringLiteral("115200"));
     QElapsedTimer clock;
     clock.start();
+    auto *app = static_cast<TimedApplication *>(qApp);
     form->ConnectReaction();  // the first frame starts the stream
+    app->Reset();
     // A plain event loop: QTest::qWait sleeps between its rounds of events.
     QEventLoop loop;
     QTimer check;
@@ -76,11 +113,11 @@ void Drain(int lineLength)
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
     const bool exact = Ui(*form).Text5->size() == total && LogIsTheStream(*form, 0, lineLength);
     const double rate = double(Ui(*form).Text5->size()) / MB / seconds;
-    const bool met = exact && rate >= 20.0;
+    const bool met = exact && rate >= 20.0 && app->overBudget == 0;
     Count(exact, met);
-    std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  %s\n",
+    std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  longest %6.2f ms, %d over 8 ms  %s\n",
                 lineLength ? "60/line" : "no break", static_cast<long long>(total / MB), seconds, rate,
-                exact ? "yes" : "NO", met ? "met" : "MISSED");
+                exact ? "yes" : "NO", app->longestMs, app->overBudget, met ? "met" : "MISSED");
     CloseConsole(form);
 }
 
@@ -101,7 +138,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     for (qint64 i = 0; i < prefillMb; ++i)
         Ui(*form).Text5->append(block);
     const qint64 before = Ui(*form).Text5->size();
-    Ui(*form).Timer1->stop();  // the ticks are run and timed here instead
+    Ui(*form).Timer1->blockSignals(true);  // the ticks are run and timed here instead
     form->ConnectReaction();
 
     const int ticks = g_smoke ? 30 : 300;
@@ -131,9 +168,11 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
 int main(int argc, char **argv)
 {
     g_smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
 
-    std::printf("flood drain through the real window (target >= 20 MB/s, every byte exact)\n");
+    std::printf("flood drain through the real window on %s (target >= 20 MB/s, every byte exact,\n"
+                "no single piece of work on the interface thread over 8 ms)\n",
+                qPrintable(QGuiApplication::platformName()));
     for (int line : {60, 0})
         Drain(line);
 

@@ -2,42 +2,57 @@
 
 #include "serial/SerialPort.h"
 
+#include <algorithm>
 #include <chrono>
+#include <string_view>
 
 namespace {
 
-// Characters with codes 0 to 9 never reach the log through the poll.
+// One Input takes at most this much; InputLen is a 16-bit count.
+constexpr std::int16_t TakeChunk = 32 * 1024 - 1;
+// One tick moves at most this much, and stops sooner once its time is up, so that
+// a flood cannot hold the window; the rest waits in the component's buffer.
+constexpr size_t TickBytes = 512 * 1024;
+constexpr auto TickBudget = std::chrono::milliseconds(3);
+
 bool PassesPollFilter(char c)
 {
     return static_cast<unsigned char>(c) >= 10;
 }
 
-// One tick stops taking characters after this long; nothing is lost, the rest
-// waits in the component's buffer for the next tick.
-constexpr auto TickBudget = std::chrono::milliseconds(5);
+// Appends to `out` the characters of `bytes` that pass the poll's filter.
+void AppendPassingPollFilter(std::string_view bytes, std::string &out)
+{
+    const char *at = bytes.data();
+    const char *const end = at + bytes.size();
+    while (at < end) {
+        // Copy each run of passing characters in one piece.
+        const char *stop = std::find_if_not(at, end, PassesPollFilter);
+        out.append(at, size_t(stop - at));
+        at = stop == end ? end : stop + 1;
+    }
+}
 
 } // namespace
 
 std::string TakeReceived(SerialPort &port)
 {
     std::string taken;
-    int waiting = port.InBufferCount();
-    if (waiting == 0)
+    if (port.InBufferCount() == 0)
         return taken;
-    taken.reserve(64 * 1024);  // one allocation covers the usual tick
-    std::string character;
+    // The read-back sets InputLen for its own reads; whatever is in force stays.
+    const std::int16_t inputLen = port.InputLen();
+    if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
+        return taken;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
-    // Characters are taken one per read until none wait. The count is asked once
-    // for every batch it announces: those characters are certain to be there.
-    do {
-        for (int i = 0; i < waiting; ++i) {
-            if (port.Input(character) != SerialCodes::Ok || character.empty())
-                return taken;
-            if (PassesPollFilter(character[0]))
-                taken.push_back(character[0]);
-        }
+    std::string piece;
+    while (taken.size() < TickBytes) {
+        if (port.Input(piece) != SerialCodes::Ok || piece.empty())
+            break;
+        AppendPassingPollFilter(piece, taken);
         if (std::chrono::steady_clock::now() >= deadline)
             break;
-    } while ((waiting = port.InBufferCount()) != 0);
+    }
+    port.SetInputLen(inputLen);
     return taken;
 }

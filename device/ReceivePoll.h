@@ -4,8 +4,8 @@
 
 class SerialPort;
 
-// What one tick of the receive poll moves from the port into the receive log:
-// the characters waiting, in order, without those with codes 0 to 9. A tick's
-// work is bounded, so that a board sending faster than the loop drains cannot
-// hold the window; what is left waits in the port's buffer for the next tick.
+// Everything the receive poll moves into the log this tick, already filtered:
+// characters with codes 0 to 9 are dropped, every other one is kept in order.
+// Takes what waits in bulk, the same bytes as one character a read would give, and
+// stops after a bounded amount of work; what is left waits for the next tick.
 std::string TakeReceived(SerialPort &port);

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-qpa-plugins
   fonts-liberation fonts-freefont-ttf
+  xvfb xdotool libx11-dev
   "$@"
 )
 

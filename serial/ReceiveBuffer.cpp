@@ -3,31 +3,37 @@
 #include <algorithm>
 
 namespace {
-// Taken bytes are dropped once they are this many and at least half of the storage.
+// Taken bytes are dropped once they are this many and at least half of the storage,
+// or when what is to be appended would not fit behind them.
 constexpr size_t CompactAfter = 64 * 1024;
 } // namespace
 
-void ReceiveBuffer::takeSlow(std::string &out, size_t count)
+std::string &ReceiveBuffer::Back(size_t count)
 {
-    count = std::min(count, size());
-    out.assign(m_bytes, m_head, count);
-    m_head += count;
-    if (m_head == m_bytes.size())
-        clear();
-    else
-        compact();
+    if (m_bytes.capacity() < Capacity)
+        m_bytes.reserve(Capacity);
+    const bool wouldGrow = m_bytes.size() + count > Capacity;
+    if (m_head > 0 && (wouldGrow || (m_head >= CompactAfter && m_head * 2 >= m_bytes.size()))) {
+        m_bytes.erase(0, m_head);
+        m_head = 0;
+    }
+    return m_bytes;
 }
 
-void ReceiveBuffer::compact()
+void ReceiveBuffer::TakeSlow(std::string &out, size_t count)
 {
-    if (m_head >= CompactAfter && m_head * 2 >= m_bytes.size()) {
-        m_bytes.erase(0, m_head);
+    count = std::min(count, Size());
+    out.assign(m_bytes, m_head, count);
+    m_head += count;
+    if (m_head == m_bytes.size()) {
+        // Keeps the storage: a line in use is likely to bring more soon.
+        m_bytes.clear();
         m_head = 0;
     }
 }
 
-void ReceiveBuffer::clear()
+void ReceiveBuffer::Release()
 {
-    m_bytes.clear();
+    std::string().swap(m_bytes);
     m_head = 0;
 }

@@ -91,8 +91,10 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     if (const SerialCode code = opened->Negotiate())
         return code;
+    // A server that drops the connection while it is being opened serves someone
+    // else, whenever in the opening it says so.
     if (const SerialCode code = opened->SetAndConfirm(settings))
-        return code;
+        return code == SerialCodes::LineHungUp ? SerialCodes::PortInUse : code;
     opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl)) + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
     // As a local line drops what waited in the kernel before the open, what the

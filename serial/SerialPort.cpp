@@ -4,8 +4,10 @@
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
 #include "serial/LineBackend.h"
+#include "serial/TermiosLine.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -25,12 +27,15 @@ constexpr size_t ReadChunk = 64 * 1024;
 // the clock itself is read only every so many calls.
 constexpr auto RefillInterval = std::chrono::milliseconds(1);
 constexpr unsigned ClockEvery = 256;
-// One drain of the kernel reads at most this much, so that a board sending faster
-// than we read cannot keep it going for ever.
-constexpr size_t DrainLimit = 4 * 1024 * 1024;
-// Between polls the component keeps taking what arrives into its own buffer, up to
-// this much; beyond it the kernel's buffer fills and the sender is held back.
-constexpr size_t HighWater = 32 * 1024 * 1024;
+// One refill reads at most this much, so that no single call (nor one wake-up of
+// the event loop) takes long however fast the board sends.
+constexpr size_t RefillLimit = 256 * 1024;
+// The line is watched only while the own buffer has room for a whole read; when it
+// is fuller the kernel's buffer fills and the sender is held back.
+constexpr size_t WatchRoom = ReadChunk;
+// One refill that reads this much means the board is flooding: the line is then
+// drained between polls too, not only when the program polls.
+constexpr size_t BusyRefill = 4096;
 // A line that takes no byte for this long is given up.
 constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
@@ -53,6 +58,12 @@ struct SerialPort::Impl {
     std::unique_ptr<char[]> chunk;
     // Drains the kernel whenever the line has input and the thread is idle.
     std::unique_ptr<QSocketNotifier> notifier;
+    // Told, from the event loop, when bytes arrive while the own buffer was empty.
+    std::function<void()> arrivalHandler;
+    // Once told, the program comes polling: until a poll finds nothing left the
+    // notifier rests, and the polls' own refills read the line, unless it floods.
+    bool announced = false;
+    bool busy = false;
 
     bool isOpen() const { return line != nullptr; }
 
@@ -68,55 +79,108 @@ struct SerialPort::Impl {
         if (!QCoreApplication::instance())
             return;
         notifier = std::make_unique<QSocketNotifier>(line->Fd(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(true); });
     }
 
-    // The notifier rests while the own buffer is full and wakes once it is taken.
+    // The notifier rests while the own buffer is (nearly) full and wakes once it is
+    // taken; it rests too while the program, told of arrivals, polls a calm line.
     void updateWatch()
     {
         if (notifier && !hungUp)
-            notifier->setEnabled(received.size() < HighWater);
+            notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
     }
 
-    // Moves everything the kernel holds into the own buffer. After a hang-up it
-    // does nothing at all, so a poll on a dead line makes no system calls.
-    void drainKernel()
+    // A use by the program that leaves nothing waiting ends a burst: the next
+    // arrival is announced again.
+    void afterProgramUse()
+    {
+        if (received.Empty() && (announced || busy)) {
+            announced = false;
+            busy = false;
+            updateWatch();
+        }
+    }
+
+    // Bytes came into an empty buffer. A wake-up of the line's notifier is an event
+    // of its own and tells at once; a refill inside a call (a write waiting for room,
+    // a pause asking for the count) tells once the event loop runs again, so the
+    // handler never runs inside a use of the component.
+    void announceArrival(bool fromEventLoop)
+    {
+        if (!arrivalHandler)
+            return;
+        if (fromEventLoop) {
+            announce();
+            return;
+        }
+        if (notifier) {
+            QMetaObject::invokeMethod(
+                notifier.get(), [this] {
+                    if ((!received.Empty() || hungUp) && arrivalHandler)
+                        announce();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+
+    void announce()
+    {
+        announced = true;
+        updateWatch();
+        arrivalHandler();
+    }
+
+    // Moves what the kernel holds into the own buffer, at most RefillLimit and never
+    // more than the buffer has room for. After a hang-up it does nothing at all, so
+    // a poll on a dead line makes no system calls.
+    void drainKernel(bool fromEventLoop)
     {
         if (!isOpen() || hungUp)
             return;
         lastRefill = Clock::now();
         callsSinceClock = 0;
-        for (size_t taken = 0; taken < DrainLimit;) {
-            const ssize_t n = line->Read(chunk.get(), ReadChunk);
+        const bool wasEmpty = received.Empty();
+        bool lost = false;
+        size_t taken = 0;
+        // The backend gives back at most as many bytes as there is room for.
+        size_t budget = std::min(RefillLimit, received.Room());
+        while (budget > 0) {
+            const ssize_t n = line->Read(chunk.get(), std::min(ReadChunk, budget));
             if (n > 0) {
-                received.back().append(chunk.get(), size_t(n));
+                received.Back(size_t(n)).append(chunk.get(), size_t(n));
                 taken += size_t(n);
+                budget -= std::min(budget, size_t(n));
                 continue;
             }
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno == EAGAIN)
-                return;
+                break;
             // 0 (the other end is gone) or an error: either way the line is dead.
             markHungUp();
-            return;
+            lost = true;
+            break;
         }
+        busy = busy || taken >= BusyRefill;
         updateWatch();
+        // A hang-up is told like an arrival: the program polls, and finds it out.
+        if ((wasEmpty && !received.Empty()) || lost)
+            announceArrival(fromEventLoop);
     }
 
     // Asking for the count looks at the clock every time, so that what arrived while
     // the thread was busy is counted; taking characters looks only every so often.
     void refillWhenDue(bool everyCall)
     {
-        if (received.empty()) {
-            drainKernel();
+        if (received.Empty()) {
+            drainKernel(false);
             return;
         }
         if (!everyCall && ++callsSinceClock < ClockEvery)
             return;
         callsSinceClock = 0;
         if (Clock::now() - lastRefill >= RefillInterval)
-            drainKernel();
+            drainKernel(false);
     }
 
     SerialCode open()
@@ -132,7 +196,8 @@ struct SerialPort::Impl {
         if (const SerialCode code = OpenLineBackend(path, settings, line))
             return code;
         hungUp = false;
-        received.clear();
+        announced = busy = false;
+        received.Release();
         lastRefill = Clock::time_point{};
         watchInput();
         return SerialCodes::Ok;
@@ -145,7 +210,7 @@ struct SerialPort::Impl {
         notifier.reset();
         line.reset();
         hungUp = false;
-        received.clear();
+        received.Release();
         return SerialCodes::Ok;
     }
 
@@ -189,7 +254,7 @@ struct SerialPort::Impl {
             }
             // No room: take what the board sent meanwhile, so that a board that
             // echoes and waits for us to read cannot stall the line.
-            drainKernel();
+            drainKernel(false);
             if (hungUp)
                 return SerialCodes::LineHungUp;
             const Clock::duration waited = Clock::now() - lastProgress;
@@ -280,15 +345,20 @@ SerialCode SerialPort::Input(std::string &out)
         out.clear();
         return SerialCodes::PortNotOpen;
     }
-    // The receive poll takes one character at a time: this path stays short, and
-    // the kernel is asked only now and then (all of it for InputLen 0).
-    if (d->inputLen == 0)
-        d->drainKernel();
+    // Taking one character at a time stays short: the kernel is asked only when the
+    // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
+    const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
+    // A take of many characters looks at the clock each time: a poll working through
+    // a full buffer keeps the line flowing meanwhile.
+    if (d->received.Size() < wanted)
+        d->drainKernel(false);
     else
-        d->refillWhenDue(false);
-    d->received.takeInto(out, d->inputLen == 0 ? d->received.size() : size_t(d->inputLen));
-    if (d->received.empty())
+        d->refillWhenDue(wanted > 1);
+    const bool wasFull = d->received.Room() < WatchRoom;
+    d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
+    if (wasFull)
         d->updateWatch();
+    d->afterProgramUse();
     return SerialCodes::Ok;
 }
 
@@ -310,12 +380,18 @@ std::int16_t SerialPort::InBufferCount()
     if (!d->isOpen())
         return 0;
     d->refillWhenDue(true);
-    return std::int16_t(std::min<size_t>(d->received.size(), std::numeric_limits<std::int16_t>::max()));
+    d->afterProgramUse();
+    return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 
 int SerialPort::BaudRate() const
 {
     return d->settings.baud;
+}
+
+void SerialPort::SetArrivalHandler(std::function<void()> handler)
+{
+    d->arrivalHandler = std::move(handler);
 }
 
 bool SerialPort::HungUp() const

@@ -3,6 +3,7 @@
 #include "serial/SerialCodes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -12,7 +13,9 @@
 //
 // Initial configuration: CommPort 1, Settings "9600,n,8,1", InputLen 1, no flow
 // control, DTR raised and RTS lowered while open, parity errors delivered as '?',
-// NUL and 0xFF kept. The component polls; it raises no notifications.
+// NUL and 0xFF kept. The program polls; the one notice the component gives is that
+// bytes arrived while none waited (SetArrivalHandler), so that an idle program need
+// not wake up to find nothing.
 class SerialPort {
 public:
     SerialPort();
@@ -51,8 +54,9 @@ public:
     SerialCode SetInputLen(std::int16_t count);
 
     // Received characters waiting; never fails, 0 while closed. Answered from the
-    // component's own buffer, refilled from the kernel without a system call per
-    // character.
+    // component's own buffer (a few MiB at most: when it is full the line is not
+    // read and the kernel holds the sender back), refilled from the kernel without
+    // a system call per character.
     std::int16_t InBufferCount();
 
     // The baud rate of the Settings in force (for the pacing pause).
@@ -60,6 +64,11 @@ public:
 
     // True once the open device has hung up (adapter pulled, peer closed).
     bool HungUp() const;
+
+    // Called from the event loop, never inside a use of the component, when bytes
+    // arrive while its buffer was empty, and when the line hangs up. It only says
+    // that; the bytes are still taken through Input, the hang-up read from HungUp.
+    void SetArrivalHandler(std::function<void()> handler);
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "serial/TermiosBackend.h"
 
+#include "serial/TermiosLine.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -9,7 +11,7 @@ SerialCode TermiosBackend::Open(const std::string &path, const LineSettings &set
     SerialDevice device;
     if (const SerialCode code = OpenSerialDevice(path, settings, device))
         return code;
-    line.reset(new TermiosBackend(device));
+    line.reset(new TermiosBackend(device, LineMarksReceivedBytes(settings)));
     return SerialCodes::Ok;
 }
 
@@ -20,10 +22,18 @@ TermiosBackend::~TermiosBackend()
 
 ssize_t TermiosBackend::Read(char *buffer, size_t size)
 {
-    if (m_raw.size() < size)
-        m_raw.resize(size);
+    // A line without parity checking reads whole: the kernel marks nothing.
+    if (!m_marked)
+        return ::read(m_device.fd, buffer, size);
+    if (size < 2)
+        return 0;
+    // A mark split over two reads gives back the byte held from the last one, so
+    // one byte fewer is read than there is room for.
+    const size_t want = size - 1;
+    if (m_raw.size() < want)
+        m_raw.resize(want);
     for (;;) {
-        const ssize_t n = ::read(m_device.fd, m_raw.data(), size);
+        const ssize_t n = ::read(m_device.fd, m_raw.data(), want);
         if (n <= 0)
             return n;
         m_decoded.clear();
@@ -43,5 +53,11 @@ ssize_t TermiosBackend::Write(const char *bytes, size_t size)
 
 SerialCode TermiosBackend::Apply(const LineSettings &settings)
 {
-    return ApplyLineSettings(m_device, settings);
+    if (const SerialCode code = ApplyLineSettings(m_device, settings))
+        return code;
+    const bool marked = LineMarksReceivedBytes(settings);
+    if (marked != m_marked)
+        m_decoder.reset();
+    m_marked = marked;
+    return SerialCodes::Ok;
 }

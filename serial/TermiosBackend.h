@@ -5,7 +5,8 @@
 #include "serial/SerialDevice.h"
 
 // A serial device of this machine (a UART, a USB adapter, a pseudo-terminal). What
-// it reads comes with the kernel's marks undone (see ParityMarks.h).
+// it reads comes with the kernel's marks undone (see ParityMarks.h) on a line that
+// checks parity; the kernel marks nothing on one that does not.
 class TermiosBackend final : public LineBackend {
 public:
     static SerialCode Open(const std::string &path, const LineSettings &settings,
@@ -18,8 +19,9 @@ public:
     SerialCode Apply(const LineSettings &settings) override;
 
 private:
-    explicit TermiosBackend(const SerialDevice &device) : m_device(device) {}
+    TermiosBackend(const SerialDevice &device, bool marked) : m_device(device), m_marked(marked) {}
     SerialDevice m_device;
+    bool m_marked;
     ParityMarkDecoder m_decoder;
     std::string m_raw;
     std::string m_decoded;

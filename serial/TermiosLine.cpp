@@ -72,14 +72,23 @@ bool LineCanBeSet(const LineSettings &settings)
     return UartCanTake(settings) && SpeedForBaud(settings.baud).has_value();
 }
 
+bool LineMarksReceivedBytes(const LineSettings &settings)
+{
+    return ParityBits(settings.parity) != 0;
+}
+
 termios RawLineTermios(const termios &base, const LineSettings &settings)
 {
     termios t = base;
-    // Input: no translation, no software flow control, breaks ignored; INPCK with
-    // PARMRK makes the kernel mark bad bytes as 0xFF 0x00 X and double a real 0xFF.
+    // Input: no translation, no software flow control, breaks ignored. With parity,
+    // INPCK with PARMRK makes the kernel mark bad bytes as 0xFF 0x00 X and double a
+    // real 0xFF. Without it there is nothing to check, and leaving both off lets the
+    // kernel pass received bytes through whole instead of one at a time.
     t.c_iflag &= ~tcflag_t(BRKINT | IGNPAR | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF
-                           | IXANY | IMAXBEL | IUCLC);
-    t.c_iflag |= IGNBRK | INPCK | PARMRK;
+                           | IXANY | IMAXBEL | IUCLC | INPCK | PARMRK);
+    t.c_iflag |= IGNBRK;
+    if (LineMarksReceivedBytes(settings))
+        t.c_iflag |= INPCK | PARMRK;
     t.c_oflag &= ~tcflag_t(OPOST);
     t.c_lflag &= ~tcflag_t(ICANON | ECHO | ECHOE | ECHOK | ECHONL | ISIG | IEXTEN);
     t.c_cflag &= ~tcflag_t(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);

@@ -16,9 +16,13 @@ std::optional<int> BaudForSpeed(speed_t speed);
 // True when the settings both suit a UART and name a rate termios has.
 bool LineCanBeSet(const LineSettings &settings);
 
+// True when the line checks parity: only then does the kernel mark received bytes
+// (parity errors and real 0xFF bytes, see ParityMarks.h).
+bool LineMarksReceivedBytes(const LineSettings &settings);
+
 // `base` turned into the component's line: raw bytes, no flow control, receiver on,
-// modem control ignored, parity errors and 0xFF bytes marked by the kernel (see
-// ParityMarks.h), reads that return at once. Needs LineCanBeSet(settings).
+// modem control ignored, reads that return at once; with parity, bad bytes and 0xFF
+// bytes marked by the kernel. Needs LineCanBeSet(settings).
 termios RawLineTermios(const termios &base, const LineSettings &settings);
 
 // True when a line read back after setting it runs the settings asked for: the

@@ -1,6 +1,7 @@
 #include "app/receivelog/ReceiveLogStore.h"
 
 #include <cstring>
+#include <malloc.h>
 
 quint32 ReceiveLogLineStarts::highPart(qint64 i) const
 {
@@ -99,6 +100,9 @@ void ReceiveLogStore::clear()
     bytes_.clear();
     starts_.clear();
     starts_.push_back(0);
+    // The freed chunks sit in the allocator's heap once it has raised its mmap
+    // threshold; hand them back to the system instead of keeping them for later.
+    malloc_trim(0);
 }
 
 QByteArray ReceiveLogStore::bytes(qint64 from, qint64 to) const

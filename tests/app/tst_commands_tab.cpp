@@ -86,7 +86,7 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
     connect(console);
     // Stop the poll so the characters stay waiting; a code below 10 taken by the
     // entry's own read is not filtered.
-    Ui(form).Timer1->stop();
+    Ui(form).Timer1->blockSignals(true);
     QVERIFY(console.board.send(QByteArray("\x07xy", 3)));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
 
@@ -94,7 +94,7 @@ void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
 
     QCOMPARE(Ui(form).Text5->text(), QByteArray("\x07", 1));
     QCOMPARE(console.board.receiveAll(), QByteArray());
-    Ui(form).Timer1->start();
+    Ui(form).Timer1->blockSignals(false);
     QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("\x07xy", 3));
 }
 
@@ -118,12 +118,12 @@ void TerminalTest::clearLeavesWaitingCharacters()
     QVERIFY(console.board.send("old"));
     QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("old"));
 
-    Ui(form).Timer1->stop();
+    Ui(form).Timer1->blockSignals(true);
     QVERIFY(console.board.send("new"));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
     Ui(form).Clear->trigger();
     QCOMPARE(Ui(form).Text5->text(), QByteArray());
-    Ui(form).Timer1->start();
+    Ui(form).Timer1->blockSignals(false);
     QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("new"));
 }
 

@@ -55,7 +55,7 @@ void MainWindowLayoutTest::startUpState()
     QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(Ui(form).Timer1->isActive());
+    QVERIFY(!Ui(form).Timer1->isActive());  // it ticks only while received characters wait
     QCOMPARE(Ui(form).Timer1->interval(), 10);
     for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         QVERIFY(!box->isChecked());

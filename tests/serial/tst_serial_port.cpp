@@ -242,10 +242,11 @@ void SerialPortTest::termiosApplied()
         QCOMPARE(int(t.c_cflag & CSIZE), size);
         QCOMPARE(int(t.c_cflag & PARENB), parity & int(PARENB));
     }
-    // Raw line, receiver on, no flow control of either kind, marked errors.
+    // Raw line, receiver on, no flow control of either kind, errors marked when
+    // parity is checked.
     QCOMPARE(int(t.c_cflag & (CLOCAL | CREAD | CRTSCTS)), int(CLOCAL | CREAD));
     QCOMPARE(int(t.c_iflag & (IXON | IXOFF | ISTRIP | ICRNL | IGNPAR)), 0);
-    QCOMPARE(int(t.c_iflag & (INPCK | PARMRK)), int(INPCK | PARMRK));
+    QCOMPARE(int(t.c_iflag & (INPCK | PARMRK)), (parity & PARENB) ? int(INPCK | PARMRK) : 0);
     QCOMPARE(int(t.c_lflag & (ICANON | ECHO | ISIG | IEXTEN)), 0);
     QCOMPARE(int(t.c_oflag & OPOST), 0);
     QCOMPARE(line.port.BaudRate(), settings.section(',', 0, 0).toInt());

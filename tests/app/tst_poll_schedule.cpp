@@ -1,0 +1,63 @@
+#include "app/Form1.h"
+#include "tests/support/FormControls.h"
+#include "app/receivelog/ReceiveLog.h"
+#include "tests/support/TestConsole.h"
+
+#include <QAction>
+#include <QTest>
+#include <QTimer>
+
+// Timer1 wakes the console only while received characters wait; what the
+// operator sees is the same as a poll every 10 ms.
+class PollScheduleTest : public QObject {
+    Q_OBJECT
+private slots:
+    void idleConsoleDoesNotTick();
+    void arrivalStartsTheTicksUntilNothingWaits();
+};
+
+namespace {
+
+int TicksDuring(Form1 &form, int ms)
+{
+    int ticks = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(Ui(form).Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+    QTest::qWait(ms);
+    QObject::disconnect(counting);
+    return ticks;
+}
+
+} // namespace
+
+void PollScheduleTest::idleConsoleDoesNotTick()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    QCOMPARE(Ui(form).Timer1->interval(), 10);
+    QCOMPARE(TicksDuring(form, 200), 0);
+
+    Ui(form).Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QTest::qWait(50);
+    QCOMPARE(TicksDuring(form, 200), 0);
+    QVERIFY(!Ui(form).Timer1->isActive());
+}
+
+void PollScheduleTest::arrivalStartsTheTicksUntilNothingWaits()
+{
+    TestConsole console;
+    Form1 &form = console.form();
+    Ui(form).Connect->trigger();
+    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+
+    for (const QByteArray &reply : {QByteArray("OK\r\n"), QByteArray("again\r\n")}) {
+        const qsizetype before = Ui(form).Text5->size();
+        QVERIFY(console.board.send(reply));
+        QTRY_COMPARE(Ui(form).Text5->text().mid(before), reply);
+        QTRY_VERIFY(!Ui(form).Timer1->isActive());
+    }
+}
+
+QTEST_MAIN(PollScheduleTest)
+#include "tst_poll_schedule.moc"

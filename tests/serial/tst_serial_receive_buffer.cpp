@@ -1,0 +1,146 @@
+#include "tests/support/SerialLine.h"
+
+#include <QTest>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+using namespace SerialCodes;
+
+// The component's own receive buffer under a board that sends far more than the
+// program takes, and the notice it gives when bytes reach an empty buffer.
+class SerialReceiveBufferTest : public QObject {
+    Q_OBJECT
+private slots:
+    void fullBufferHoldsTheSenderBack();
+    void arrivalIsAnnouncedOnlyIntoAnEmptyBuffer();
+    void arrivalDuringACallIsAnnouncedAfterIt();
+};
+
+namespace {
+
+// Writes `bytes` to the board's end from a thread of its own, counting what the
+// line has taken so far; gives up after a while without progress.
+class CountingSender {
+public:
+    CountingSender(PtyPeer &peer, const QByteArray &bytes)
+        : m_thread([this, &peer, bytes] {
+              qsizetype idleRounds = 0;
+              while (m_sent < bytes.size() && !m_stop && idleRounds < 2000) {
+                  const qsizetype left = bytes.size() - m_sent;
+                  const ssize_t n = ::write(peer.masterFd(), bytes.constData() + m_sent,
+                                            size_t(std::min<qsizetype>(left, 64 * 1024)));
+                  if (n > 0) {
+                      m_sent += n;
+                      idleRounds = 0;
+                      continue;
+                  }
+                  pollfd p{peer.masterFd(), POLLOUT, 0};
+                  ::poll(&p, 1, 10);
+                  ++idleRounds;
+              }
+          })
+    {
+    }
+    ~CountingSender()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    qsizetype sent() const { return m_sent; }
+
+private:
+    std::atomic<qsizetype> m_sent{0};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace
+
+void SerialReceiveBufferTest::fullBufferHoldsTheSenderBack()
+{
+    SerialLine line;
+    SerialPort &port = line.port;
+    QCOMPARE(port.SetPortOpen(true), Ok);
+    const QByteArray flood = AllByteValues(24 << 20);
+    CountingSender sender(line.peer, flood);
+
+    // The event loop runs and nothing takes: the component fills its buffer, then
+    // stops reading, and the sender waits.
+    QTest::qWait(300);
+    qsizetype held = sender.sent();
+    QTest::qWait(300);
+    QCOMPARE(sender.sent(), held);
+    QVERIFY2(held > (1 << 20) && held < (8 << 20), qPrintable(QString::number(held)));
+
+    // Taking lets it go on, and every byte arrives, in order.
+    QCOMPARE(port.SetInputLen(0), Ok);
+    const QByteArray got = CollectInput(port, flood.size(), 60000);
+    QCOMPARE(got.size(), flood.size());
+    QVERIFY(got == flood);
+}
+
+void SerialReceiveBufferTest::arrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
+{
+    SerialLine line;
+    SerialPort &port = line.port;
+    int announced = 0;
+    bool insideCall = false;
+    bool calledInside = false;
+    port.SetArrivalHandler([&] {
+        ++announced;
+        calledInside = calledInside || insideCall;
+    });
+    QCOMPARE(port.SetPortOpen(true), Ok);
+    QTest::qWait(50);
+    QCOMPARE(announced, 0);
+
+    QVERIFY(line.peer.send("a"));
+    QTRY_COMPARE(announced, 1);
+    // More bytes behind ones still waiting: no new notice.
+    QVERIFY(line.peer.send("b"));
+    QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
+    QTest::qWait(50);
+    QCOMPARE(announced, 1);
+
+    QCOMPARE(port.SetInputLen(0), Ok);
+    std::string got;
+    insideCall = true;
+    QCOMPARE(port.Input(got), Ok);
+    insideCall = false;
+    QCOMPARE(got, std::string("ab"));
+    QVERIFY(line.peer.send("c"));
+    QTRY_COMPARE(announced, 2);
+    QVERIFY(!calledInside);
+}
+
+void SerialReceiveBufferTest::arrivalDuringACallIsAnnouncedAfterIt()
+{
+    SerialLine line;
+    SerialPort &port = line.port;
+    int announced = 0;
+    bool insideCall = false;
+    bool calledInside = false;
+    port.SetArrivalHandler([&] {
+        ++announced;
+        calledInside = calledInside || insideCall;
+    });
+    QCOMPARE(port.SetPortOpen(true), Ok);
+
+    // The thread is held (as in a pause) while the board answers; asking for the
+    // count takes the bytes in, and the notice waits for the event loop.
+    QVERIFY(line.peer.send("late"));
+    QThread::msleep(50);
+    insideCall = true;
+    QCOMPARE(port.InBufferCount(), std::int16_t(4));
+    insideCall = false;
+    QCOMPARE(announced, 0);
+    QTRY_COMPARE(announced, 1);
+    QVERIFY(!calledInside);
+}
+
+QTEST_MAIN(SerialReceiveBufferTest)
+#include "tst_serial_receive_buffer.moc"
