@@ -105,7 +105,7 @@ void Form1::LineLostReaction()
 {
     // What the line delivered before it went reaches the log first.
     for (std::string taken; !(taken = TakeReceived(m_line)).empty();)
-        m_receiveLog->append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+        m_receiveLog->Append(QByteArrayView(taken.data(), qsizetype(taken.size())));
     (void)m_line.SetPortOpen(false);
     m_connectionStatus->setText(DisconnectedStatusText());
     m_applyButton->setEnabled(false);

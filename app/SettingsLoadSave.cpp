@@ -56,7 +56,7 @@ void Form1::LoadSettings()
     UpdatePortFieldTooltip();
     UpdateDelayFieldTooltip();
 
-    m_receiveLog->clear();
+    m_receiveLog->Clear();
     for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
                              m_secondsField, m_alarmHoursField, m_alarmMinutesField}) {
         const QSignalBlocker block(field);

@@ -13,7 +13,7 @@ class TabControl : public QTabWidget {
 public:
     TabControl(int rowHeight, int pageTop, QWidget *parent = nullptr);
 
-    int pageTop() const { return m_pageTop; }
+    int PageTop() const { return m_pageTop; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

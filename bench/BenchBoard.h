@@ -42,7 +42,7 @@ public:
         m_process.waitForFinished(3000);
         QDir::setCurrent(m_previousDir);
     }
-    bool ready() const { return m_ready; }
+    bool Ready() const { return m_ready; }
 
 private:
     QTemporaryDir m_config;

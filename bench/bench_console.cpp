@@ -149,7 +149,7 @@ bool ReadBackMatches(const Form1 &form)
 void PacingAt(int baud)
 {
     BenchBoard board;
-    if (!board.ready()) {
+    if (!board.Ready()) {
         std::printf("%8d  the simulated board did not start\n", baud);
         ++g_failures;
         return;
@@ -295,7 +295,7 @@ void Motion()
     QDir::setCurrent(work.path());
     PortLinks links;
     PtyPeer peer;
-    links.link(1, peer.devicePath());
+    links.Link(1, peer.DevicePath());
     Form1 *form = StartConsole();
     Ui(*form).Combo1->setEditText(QStringLiteral("9600"));
     Ui(*form).Text4->setText(QStringLiteral("1"));
@@ -309,10 +309,10 @@ void Motion()
         std::thread reader([&] {
             QByteArray got;
             while (got.size() < 8 && clock.elapsed() < 2000) {
-                pollfd p{peer.masterFd(), POLLIN, 0};
+                pollfd p{peer.MasterFd(), POLLIN, 0};
                 if (::poll(&p, 1, 1) > 0) {
                     char buffer[64];
-                    const ssize_t n = ::read(peer.masterFd(), buffer, sizeof buffer);
+                    const ssize_t n = ::read(peer.MasterFd(), buffer, sizeof buffer);
                     if (n > 0)
                         got.append(buffer, n);
                 }

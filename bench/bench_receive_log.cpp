@@ -33,7 +33,7 @@ constexpr qint64 MB = 1024 * 1024;
 // to check the log against without keeping a copy while memory is measured.
 struct Stream {
     bool lines;
-    char at(qint64 i) const
+    char At(qint64 i) const
     {
         if (!lines)
             return char(' ' + i % 95);
@@ -44,11 +44,11 @@ struct Stream {
             return '\n';
         return char('a' + (i / 62 + column) % 26);
     }
-    QByteArray piece(qint64 from, qint64 n) const
+    QByteArray Piece(qint64 from, qint64 n) const
     {
         QByteArray bytes(n, Qt::Uninitialized);
         for (qint64 i = 0; i < n; ++i)
-            bytes[i] = at(from + i);
+            bytes[i] = At(from + i);
         return bytes;
     }
 };
@@ -110,10 +110,10 @@ void benchLongLines(bool smoke)
         if (kind == 2) {
             const Stream stream{true};
             for (qint64 sent = 0; sent < length; sent += 64 * 1024)
-                log->append(stream.piece(sent, 64 * 1024));
+                log->Append(stream.Piece(sent, 64 * 1024));
         } else {
-            log->append(longLine(length, blanks));
-            log->append("\r\n");
+            log->Append(longLine(length, blanks));
+            log->Append("\r\n");
         }
         std::vector<double> resize, scroll, repaint;
         for (int i = 0; i < 20; ++i) {
@@ -158,12 +158,12 @@ void benchLineMemory(bool smoke)
         const QByteArray block = line.repeated(int(64 * 1024 / line.size()));
         const qint64 perBlock = 64 * 1024 / line.size();
         for (qint64 sent = 0; sent < lines; sent += perBlock)
-            log->append(block);
+            log->Append(block);
         QCoreApplication::processEvents();
         const double bytes = double(residentBytes() - before);
-        const double perLine = bytes / double(log->lineCount());
+        const double perLine = bytes / double(log->LineCount());
         std::printf("%-12s %9lld %10.2f %16.2f\n", (QByteArray::number(width) + " bytes").constData(),
-                    static_cast<long long>(log->lineCount()), perLine, perLine - width);
+                    static_cast<long long>(log->LineCount()), perLine, perLine - width);
     }
 }
 
@@ -175,8 +175,8 @@ void benchFind(bool smoke)
     const qint64 size = (smoke ? 8 : 100) * MB;
     const Stream stream{true};
     for (qint64 sent = 0; sent < size; sent += 64 * 1024)
-        log->append(stream.piece(sent, 64 * 1024));
-    log->append("the needle at the end\r\n");
+        log->Append(stream.Piece(sent, 64 * 1024));
+    log->Append("the needle at the end\r\n");
     log->verticalScrollBar()->setValue(0);
 
     struct Case {
@@ -187,7 +187,7 @@ void benchFind(bool smoke)
     for (const Case &c : {Case{"next match, 100 MB on", "needle", true},
                           Case{"next match, any case", "NEEDLE", false}, Case{"no match", "absent", true},
                           Case{"no match, any case", "ABSENT", false}}) {
-        log->setSelection(0, 0);
+        log->SetSelection(0, 0);
         log->verticalScrollBar()->setValue(0);
         bool done = false;
         bool found = false;
@@ -250,7 +250,7 @@ int main(int argc, char **argv)
             const qint64 block = 64 * 1024;
             while (sent < preload * MB) {
                 const qint64 n = std::min(block, preload * MB - sent);
-                log->append(stream.piece(sent, n));
+                log->Append(stream.Piece(sent, n));
                 sent += n;
             }
             QCoreApplication::processEvents();
@@ -261,10 +261,10 @@ int main(int argc, char **argv)
                 std::vector<double> samples;
                 samples.reserve(size_t(ticks));
                 for (int t = 0; t < ticks; ++t) {
-                    const QByteArray bytes = stream.piece(sent, tickSize);
+                    const QByteArray bytes = stream.Piece(sent, tickSize);
                     QElapsedTimer timer;
                     timer.start();
-                    log->append(bytes);
+                    log->Append(bytes);
                     log->viewport()->repaint();
                     QCoreApplication::processEvents();
                     samples.push_back(double(timer.nsecsElapsed()) / 1e6);
@@ -276,13 +276,13 @@ int main(int argc, char **argv)
 
             QElapsedTimer copyTimer;
             copyTimer.start();
-            log->selectAll();
-            log->copy();
+            log->SelectAll();
+            log->Copy();
             const double copyMs = double(copyTimer.nsecsElapsed()) / 1e6;
             const bool copied = QGuiApplication::clipboard()->text().size() == sent;
             QGuiApplication::clipboard()->clear();
 
-            const bool exact = copied && log->size() == sent && log->text() == stream.piece(0, sent);
+            const bool exact = copied && log->Size() == sent && log->Text() == stream.Piece(0, sent);
             allExact = allExact && exact;
             for (size_t i = 0; i < tickSizes.size(); ++i)
                 std::printf("%-9s %7lld %7d %9.3f %8.3f %8.3f %9.3f %9.1f %6s\n", lines ? "60/line" : "no break",

@@ -82,7 +82,7 @@ double CpuPercent(pid_t pid, int ms)
 double PlainReaderRate(const std::string &text, bool &exact)
 {
     PtyPeer peer;
-    const int fd = ::open(peer.devicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    const int fd = ::open(peer.DevicePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     termios raw{};
     tcgetattr(fd, &raw);
     cfmakeraw(&raw);
@@ -92,7 +92,7 @@ double PlainReaderRate(const std::string &text, bool &exact)
     exact = true;
     const auto start = std::chrono::steady_clock::now();
     {
-        PtyFlood flood(peer.masterFd(), text);
+        PtyFlood flood(peer.MasterFd(), text);
         while (got < std::int64_t(text.size())) {
             pollfd p{fd, POLLIN, 0};
             if (::poll(&p, 1, 2000) <= 0)
@@ -146,7 +146,7 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
     if (measure && !g_smoke)
         Pause(CaretRestMs + 500);
     const double closed = CpuPercent(console.Pid(), ms);
-    if (!console.Connect() || board.receive(8, 5000) != "X0000000") {
+    if (!console.Connect() || board.Receive(8, 5000) != "X0000000") {
         std::printf("  Connect did not reach the board\n");
         return false;
     }
@@ -173,7 +173,7 @@ std::int64_t LineRates(ConsoleProcess &console, PtyPeer &board)
         const std::string text = StreamText(offset, rate * seconds, 60);
         double percent = 0;
         {
-            PtyFlood flood(board.masterFd(), text, rate, 62);
+            PtyFlood flood(board.MasterFd(), text, rate, 62);
             percent = CpuPercent(console.Pid(), seconds * 1000);
             flood.Stop();
             Pause(50);
@@ -218,7 +218,7 @@ void Flood(ConsoleProcess &console, PtyPeer &board, XProbe &x, int lineLength, d
     const auto start = std::chrono::steady_clock::now();
     double drained = 0;
     {
-        PtyFlood flood(board.masterFd(), text);
+        PtyFlood flood(board.MasterFd(), text);
         while (!flood.Finished() && std::chrono::steady_clock::now() - start < std::chrono::minutes(5)) {
             const double ms = x.RepaintAfterCover(probeArea, 15, 2000);
             repaints.push_back(ms < 0 ? 2000 : ms);
@@ -297,7 +297,7 @@ int main(int argc, char **argv)
 
     PortLinks links;
     PtyPeer board;
-    links.link(1, board.devicePath());
+    links.Link(1, board.DevicePath());
     QTemporaryDir work;
     if (Runs("startup"))
         StartUp(work.path());

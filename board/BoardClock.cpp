@@ -9,24 +9,24 @@ BoardClock::BoardClock(CivilTime start, Instant now)
 {
 }
 
-BoardClock::CivilTime BoardClock::at(Instant now) const
+BoardClock::CivilTime BoardClock::At(Instant now) const
 {
     return m_base + duration_cast<seconds>(now - m_anchor);
 }
 
-void BoardClock::setDate(year_month_day date, Instant now)
+void BoardClock::SetDate(year_month_day date, Instant now)
 {
-    const CivilTime current = at(now);
+    const CivilTime current = At(now);
     const seconds timeOfDay = current - floor<days>(current);
-    restart(sys_days(date) + timeOfDay, now);
+    Restart(sys_days(date) + timeOfDay, now);
 }
 
-void BoardClock::setTimeOfDay(seconds sinceMidnight, Instant now)
+void BoardClock::SetTimeOfDay(seconds sinceMidnight, Instant now)
 {
-    restart(floor<days>(at(now)) + sinceMidnight, now);
+    Restart(floor<days>(At(now)) + sinceMidnight, now);
 }
 
-void BoardClock::restart(CivilTime value, Instant now)
+void BoardClock::Restart(CivilTime value, Instant now)
 {
     m_base = value;
     m_anchor = now;

@@ -12,14 +12,14 @@ public:
 
     BoardClock(CivilTime start, Instant now);
 
-    CivilTime at(Instant now) const;
+    CivilTime At(Instant now) const;
     // Replaces the date and keeps the time of day running.
-    void setDate(std::chrono::year_month_day date, Instant now);
+    void SetDate(std::chrono::year_month_day date, Instant now);
     // Replaces the time of day and keeps the date.
-    void setTimeOfDay(std::chrono::seconds sinceMidnight, Instant now);
+    void SetTimeOfDay(std::chrono::seconds sinceMidnight, Instant now);
 
 private:
-    void restart(CivilTime value, Instant now);
+    void Restart(CivilTime value, Instant now);
 
     CivilTime m_base;
     Instant m_anchor;

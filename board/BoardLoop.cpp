@@ -59,80 +59,80 @@ public:
     {
     }
 
-    int run(int stopFd)
+    int Run(int stopFd)
     {
         for (;;) {
-            if (!readLine() || !answerMessages() || !writeDue())
+            if (!ReadLine() || !AnswerMessages() || !WriteDue())
                 return 1;
-            if (!Wait(m_pty.fd(), stopFd, m_blocked, nextWake()))
+            if (!Wait(m_pty.Fd(), stopFd, m_blocked, NextWake()))
                 return 0;
         }
     }
 
 private:
-    bool streaming() const { return m_options.streamRate >= 0; }
+    bool Streaming() const { return m_options.streamRate >= 0; }
 
-    bool readLine()
+    bool ReadLine()
     {
         char buffer[4096];
         for (;;) {
-            const ssize_t n = m_pty.readSome(buffer, sizeof buffer);
+            const ssize_t n = m_pty.ReadSome(buffer, sizeof buffer);
             if (n < 0) {
                 std::fprintf(stderr, "vantrelo-board: Could not read the line (%s)\n", std::strerror(errno));
                 return false;
             }
             if (n == 0)
                 return true;
-            m_framer.feed(buffer, std::size_t(n), Clock::now());
+            m_framer.Feed(buffer, std::size_t(n), Clock::now());
         }
     }
 
-    bool answerMessages()
+    bool AnswerMessages()
     {
-        const int baud = m_pty.baudRate();
-        auto message = m_framer.take(Clock::now(), MessageSilence(baud));
+        const int baud = m_pty.BaudRate();
+        auto message = m_framer.Take(Clock::now(), MessageSilence(baud));
         if (!message)
             return true;
-        if (streaming()) {
+        if (Streaming()) {
             // The stream starts with the first message and replaces the answers.
-            if (!m_stream.started())
-                m_stream.start(Clock::now());
+            if (!m_stream.Started())
+                m_stream.Start(Clock::now());
             return true;
         }
         if (m_options.silent)
             return true;
         std::string reply = BoardReply(m_state, *message, Clock::now());
-        const auto start = std::max(Clock::now(), m_framer.lastByteAt() + milliseconds(m_options.latencyMs)
+        const auto start = std::max(Clock::now(), m_framer.LastByteAt() + milliseconds(m_options.latencyMs)
                                                       + milliseconds(m_options.lateMs));
         // The baud rate is read again for every answer: the console may have changed it.
-        m_pacer.queue(std::move(reply), start, m_options.pace ? m_pty.baudRate() : 0);
+        m_pacer.Queue(std::move(reply), start, m_options.pace ? m_pty.BaudRate() : 0);
         return true;
     }
 
-    bool writeDue()
+    bool WriteDue()
     {
         m_blocked = false;
         const auto now = Clock::now();
-        for (std::string_view due = m_pacer.due(now); !due.empty(); due = m_pacer.due(now)) {
-            const ssize_t n = m_pty.writeSome(due.data(), due.size());
+        for (std::string_view due = m_pacer.Due(now); !due.empty(); due = m_pacer.Due(now)) {
+            const ssize_t n = m_pty.WriteSome(due.data(), due.size());
             if (n < 0)
-                return writeFailed();
-            m_pacer.taken(std::size_t(n));
+                return WriteFailed();
+            m_pacer.Taken(std::size_t(n));
             if (std::size_t(n) < due.size()) {
                 m_blocked = true;
                 return true;
             }
         }
-        for (std::int64_t due = m_stream.due(now); due > 0; due = m_stream.due(now)) {
+        for (std::int64_t due = m_stream.Due(now); due > 0; due = m_stream.Due(now)) {
             // Text made for a write the line took only in part is kept for the next.
             if (m_streamPending.empty())
-                m_streamPending = StreamText(m_stream.sent(), std::min<std::int64_t>(due, 65536),
+                m_streamPending = StreamText(m_stream.Sent(), std::min<std::int64_t>(due, 65536),
                                              m_options.streamLine);
             const std::size_t want = std::min<std::size_t>(m_streamPending.size(), std::size_t(due));
-            const ssize_t n = m_pty.writeSome(m_streamPending.data(), want);
+            const ssize_t n = m_pty.WriteSome(m_streamPending.data(), want);
             if (n < 0)
-                return writeFailed();
-            m_stream.taken(n);
+                return WriteFailed();
+            m_stream.Taken(n);
             m_streamPending.erase(0, std::size_t(n));
             if (std::size_t(n) < want) {
                 m_blocked = true;
@@ -142,18 +142,18 @@ private:
         return true;
     }
 
-    bool writeFailed()
+    bool WriteFailed()
     {
         std::fprintf(stderr, "vantrelo-board: Could not write to the line (%s)\n", std::strerror(errno));
         return false;
     }
 
-    std::optional<Clock::time_point> nextWake() const
+    std::optional<Clock::time_point> NextWake() const
     {
-        const auto messageEnd = m_framer.endsAt(MessageSilence(m_pty.baudRate()));
+        const auto messageEnd = m_framer.EndsAt(MessageSilence(m_pty.BaudRate()));
         if (m_blocked)
             return messageEnd;  // the output waits for room on the line, which wakes the poll
-        auto wake = Earliest(m_pacer.nextDueAt(), m_stream.nextDueAt());
+        auto wake = Earliest(m_pacer.NextDueAt(), m_stream.NextDueAt());
         if (wake)
             wake = std::max(*wake, Clock::now() + SliceInterval);
         return Earliest(wake, messageEnd);
@@ -173,5 +173,5 @@ private:
 
 int RunBoard(PtyEndpoint &pty, const BoardOptions &options, BoardState &state, int stopFd)
 {
-    return Board(pty, options, state).run(stopFd);
+    return Board(pty, options, state).Run(stopFd);
 }

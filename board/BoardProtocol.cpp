@@ -86,7 +86,7 @@ std::string SettingWriteReply(BoardState &state, std::string_view frame)
     const std::string_view data = frame.substr(5, 3);
     if (address == "0001")
         return data == "AA0" ? Line("Settings saved") : ErrorLine("bad data", frame);
-    bool *flag = state.flagAt(address);
+    bool *flag = state.FlagAt(address);
     if (!flag)
         return ErrorLine("unknown address", address);
     if (data != "010" && data != "000")
@@ -103,7 +103,7 @@ std::string SettingQueryReply(BoardState &state, std::string_view address)
         return AlarmQueryReply(address, state.alarmHour);
     if (address == "0101")
         return AlarmQueryReply(address, state.alarmMinute);
-    if (const bool *flag = state.flagAt(address))
+    if (const bool *flag = state.FlagAt(address))
         return FlagQueryReply(address, *flag);
     return ErrorLine("unknown address", address);
 }
@@ -130,7 +130,7 @@ std::string DateReply(BoardState &state, std::string_view frame, BoardClock::Ins
                               day(unsigned(DigitsValue(digits.substr(0, 2))))};
     if (!date.ok())
         return ErrorLine("bad date", frame);
-    state.clock.setDate(date, now);
+    state.clock.SetDate(date, now);
     return Line("Date " + DateText(state, now));
 }
 
@@ -142,7 +142,7 @@ std::string TimeReply(BoardState &state, std::string_view frame, BoardClock::Ins
     const long second = DigitsValue(digits.substr(4, 2));
     if (hour > 23 || minute > 59 || second > 59)
         return ErrorLine("bad time", frame);
-    state.clock.setTimeOfDay(hours(hour) + minutes(minute) + seconds(second), now);
+    state.clock.SetTimeOfDay(hours(hour) + minutes(minute) + seconds(second), now);
     return Line("Time " + TimeText(state, now));
 }
 
@@ -314,14 +314,14 @@ std::string BoardReply(BoardState &state, std::string_view message, BoardClock::
 
 std::string DateText(const BoardState &state, BoardClock::Instant now)
 {
-    const year_month_day date{floor<days>(state.clock.at(now))};
+    const year_month_day date{floor<days>(state.clock.At(now))};
     return TwoDigits(unsigned(date.day())) + "/" + TwoDigits(unsigned(date.month())) + "/"
            + TwoDigits(int(date.year()) % 100);
 }
 
 std::string TimeText(const BoardState &state, BoardClock::Instant now)
 {
-    const BoardClock::CivilTime current = state.clock.at(now);
+    const BoardClock::CivilTime current = state.clock.At(now);
     const hh_mm_ss<seconds> time{current - floor<days>(current)};
     return TwoDigits(time.hours().count()) + ":" + TwoDigits(time.minutes().count()) + ":"
            + TwoDigits(long(time.seconds().count()));

@@ -1,6 +1,6 @@
 #include "board/BoardState.h"
 
-bool *BoardState::flagAt(std::string_view address)
+bool *BoardState::FlagAt(std::string_view address)
 {
     if (address == "0050")
         return &flags[0];

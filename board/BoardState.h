@@ -26,7 +26,7 @@ struct BoardState {
 
     // The flag stored at a setting address, or nullptr when the address holds no
     // flag. The alarm's on flag (0102) is one of them.
-    bool *flagAt(std::string_view address);
+    bool *FlagAt(std::string_view address);
 };
 
 const char *DirectionName(Direction direction);

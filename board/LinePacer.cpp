@@ -11,7 +11,7 @@ nanoseconds CharacterTime(int baud)
     return nanoseconds(10'000'000'000LL / baud);
 }
 
-void LinePacer::queue(std::string bytes, Instant start, int baud)
+void LinePacer::Queue(std::string bytes, Instant start, int baud)
 {
     if (bytes.empty())
         return;
@@ -20,7 +20,7 @@ void LinePacer::queue(std::string bytes, Instant start, int baud)
     m_chunks.push_back(Chunk{std::move(bytes), start, CharacterTime(baud)});
 }
 
-std::string_view LinePacer::due(Instant now) const
+std::string_view LinePacer::Due(Instant now) const
 {
     if (m_chunks.empty())
         return {};
@@ -38,7 +38,7 @@ std::string_view LinePacer::due(Instant now) const
     return std::string_view(chunk.bytes).substr(chunk.sent, arrived - chunk.sent);
 }
 
-void LinePacer::taken(std::size_t count)
+void LinePacer::Taken(std::size_t count)
 {
     if (m_chunks.empty())
         return;
@@ -48,7 +48,7 @@ void LinePacer::taken(std::size_t count)
         m_chunks.pop_front();
 }
 
-std::optional<LinePacer::Instant> LinePacer::nextDueAt() const
+std::optional<LinePacer::Instant> LinePacer::NextDueAt() const
 {
     if (m_chunks.empty())
         return std::nullopt;

@@ -16,14 +16,14 @@ public:
 
     // Queues an answer whose first character starts at `start` (or when the answer
     // before it has gone out, if later). Baud 0 sends it all at once.
-    void queue(std::string bytes, Instant start, int baud);
-    bool empty() const { return m_chunks.empty(); }
+    void Queue(std::string bytes, Instant start, int baud);
+    bool Empty() const { return m_chunks.empty(); }
     // The bytes due by `now` that have not been taken yet, in order.
-    std::string_view due(Instant now) const;
+    std::string_view Due(Instant now) const;
     // Marks the first `count` bytes of due() as written.
-    void taken(std::size_t count);
+    void Taken(std::size_t count);
     // When the next byte falls due (nothing when the queue is empty).
-    std::optional<Instant> nextDueAt() const;
+    std::optional<Instant> NextDueAt() const;
 
 private:
     struct Chunk {

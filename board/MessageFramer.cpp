@@ -2,7 +2,7 @@
 
 using namespace std::chrono;
 
-void MessageFramer::feed(const char *bytes, std::size_t count, Instant now)
+void MessageFramer::Feed(const char *bytes, std::size_t count, Instant now)
 {
     if (count == 0)
         return;
@@ -10,7 +10,7 @@ void MessageFramer::feed(const char *bytes, std::size_t count, Instant now)
     m_lastByte = now;
 }
 
-std::optional<std::string> MessageFramer::take(Instant now, Duration silence)
+std::optional<std::string> MessageFramer::Take(Instant now, Duration silence)
 {
     if (m_pending.empty())
         return std::nullopt;
@@ -21,7 +21,7 @@ std::optional<std::string> MessageFramer::take(Instant now, Duration silence)
     return message;
 }
 
-std::optional<MessageFramer::Instant> MessageFramer::endsAt(Duration silence) const
+std::optional<MessageFramer::Instant> MessageFramer::EndsAt(Duration silence) const
 {
     if (m_pending.empty())
         return std::nullopt;

@@ -16,13 +16,13 @@ public:
     // A message that keeps growing without a pause is cut at this length.
     static constexpr std::size_t MaxMessage = 4096;
 
-    void feed(const char *bytes, std::size_t count, Instant now);
+    void Feed(const char *bytes, std::size_t count, Instant now);
     // The message, once `silence` has passed since its last byte.
-    std::optional<std::string> take(Instant now, Duration silence);
+    std::optional<std::string> Take(Instant now, Duration silence);
     // When the message being received ends if nothing more comes.
-    std::optional<Instant> endsAt(Duration silence) const;
+    std::optional<Instant> EndsAt(Duration silence) const;
     // When its last byte came (meaningful while a message is pending or just taken).
-    Instant lastByteAt() const { return m_lastByte; }
+    Instant LastByteAt() const { return m_lastByte; }
 
 private:
     std::string m_pending;

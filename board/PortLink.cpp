@@ -44,7 +44,7 @@ std::string BoardPortLinkFolder()
     return base + "/vantrelo/ports";
 }
 
-bool PortLink::create(int port, const std::string &target, std::string &error)
+bool PortLink::Create(int port, const std::string &target, std::string &error)
 {
     const std::string name = "com" + std::to_string(port);
     const std::string folder = BoardPortLinkFolder();
@@ -65,7 +65,7 @@ bool PortLink::create(int port, const std::string &target, std::string &error)
     return true;
 }
 
-void PortLink::remove()
+void PortLink::Remove()
 {
     if (m_path.empty())
         return;

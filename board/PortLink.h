@@ -12,16 +12,16 @@ std::string BoardPortLinkFolder();
 class PortLink {
 public:
     PortLink() = default;
-    ~PortLink() { remove(); }
+    ~PortLink() { Remove(); }
     PortLink(const PortLink &) = delete;
     PortLink &operator=(const PortLink &) = delete;
 
     // Creates the folder when missing and the link. On failure returns false with a
     // "Could not link comN (...)" text in `error`.
-    bool create(int port, const std::string &target, std::string &error);
+    bool Create(int port, const std::string &target, std::string &error);
     // Removes the link if it is still the one this object made.
-    void remove();
-    const std::string &path() const { return m_path; }
+    void Remove();
+    const std::string &Path() const { return m_path; }
 
 private:
     std::string m_path;

@@ -24,7 +24,7 @@ PtyEndpoint::~PtyEndpoint()
         ::close(m_master);
 }
 
-bool PtyEndpoint::open(std::string &error)
+bool PtyEndpoint::Open(std::string &error)
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY);
     if (m_master < 0) {
@@ -63,7 +63,7 @@ bool PtyEndpoint::open(std::string &error)
     return true;
 }
 
-int PtyEndpoint::baudRate() const
+int PtyEndpoint::BaudRate() const
 {
     // On the board's end tcgetattr reports the settings of the console's end.
     termios settings{};
@@ -72,7 +72,7 @@ int PtyEndpoint::baudRate() const
     return BaudFromSpeed(cfgetospeed(&settings));
 }
 
-ssize_t PtyEndpoint::readSome(char *buffer, std::size_t size)
+ssize_t PtyEndpoint::ReadSome(char *buffer, std::size_t size)
 {
     for (;;) {
         const ssize_t n = ::read(m_master, buffer, size);
@@ -84,7 +84,7 @@ ssize_t PtyEndpoint::readSome(char *buffer, std::size_t size)
     }
 }
 
-ssize_t PtyEndpoint::writeSome(const char *bytes, std::size_t size)
+ssize_t PtyEndpoint::WriteSome(const char *bytes, std::size_t size)
 {
     for (;;) {
         const ssize_t n = ::write(m_master, bytes, size);

@@ -15,16 +15,16 @@ public:
 
     // Opens a new pseudo-terminal with its console end raw at 9600 baud. On failure
     // returns false with a "Could not ..." text in `error`.
-    bool open(std::string &error);
+    bool Open(std::string &error);
 
-    const std::string &devicePath() const { return m_devicePath; }
-    int fd() const { return m_master; }
+    const std::string &DevicePath() const { return m_devicePath; }
+    int Fd() const { return m_master; }
     // The baud rate the console has set on its end (0 when it is not a known rate).
-    int baudRate() const;
+    int BaudRate() const;
 
     // Non-blocking: the bytes read or written, 0 when none could be, -1 on error.
-    ssize_t readSome(char *buffer, std::size_t size);
-    ssize_t writeSome(const char *bytes, std::size_t size);
+    ssize_t ReadSome(char *buffer, std::size_t size);
+    ssize_t WriteSome(const char *bytes, std::size_t size);
 
 private:
     int m_master = -1;

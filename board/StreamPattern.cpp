@@ -50,15 +50,15 @@ StreamSchedule::StreamSchedule(std::int64_t bytesPerSecond, std::int64_t total)
 {
 }
 
-void StreamSchedule::start(Instant now)
+void StreamSchedule::Start(Instant now)
 {
     m_started = true;
     m_start = now;
 }
 
-std::int64_t StreamSchedule::due(Instant now) const
+std::int64_t StreamSchedule::Due(Instant now) const
 {
-    if (!m_started || finished())
+    if (!m_started || Finished())
         return 0;
     std::int64_t allowed = m_total >= 0 ? m_total : INT64_MAX;
     if (m_rate > 0) {
@@ -68,9 +68,9 @@ std::int64_t StreamSchedule::due(Instant now) const
     return std::max<std::int64_t>(0, allowed - m_sent);
 }
 
-std::optional<StreamSchedule::Instant> StreamSchedule::nextDueAt() const
+std::optional<StreamSchedule::Instant> StreamSchedule::NextDueAt() const
 {
-    if (!m_started || finished())
+    if (!m_started || Finished())
         return std::nullopt;
     if (m_rate <= 0)
         return m_start;

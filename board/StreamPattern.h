@@ -23,15 +23,15 @@ public:
     using Instant = std::chrono::steady_clock::time_point;
 
     StreamSchedule(std::int64_t bytesPerSecond, std::int64_t total);
-    void start(Instant now);
-    bool started() const { return m_started; }
-    bool finished() const { return m_total >= 0 && m_sent >= m_total; }
-    std::int64_t sent() const { return m_sent; }
+    void Start(Instant now);
+    bool Started() const { return m_started; }
+    bool Finished() const { return m_total >= 0 && m_sent >= m_total; }
+    std::int64_t Sent() const { return m_sent; }
     // How many bytes are due by `now` and not sent yet.
-    std::int64_t due(Instant now) const;
-    void taken(std::int64_t count) { m_sent += count; }
+    std::int64_t Due(Instant now) const;
+    void Taken(std::int64_t count) { m_sent += count; }
     // When the next byte falls due (nothing before the start or after the end).
-    std::optional<Instant> nextDueAt() const;
+    std::optional<Instant> NextDueAt() const;
 
 private:
     std::int64_t m_rate;

@@ -58,20 +58,20 @@ int main(int argc, char **argv)
     }
 
     PtyEndpoint pty;
-    if (!pty.open(error)) {
+    if (!pty.Open(error)) {
         std::fprintf(stderr, "vantrelo-board: %s\n", error.c_str());
         return 1;
     }
     PortLink link;
-    if (options->port > 0 && !link.create(options->port, pty.devicePath(), error)) {
+    if (options->port > 0 && !link.Create(options->port, pty.DevicePath(), error)) {
         std::fprintf(stderr, "vantrelo-board: %s\n", error.c_str());
         return 1;
     }
 
     // The first line is for programs that start the board: the device to open.
-    std::printf("vantrelo-board: %s\n", pty.devicePath().c_str());
+    std::printf("vantrelo-board: %s\n", pty.DevicePath().c_str());
     if (options->port > 0)
-        std::printf("vantrelo-board: linked as com%d (%s)\n", options->port, link.path().c_str());
+        std::printf("vantrelo-board: linked as com%d (%s)\n", options->port, link.Path().c_str());
     std::fflush(stdout);
 
     BoardState state(HostLocalTime(), std::chrono::steady_clock::now());

@@ -6,7 +6,7 @@ constexpr char ErrorFlag = '\0';
 constexpr char BadByte = '?';
 } // namespace
 
-void ParityMarkDecoder::decode(std::string_view raw, std::string &out)
+void ParityMarkDecoder::Decode(std::string_view raw, std::string &out)
 {
     size_t at = 0;
     while (at < raw.size()) {

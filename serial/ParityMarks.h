@@ -11,9 +11,9 @@
 class ParityMarkDecoder {
 public:
     // Appends the decoded bytes of `raw` to `out`.
-    void decode(std::string_view raw, std::string &out);
+    void Decode(std::string_view raw, std::string &out);
     // Forgets a mark left incomplete (the line was closed or hung up).
-    void reset() { m_state = State::Plain; }
+    void Reset() { m_state = State::Plain; }
 
 private:
     enum class State { Plain, AfterMark, AfterErrorMark };

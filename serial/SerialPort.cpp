@@ -65,26 +65,26 @@ struct SerialPort::Impl {
     bool announced = false;
     bool busy = false;
 
-    bool isOpen() const { return line != nullptr; }
+    bool IsOpen() const { return line != nullptr; }
 
-    void markHungUp()
+    void MarkHungUp()
     {
         hungUp = true;
         if (notifier)
             notifier->setEnabled(false);
     }
 
-    void watchInput()
+    void WatchInput()
     {
         if (!QCoreApplication::instance())
             return;
         notifier = std::make_unique<QSocketNotifier>(line->Fd(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { drainKernel(true); });
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { DrainKernel(true); });
     }
 
     // The notifier rests while the own buffer is (nearly) full and wakes once it is
     // taken; it rests too while the program, told of arrivals, polls a calm line.
-    void updateWatch()
+    void UpdateWatch()
     {
         if (notifier && !hungUp)
             notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
@@ -92,12 +92,12 @@ struct SerialPort::Impl {
 
     // A use by the program that leaves nothing waiting ends a burst: the next
     // arrival is announced again.
-    void afterProgramUse()
+    void AfterProgramUse()
     {
         if (received.Empty() && (announced || busy)) {
             announced = false;
             busy = false;
-            updateWatch();
+            UpdateWatch();
         }
     }
 
@@ -105,37 +105,37 @@ struct SerialPort::Impl {
     // of its own and tells at once; a refill inside a call (a write waiting for room,
     // a pause asking for the count) tells once the event loop runs again, so the
     // handler never runs inside a use of the component.
-    void announceArrival(bool fromEventLoop)
+    void AnnounceArrival(bool fromEventLoop)
     {
         if (!arrivalHandler)
             return;
         if (fromEventLoop) {
-            announce();
+            Announce();
             return;
         }
         if (notifier) {
             QMetaObject::invokeMethod(
                 notifier.get(), [this] {
                     if ((!received.Empty() || hungUp) && arrivalHandler)
-                        announce();
+                        Announce();
                 },
                 Qt::QueuedConnection);
         }
     }
 
-    void announce()
+    void Announce()
     {
         announced = true;
-        updateWatch();
+        UpdateWatch();
         arrivalHandler();
     }
 
     // Moves what the kernel holds into the own buffer, at most RefillLimit and never
     // more than the buffer has room for. After a hang-up it does nothing at all, so
     // a poll on a dead line makes no system calls.
-    void drainKernel(bool fromEventLoop)
+    void DrainKernel(bool fromEventLoop)
     {
-        if (!isOpen() || hungUp)
+        if (!IsOpen() || hungUp)
             return;
         lastRefill = Clock::now();
         callsSinceClock = 0;
@@ -157,35 +157,35 @@ struct SerialPort::Impl {
             if (n < 0 && errno == EAGAIN)
                 break;
             // 0 (the other end is gone) or an error: either way the line is dead.
-            markHungUp();
+            MarkHungUp();
             lost = true;
             break;
         }
         busy = busy || taken >= BusyRefill;
-        updateWatch();
+        UpdateWatch();
         // A hang-up is told like an arrival: the program polls, and finds it out.
         if ((wasEmpty && !received.Empty()) || lost)
-            announceArrival(fromEventLoop);
+            AnnounceArrival(fromEventLoop);
     }
 
     // Asking for the count looks at the clock every time, so that what arrived while
     // the thread was busy is counted; taking characters looks only every so often.
-    void refillWhenDue(bool everyCall)
+    void RefillWhenDue(bool everyCall)
     {
         if (received.Empty()) {
-            drainKernel(false);
+            DrainKernel(false);
             return;
         }
         if (!everyCall && ++callsSinceClock < ClockEvery)
             return;
         callsSinceClock = 0;
         if (Clock::now() - lastRefill >= RefillInterval)
-            drainKernel(false);
+            DrainKernel(false);
     }
 
-    SerialCode open()
+    SerialCode Open()
     {
-        if (isOpen())
+        if (IsOpen())
             return SerialCodes::PortAlreadyOpen;
         const std::string path =
             devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
@@ -199,13 +199,13 @@ struct SerialPort::Impl {
         announced = busy = false;
         received.Release();
         lastRefill = Clock::time_point{};
-        watchInput();
+        WatchInput();
         return SerialCodes::Ok;
     }
 
-    SerialCode close()
+    SerialCode Close()
     {
-        if (!isOpen())
+        if (!IsOpen())
             return SerialCodes::PortAlreadyClosed;
         notifier.reset();
         line.reset();
@@ -215,7 +215,7 @@ struct SerialPort::Impl {
     }
 
     // Waits for room on the line (or input to take) for up to `left`.
-    SerialCode waitForRoom(Clock::duration left)
+    SerialCode WaitForRoom(Clock::duration left)
     {
         pollfd p{line->Fd(), POLLOUT | POLLIN, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
@@ -223,15 +223,15 @@ struct SerialPort::Impl {
         if (r < 0 && errno != EINTR)
             return SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
         if (r > 0 && (p.revents & POLLHUP)) {
-            markHungUp();
+            MarkHungUp();
             return SerialCodes::LineHungUp;
         }
         return SerialCodes::Ok;
     }
 
-    SerialCode write(const std::string &bytes)
+    SerialCode Write(const std::string &bytes)
     {
-        if (!isOpen())
+        if (!IsOpen())
             return SerialCodes::PortNotOpen;
         if (hungUp)
             return SerialCodes::LineHungUp;
@@ -249,18 +249,18 @@ struct SerialPort::Impl {
             if (n < 0 && errno != EAGAIN) {
                 const SerialCode code = SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
                 if (code == SerialCodes::LineHungUp)
-                    markHungUp();
+                    MarkHungUp();
                 return code;
             }
             // No room: take what the board sent meanwhile, so that a board that
             // echoes and waits for us to read cannot stall the line.
-            drainKernel(false);
+            DrainKernel(false);
             if (hungUp)
                 return SerialCodes::LineHungUp;
             const Clock::duration waited = Clock::now() - lastProgress;
             if (waited >= WriteStallLimit)
                 return SerialCodes::WriteTimedOut;
-            if (const SerialCode code = waitForRoom(WriteStallLimit - waited))
+            if (const SerialCode code = WaitForRoom(WriteStallLimit - waited))
                 return code;
         }
         return SerialCodes::Ok;
@@ -271,7 +271,7 @@ SerialPort::SerialPort() : d(std::make_unique<Impl>()) {}
 
 SerialPort::~SerialPort()
 {
-    d->close();
+    d->Close();
 }
 
 std::int16_t SerialPort::CommPort() const
@@ -281,7 +281,7 @@ std::int16_t SerialPort::CommPort() const
 
 SerialCode SerialPort::SetCommPort(std::int16_t port)
 {
-    if (d->isOpen())
+    if (d->IsOpen())
         return SerialCodes::NotWhileOpen;
     if (port <= 0)
         return SerialCodes::InvalidValue;
@@ -296,7 +296,7 @@ const std::string &SerialPort::DevicePath() const
 
 SerialCode SerialPort::SetDevicePath(const std::string &path)
 {
-    if (d->isOpen())
+    if (d->IsOpen())
         return SerialCodes::NotWhileOpen;
     d->devicePath = path;
     return SerialCodes::Ok;
@@ -313,7 +313,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     if (!parsed)
         return SerialCodes::InvalidValue;
     // While closed any parsed text is taken; the line judges it at the next open.
-    if (d->isOpen()) {
+    if (d->IsOpen()) {
         if (d->hungUp)
             return SerialCodes::LineHungUp;
         if (const SerialCode code = d->line->Apply(*parsed))
@@ -326,22 +326,22 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
 
 bool SerialPort::PortOpen() const
 {
-    return d->isOpen();
+    return d->IsOpen();
 }
 
 SerialCode SerialPort::SetPortOpen(bool open)
 {
-    return open ? d->open() : d->close();
+    return open ? d->Open() : d->Close();
 }
 
 SerialCode SerialPort::SetOutput(const std::string &bytes)
 {
-    return d->write(bytes);
+    return d->Write(bytes);
 }
 
 SerialCode SerialPort::Input(std::string &out)
 {
-    if (!d->isOpen()) {
+    if (!d->IsOpen()) {
         out.clear();
         return SerialCodes::PortNotOpen;
     }
@@ -351,14 +351,14 @@ SerialCode SerialPort::Input(std::string &out)
     // A take of many characters looks at the clock each time: a poll working through
     // a full buffer keeps the line flowing meanwhile.
     if (d->received.Size() < wanted)
-        d->drainKernel(false);
+        d->DrainKernel(false);
     else
-        d->refillWhenDue(wanted > 1);
+        d->RefillWhenDue(wanted > 1);
     const bool wasFull = d->received.Room() < WatchRoom;
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
     if (wasFull)
-        d->updateWatch();
-    d->afterProgramUse();
+        d->UpdateWatch();
+    d->AfterProgramUse();
     return SerialCodes::Ok;
 }
 
@@ -377,10 +377,10 @@ SerialCode SerialPort::SetInputLen(std::int16_t count)
 
 std::int16_t SerialPort::InBufferCount()
 {
-    if (!d->isOpen())
+    if (!d->IsOpen())
         return 0;
-    d->refillWhenDue(true);
-    d->afterProgramUse();
+    d->RefillWhenDue(true);
+    d->AfterProgramUse();
     return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 
@@ -396,5 +396,5 @@ void SerialPort::SetArrivalHandler(std::function<void()> handler)
 
 bool SerialPort::HungUp() const
 {
-    return d->isOpen() && d->hungUp;
+    return d->IsOpen() && d->hungUp;
 }

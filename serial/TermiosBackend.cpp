@@ -37,7 +37,7 @@ ssize_t TermiosBackend::Read(char *buffer, size_t size)
         if (n <= 0)
             return n;
         m_decoded.clear();
-        m_decoder.decode(std::string_view(m_raw.data(), size_t(n)), m_decoded);
+        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_decoded);
         // A piece that ends inside a mark may give nothing yet: that is no end of line.
         if (!m_decoded.empty()) {
             std::memcpy(buffer, m_decoded.data(), m_decoded.size());
@@ -57,7 +57,7 @@ SerialCode TermiosBackend::Apply(const LineSettings &settings)
         return code;
     const bool marked = LineMarksReceivedBytes(settings);
     if (marked != m_marked)
-        m_decoder.reset();
+        m_decoder.Reset();
     m_marked = marked;
     return SerialCodes::Ok;
 }

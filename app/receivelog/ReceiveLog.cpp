@@ -72,28 +72,28 @@ ReceiveLog::ReceiveLog(QWidget *parent)
     d->logMark->hide();
     connect(&d->logFile, &ReceiveLogFile::Failed, this, &ReceiveLog::OnLoggingFailed);
 
-    rebuildGlyphs();
+    RebuildGlyphs();
 }
 
 ReceiveLog::~ReceiveLog() = default;
 
-void ReceiveLog::append(QByteArrayView bytes)
+void ReceiveLog::Append(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    const qint64 oldSize = d->store.size();
-    const qint64 oldLines = d->store.lineCount();
-    d->store.append(bytes);
-    d->layout.appended(d->store, oldSize, oldLines);
+    const qint64 oldSize = d->store.Size();
+    const qint64 oldLines = d->store.LineCount();
+    d->store.Append(bytes);
+    d->layout.Appended(d->store, oldSize, oldLines);
     d->stamps.Appended(d->store, QDateTime::currentMSecsSinceEpoch());
     d->logFile.Write(bytes);
     if (d->atEnd)
-        d->topRow = maxTopRow();
-    syncScrollBar();
+        d->topRow = MaxTopRow();
+    SyncScrollBar();
     // Only the open line and what follows it changed.
     const qint64 firstChanged =
-        d->hexView ? oldSize / ReceiveLogHex::BytesPerRow : d->layout.firstRowOfLine(d->store, oldLines - 1);
-    if (firstChanged <= d->topRow + pageRows())
+        d->hexView ? oldSize / ReceiveLogHex::BytesPerRow : d->layout.FirstRowOfLine(d->store, oldLines - 1);
+    if (firstChanged <= d->topRow + PageRows())
         viewport()->update();
 
     if (QAccessible::isActive()) {
@@ -103,104 +103,104 @@ void ReceiveLog::append(QByteArrayView bytes)
     }
 }
 
-void ReceiveLog::clear()
+void ReceiveLog::Clear()
 {
-    d->store.clear();
-    d->layout.clear();
+    d->store.Clear();
+    d->layout.Clear();
     d->stamps.Clear();
     d->findJob.reset();
     d->topRow = 0;
     d->atEnd = true;
     d->anchor = d->position = 0;
     d->selecting = false;
-    syncScrollBar();
+    SyncScrollBar();
     viewport()->update();
     if (d->findBar->isVisible())
         StartCount();
 }
 
-QByteArray ReceiveLog::text() const { return d->store.text(); }
-qsizetype ReceiveLog::size() const { return d->store.size(); }
-QByteArray ReceiveLog::textRange(qsizetype from, qsizetype to) const { return d->store.bytes(from, to); }
-qsizetype ReceiveLog::selectionStart() const { return std::min(d->anchor, d->position); }
-qsizetype ReceiveLog::selectionEnd() const { return std::max(d->anchor, d->position); }
-QByteArray ReceiveLog::selectedText() const { return d->store.bytes(selectionStart(), selectionEnd()); }
+QByteArray ReceiveLog::Text() const { return d->store.Text(); }
+qsizetype ReceiveLog::Size() const { return d->store.Size(); }
+QByteArray ReceiveLog::TextRange(qsizetype from, qsizetype to) const { return d->store.Bytes(from, to); }
+qsizetype ReceiveLog::SelectionStart() const { return std::min(d->anchor, d->position); }
+qsizetype ReceiveLog::SelectionEnd() const { return std::max(d->anchor, d->position); }
+QByteArray ReceiveLog::SelectedText() const { return d->store.Bytes(SelectionStart(), SelectionEnd()); }
 
-void ReceiveLog::setSelection(qsizetype anchor, qsizetype position)
+void ReceiveLog::SetSelection(qsizetype anchor, qsizetype position)
 {
-    d->anchor = std::clamp<qint64>(anchor, 0, d->store.size());
-    d->position = std::clamp<qint64>(position, 0, d->store.size());
+    d->anchor = std::clamp<qint64>(anchor, 0, d->store.Size());
+    d->position = std::clamp<qint64>(position, 0, d->store.Size());
     viewport()->update();
 }
 
-void ReceiveLog::selectAll() { setSelection(0, d->store.size()); }
+void ReceiveLog::SelectAll() { SetSelection(0, d->store.Size()); }
 
-void ReceiveLog::copy() const
+void ReceiveLog::Copy() const
 {
-    if (!hasSelection())
+    if (!HasSelection())
         return;
-    QGuiApplication::clipboard()->setText(d->hexView ? ReceiveLogHex::Dump(selectionStart(), selectedText())
-                                                     : QString::fromLatin1(selectedText()));
+    QGuiApplication::clipboard()->setText(d->hexView ? ReceiveLogHex::Dump(SelectionStart(), SelectedText())
+                                                     : QString::fromLatin1(SelectedText()));
 }
 
-bool ReceiveLog::saveTo(const QString &path, QString *error) const
+bool ReceiveLog::SaveTo(const QString &path, QString *error) const
 {
     QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && d->store.writeTo(file) && file.commit();
+    const bool ok = file.open(QIODevice::WriteOnly) && d->store.WriteTo(file) && file.commit();
     if (!ok && error)
         *error = tr("Could not save the log to %1 (%2)").arg(path, file.errorString());
     return ok;
 }
 
-void ReceiveLog::saveAs()
+void ReceiveLog::SaveAs()
 {
     const QString path = QFileDialog::getSaveFileName(this, tr("Save As"), QString(),
                                                       tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     QString error;
-    if (!saveTo(path, &error))
+    if (!SaveTo(path, &error))
         QMessageBox::warning(this, tr("Save As"), error);
 }
 
-qint64 ReceiveLog::lineCount() const { return d->store.lineCount(); }
-qint64 ReceiveLog::rowCount() const { return TotalRows(); }
-qint64 ReceiveLog::topRow() const { return d->topRow; }
-bool ReceiveLog::isAtEnd() const { return d->topRow >= maxTopRow(); }
-qsizetype ReceiveLog::topOffset() const { return RowStartOffset(d->topRow); }
+qint64 ReceiveLog::LineCount() const { return d->store.LineCount(); }
+qint64 ReceiveLog::RowCount() const { return TotalRows(); }
+qint64 ReceiveLog::TopRow() const { return d->topRow; }
+bool ReceiveLog::IsAtEnd() const { return d->topRow >= MaxTopRow(); }
+qsizetype ReceiveLog::TopOffset() const { return RowStartOffset(d->topRow); }
 
 qint64 ReceiveLog::TotalRows() const
 {
     if (d->hexView)
-        return std::max<qint64>(1, (d->store.size() + ReceiveLogHex::BytesPerRow - 1) / ReceiveLogHex::BytesPerRow);
-    return d->layout.rowCount();
+        return std::max<qint64>(1, (d->store.Size() + ReceiveLogHex::BytesPerRow - 1) / ReceiveLogHex::BytesPerRow);
+    return d->layout.RowCount();
 }
 
 qint64 ReceiveLog::RowOfOffset(qint64 offset) const
 {
     if (d->hexView)
         return std::min(offset / ReceiveLogHex::BytesPerRow, TotalRows() - 1);
-    return d->layout.rowOfOffset(d->store, offset);
+    return d->layout.RowOfOffset(d->store, offset);
 }
 
 qint64 ReceiveLog::RowStartOffset(qint64 row) const
 {
     if (d->hexView)
-        return std::min(row * ReceiveLogHex::BytesPerRow, d->store.size());
-    const ReceiveLogLayout::Row at = d->layout.rowAt(d->store, row);
-    return d->layout.rowStart(d->store, at.line, at.rowInLine);
+        return std::min(row * ReceiveLogHex::BytesPerRow, d->store.Size());
+    const ReceiveLogLayout::Row at = d->layout.RowAt(d->store, row);
+    return d->layout.RowStart(d->store, at.line, at.rowInLine);
 }
 
 int ReceiveLog::TextLeft() const { return SideMargin + d->gutter; }
 
-qsizetype ReceiveLog::offsetAt(QPointF viewportPosition) const
+qsizetype ReceiveLog::OffsetAt(QPointF viewportPosition) const
 {
     const qint64 row =
-        d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->currentRowHeight()));
+        d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->CurrentRowHeight()));
     if (row < 0)
         return 0;
     if (row >= TotalRows())
-        return d->store.size();
+        return d->store.Size();
     if (d->hexView) {
         using namespace ReceiveLogHex;
         const double column = (viewportPosition.x() - SideMargin + horizontalScrollBar()->value()) / d->hexCell;
@@ -208,7 +208,7 @@ qsizetype ReceiveLog::offsetAt(QPointF viewportPosition) const
                            ? column - TextColumn + 0.5
                            : (column - 9.5 - (column >= HexColumn(8) - 0.5 ? 1 : 0)) / 3 + 0.5;
         index = std::clamp(std::floor(index), 0.0, double(BytesPerRow));
-        return std::min(row * BytesPerRow + qint64(index), d->store.size());
+        return std::min(row * BytesPerRow + qint64(index), d->store.Size());
     }
     const double target = (viewportPosition.x() - TextLeft()) * 64;
     qint64 offset = 0;
@@ -216,7 +216,7 @@ qsizetype ReceiveLog::offsetAt(QPointF viewportPosition) const
         double x = 0;
         offset = span.to;
         for (qint64 p = span.from; p < span.to; ++p) {
-            const quint32 advance = d->layout.advance(d->store.at(p));
+            const quint32 advance = d->layout.Advance(d->store.At(p));
             if (target < x + advance / 2.0) {
                 offset = p;
                 break;
@@ -228,10 +228,10 @@ qsizetype ReceiveLog::offsetAt(QPointF viewportPosition) const
     return offset;
 }
 
-void ReceiveLog::rebuildGlyphs()
+void ReceiveLog::RebuildGlyphs()
 {
-    const qint64 top = topOffset();
-    d->glyphs.build(font());
+    const qint64 top = TopOffset();
+    d->glyphs.Build(font());
     const QFontMetrics metrics(font());
     d->rowHeight = std::max(1, metrics.lineSpacing());
     d->ascent = metrics.ascent();
@@ -242,51 +242,51 @@ void ReceiveLog::rebuildGlyphs()
     d->hexCell = std::max(1, hexMetrics.horizontalAdvance(QLatin1Char('0')));
     d->hexRowHeight = std::max(1, hexMetrics.lineSpacing());
     d->hexAscent = hexMetrics.ascent();
-    const size_t lists = d->glyphs.fonts().size() * 2;
+    const size_t lists = d->glyphs.Fonts().size() * 2;
     d->rowGlyphs.assign(lists, {});
     d->rowPositions.assign(lists, {});
     d->gutter = d->stampsShown ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * SideMargin : 0;
-    d->layout.reset(d->store, d->glyphs.advances(),
-                    bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.widestAdvance()));
-    setTopRow(d->atEnd ? maxTopRow() : RowOfOffset(top));
+    d->layout.Reset(d->store, d->glyphs.Advances(),
+                    bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.WidestAdvance()));
+    SetTopRow(d->atEnd ? MaxTopRow() : RowOfOffset(top));
 }
 
-void ReceiveLog::rewrap()
+void ReceiveLog::Rewrap()
 {
-    const quint64 band = bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.widestAdvance());
-    if (band != d->layout.band()) {
-        const qint64 top = topOffset();
-        d->layout.setBand(d->store, band);
+    const quint64 band = bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.WidestAdvance());
+    if (band != d->layout.Band()) {
+        const qint64 top = TopOffset();
+        d->layout.SetBand(d->store, band);
         if (!d->hexView)
             d->topRow = RowOfOffset(top);
     }
-    setTopRow(d->atEnd ? maxTopRow() : d->topRow);
+    SetTopRow(d->atEnd ? MaxTopRow() : d->topRow);
 }
 
-qint64 ReceiveLog::pageRows() const
+qint64 ReceiveLog::PageRows() const
 {
-    return std::max(1, (viewport()->height() - TopMargin) / d->currentRowHeight());
+    return std::max(1, (viewport()->height() - TopMargin) / d->CurrentRowHeight());
 }
 
-qint64 ReceiveLog::maxTopRow() const { return std::max<qint64>(0, TotalRows() - pageRows()); }
+qint64 ReceiveLog::MaxTopRow() const { return std::max<qint64>(0, TotalRows() - PageRows()); }
 
-void ReceiveLog::setTopRow(qint64 row)
+void ReceiveLog::SetTopRow(qint64 row)
 {
-    const qint64 maxTop = maxTopRow();
+    const qint64 maxTop = MaxTopRow();
     d->topRow = std::clamp<qint64>(row, 0, maxTop);
     d->atEnd = d->topRow >= maxTop;
-    syncScrollBar();
+    SyncScrollBar();
     viewport()->update();
 }
 
-void ReceiveLog::syncScrollBar()
+void ReceiveLog::SyncScrollBar()
 {
-    const qint64 maxTop = maxTopRow();
+    const qint64 maxTop = MaxTopRow();
     d->rowsPerStep = maxTop / INT_MAX + 1;
     QScrollBar *bar = verticalScrollBar();
     d->syncingScrollBar = true;
     bar->setRange(0, int(maxTop / d->rowsPerStep));
-    bar->setPageStep(int(std::max<qint64>(1, pageRows() / d->rowsPerStep)));
+    bar->setPageStep(int(std::max<qint64>(1, PageRows() / d->rowsPerStep)));
     bar->setSingleStep(1);
     bar->setValue(int(d->topRow / d->rowsPerStep));
     d->syncingScrollBar = false;
@@ -297,7 +297,7 @@ void ReceiveLog::scrollContentsBy(int, int)
     if (d->syncingScrollBar)
         return;
     const QScrollBar *bar = verticalScrollBar();
-    const qint64 maxTop = maxTopRow();
+    const qint64 maxTop = MaxTopRow();
     d->topRow = bar->value() >= bar->maximum() ? maxTop : std::min(qint64(bar->value()) * d->rowsPerStep, maxTop);
     d->atEnd = d->topRow >= maxTop;
     viewport()->update();
@@ -306,7 +306,7 @@ void ReceiveLog::scrollContentsBy(int, int)
 void ReceiveLog::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    rewrap();
+    Rewrap();
     UpdateHexScrollBar();
     PlaceChildren();
 }
@@ -315,7 +315,7 @@ void ReceiveLog::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        rebuildGlyphs();
+        RebuildGlyphs();
     else if (event->type() == QEvent::PaletteChange)
         viewport()->update();
 }
@@ -328,14 +328,14 @@ void ReceiveLog::SetHexView(bool on)
         return;
     // Hex rows start at multiples of 16; back in the text, the byte that was at the
     // top before comes back to the top, as long as the view did not move meanwhile.
-    qint64 top = topOffset();
+    qint64 top = TopOffset();
     if (!on && d->textTopByte >= 0 && d->textTopByte / ReceiveLogHex::BytesPerRow == d->topRow)
         top = d->textTopByte;
     d->textTopByte = on ? top : -1;
     const bool atEnd = d->atEnd;
     d->hexView = on;
     UpdateHexScrollBar();
-    setTopRow(atEnd ? maxTopRow() : RowOfOffset(top));
+    SetTopRow(atEnd ? MaxTopRow() : RowOfOffset(top));
 }
 
 void ReceiveLog::UpdateHexScrollBar()
@@ -360,7 +360,7 @@ void ReceiveLog::SetTimeStampsShown(bool shown)
     if (shown == d->stampsShown)
         return;
     d->stampsShown = shown;
-    rebuildGlyphs();
+    RebuildGlyphs();
 }
 
 qint64 ReceiveLog::LineTimeStamp(qint64 line) const { return d->stamps.Stamp(line); }

@@ -24,35 +24,35 @@ public:
     ~ReceiveLog() override;
 
     // Appends characters exactly as received.
-    void append(QByteArrayView bytes);
+    void Append(QByteArrayView bytes);
     // Empties the log.
-    void clear();
+    void Clear();
     // The log's whole text, exactly as received since start or the last clear.
-    QByteArray text() const;
-    qsizetype size() const;
+    QByteArray Text() const;
+    qsizetype Size() const;
 
     // Bytes [from, to) of the log.
-    QByteArray textRange(qsizetype from, qsizetype to) const;
+    QByteArray TextRange(qsizetype from, qsizetype to) const;
     // The selection as byte offsets: [selectionStart(), selectionEnd()).
-    qsizetype selectionStart() const;
-    qsizetype selectionEnd() const;
-    bool hasSelection() const { return selectionStart() != selectionEnd(); }
-    QByteArray selectedText() const;
+    qsizetype SelectionStart() const;
+    qsizetype SelectionEnd() const;
+    bool HasSelection() const { return SelectionStart() != SelectionEnd(); }
+    QByteArray SelectedText() const;
     // Selects from anchor to position (either order); positions are clamped to the log.
-    void setSelection(qsizetype anchor, qsizetype position);
+    void SetSelection(qsizetype anchor, qsizetype position);
     // Writes the whole log, bytes exactly, to a file; on failure says why in *error.
-    bool saveTo(const QString &path, QString *error = nullptr) const;
+    bool SaveTo(const QString &path, QString *error = nullptr) const;
 
     // Where the view stands, in rows of the wrapped text.
-    qint64 lineCount() const;
-    qint64 rowCount() const;
-    qint64 topRow() const;
+    qint64 LineCount() const;
+    qint64 RowCount() const;
+    qint64 TopRow() const;
     // The first byte shown at the top of the view.
-    qsizetype topOffset() const;
+    qsizetype TopOffset() const;
     // Whether the view shows the end of the log, and so follows what arrives.
-    bool isAtEnd() const;
+    bool IsAtEnd() const;
     // The byte offset a click at this viewport position would put the caret at.
-    qsizetype offsetAt(QPointF viewportPosition) const;
+    qsizetype OffsetAt(QPointF viewportPosition) const;
 
     // 16 bytes a row in hex and as text; toggling keeps the top byte in view.
     bool HexView() const;
@@ -86,10 +86,10 @@ signals:
     void LoggingFailed(const QString &message);
 
 public slots:
-    void selectAll();
+    void SelectAll();
     // Puts the selected bytes on the clipboard as Latin-1 text.
-    void copy() const;
-    void saveAs();
+    void Copy() const;
+    void SaveAs();
     void LogToFile();
     void FindNext();
     void FindPrevious();
@@ -108,7 +108,7 @@ protected:
 
 private:
     friend class ReceiveLogFindBar;
-    void rebuildGlyphs();
+    void RebuildGlyphs();
     qint64 TotalRows() const;
     qint64 RowOfOffset(qint64 offset) const;
     qint64 RowStartOffset(qint64 row) const;
@@ -124,11 +124,11 @@ private:
     void StartCount();
     void RunCountSlice();
     void OnLoggingFailed(const QString &message);
-    void rewrap();
-    qint64 pageRows() const;
-    qint64 maxTopRow() const;
-    void setTopRow(qint64 row);
-    void syncScrollBar();
+    void Rewrap();
+    qint64 PageRows() const;
+    qint64 MaxTopRow() const;
+    void SetTopRow(qint64 row);
+    void SyncScrollBar();
 
     struct Impl;
     std::unique_ptr<Impl> d;

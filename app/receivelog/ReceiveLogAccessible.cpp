@@ -33,7 +33,7 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return QString::fromLatin1(log()->text());
+            return QString::fromLatin1(Log()->Text());
         return QAccessibleWidget::text(t);
     }
 
@@ -41,26 +41,26 @@ public:
     void selection(int index, int *startOffset, int *endOffset) const override
     {
         *startOffset = *endOffset = 0;
-        if (index == 0 && log()->hasSelection()) {
-            *startOffset = clampToInt(log()->selectionStart());
-            *endOffset = clampToInt(log()->selectionEnd());
+        if (index == 0 && Log()->HasSelection()) {
+            *startOffset = clampToInt(Log()->SelectionStart());
+            *endOffset = clampToInt(Log()->SelectionEnd());
         }
     }
-    int selectionCount() const override { return log()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override { log()->setSelection(startOffset, endOffset); }
-    void removeSelection(int) override { log()->setSelection(log()->selectionEnd(), log()->selectionEnd()); }
-    void setSelection(int, int startOffset, int endOffset) override { log()->setSelection(startOffset, endOffset); }
-    int cursorPosition() const override { return clampToInt(log()->selectionEnd()); }
-    void setCursorPosition(int position) override { log()->setSelection(position, position); }
+    int selectionCount() const override { return Log()->HasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { Log()->SetSelection(startOffset, endOffset); }
+    void removeSelection(int) override { Log()->SetSelection(Log()->SelectionEnd(), Log()->SelectionEnd()); }
+    void setSelection(int, int startOffset, int endOffset) override { Log()->SetSelection(startOffset, endOffset); }
+    int cursorPosition() const override { return clampToInt(Log()->SelectionEnd()); }
+    void setCursorPosition(int position) override { Log()->SetSelection(position, position); }
     QString text(int startOffset, int endOffset) const override
     {
-        return QString::fromLatin1(log()->textRange(startOffset, endOffset));
+        return QString::fromLatin1(Log()->TextRange(startOffset, endOffset));
     }
-    int characterCount() const override { return clampToInt(log()->size()); }
+    int characterCount() const override { return clampToInt(Log()->Size()); }
     QRect characterRect(int) const override { return {}; }
     int offsetAtPoint(const QPoint &point) const override
     {
-        return clampToInt(log()->offsetAt(log()->viewport()->mapFromGlobal(point)));
+        return clampToInt(Log()->OffsetAt(Log()->viewport()->mapFromGlobal(point)));
     }
     void scrollToSubstring(int, int) override {}
     QString attributes(int offset, int *startOffset, int *endOffset) const override
@@ -71,7 +71,7 @@ public:
     }
 
 private:
-    ReceiveLog *log() const { return static_cast<ReceiveLog *>(widget()); }
+    ReceiveLog *Log() const { return static_cast<ReceiveLog *>(widget()); }
 };
 
 }  // namespace

@@ -9,12 +9,12 @@ using namespace ReceiveLogMetrics;
 void ReceiveLog::ShowFindBar()
 {
     if (!d->findBar->isVisible()) {
-        const qint64 top = topOffset();
+        const qint64 top = TopOffset();
         setViewportMargins(0, 0, 0, d->findBar->sizeHint().height());
         d->findBar->show();
         PlaceChildren();
         if (!d->atEnd)
-            setTopRow(RowOfOffset(top));
+            SetTopRow(RowOfOffset(top));
         StartCount();
     }
     d->findBar->Edit()->setFocus(Qt::ShortcutFocusReason);
@@ -62,13 +62,13 @@ void ReceiveLog::Find(const QByteArray &needle, bool matchCase, bool backward)
     Impl::FindJob job;
     job.search = {needle, matchCase};
     job.backward = backward;
-    const qint64 size = d->store.size();
+    const qint64 size = d->store.Size();
     if (backward) {
-        job.origin = hasSelection() ? selectionStart() : topOffset();
+        job.origin = HasSelection() ? SelectionStart() : TopOffset();
         job.cursor = job.origin;
         job.stop = 0;
     } else {
-        job.origin = hasSelection() ? selectionStart() + 1 : topOffset();
+        job.origin = HasSelection() ? SelectionStart() + 1 : TopOffset();
         job.cursor = job.origin;
         job.stop = size;
     }
@@ -94,7 +94,7 @@ void ReceiveLog::RunFindSlice()
     if (found >= 0) {
         const qint64 length = job.search.needle.size();
         d->findJob.reset();
-        setSelection(found, found + length);
+        SetSelection(found, found + length);
         ScrollIntoView(found);
         d->findBar->ShowFound(true);
         emit FindDone(true);
@@ -111,9 +111,9 @@ void ReceiveLog::RunFindSlice()
         job.wrapped = true;
         if (job.backward) {
             job.stop = job.origin;
-            job.cursor = d->store.size();
+            job.cursor = d->store.Size();
         } else {
-            job.stop = std::min(job.origin, d->store.size());
+            job.stop = std::min(job.origin, d->store.Size());
             job.cursor = 0;
         }
     }
@@ -123,8 +123,8 @@ void ReceiveLog::RunFindSlice()
 void ReceiveLog::ScrollIntoView(qint64 offset)
 {
     const qint64 row = RowOfOffset(offset);
-    if (row < d->topRow || row >= d->topRow + pageRows())
-        setTopRow(row - pageRows() / 3);
+    if (row < d->topRow || row >= d->topRow + PageRows())
+        SetTopRow(row - PageRows() / 3);
 }
 
 void ReceiveLog::StartCount()
@@ -137,7 +137,7 @@ void ReceiveLog::StartCount()
         d->findBar->ShowFound(true);
         return;
     }
-    d->countJob = Impl::CountJob{{needle, d->findBar->MatchCase()}, 0, d->store.size(), 0};
+    d->countJob = Impl::CountJob{{needle, d->findBar->MatchCase()}, 0, d->store.Size(), 0};
     d->findBar->ShowCount(-1);
     d->countTimer.start();
 }

@@ -25,23 +25,23 @@ bool Draws(const QList<QGlyphRun> &runs, const QString &symbol)
 
 } // namespace
 
-void ReceiveLogGlyphs::build(const QFont &font)
+void ReceiveLogGlyphs::Build(const QFont &font)
 {
     const QFontMetricsF metrics(font);
-    fonts_.clear();
-    widest_ = 64;
+    m_fonts.clear();
+    m_widest = 64;
     for (int byte = 0; byte < 256; ++byte) {
-        fontOf_[size_t(byte)] = -1;
-        glyphOf_[size_t(byte)] = 0;
+        m_fontOf[size_t(byte)] = -1;
+        m_glyphOf[size_t(byte)] = 0;
         if (byte == '\r' || byte == '\n') {
-            advances_[size_t(byte)] = 0;
+            m_advances[size_t(byte)] = 0;
             continue;
         }
         const QString symbol(receiveLogSymbol(uchar(byte)));
         // At least one pixel, so that every byte can be clicked and selected.
         const quint32 advance = quint32(std::max(64, qRound(metrics.horizontalAdvance(symbol) * 64)));
-        advances_[size_t(byte)] = advance;
-        widest_ = std::max(widest_, advance);
+        m_advances[size_t(byte)] = advance;
+        m_widest = std::max(m_widest, advance);
 
         QList<QGlyphRun> runs = GlyphRuns(symbol, font);
         if (!Draws(runs, symbol)) {
@@ -56,10 +56,10 @@ void ReceiveLogGlyphs::build(const QFont &font)
         if (runs.isEmpty() || runs.front().glyphIndexes().isEmpty())
             continue;
         const QRawFont raw = runs.front().rawFont();
-        auto known = std::find(fonts_.begin(), fonts_.end(), raw);
-        if (known == fonts_.end())
-            known = fonts_.insert(fonts_.end(), raw);
-        fontOf_[size_t(byte)] = int(known - fonts_.begin());
-        glyphOf_[size_t(byte)] = runs.front().glyphIndexes().front();
+        auto known = std::find(m_fonts.begin(), m_fonts.end(), raw);
+        if (known == m_fonts.end())
+            known = m_fonts.insert(m_fonts.end(), raw);
+        m_fontOf[size_t(byte)] = int(known - m_fonts.begin());
+        m_glyphOf[size_t(byte)] = runs.front().glyphIndexes().front();
     }
 }

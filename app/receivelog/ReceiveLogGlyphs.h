@@ -13,19 +13,19 @@
 // fallback font that text layout would use for them.
 class ReceiveLogGlyphs {
 public:
-    void build(const QFont &font);
+    void Build(const QFont &font);
 
-    const ReceiveLogAdvances &advances() const { return advances_; }
-    quint32 widestAdvance() const { return widest_; }
+    const ReceiveLogAdvances &Advances() const { return m_advances; }
+    quint32 WidestAdvance() const { return m_widest; }
     // Index into fonts(), or -1 when the byte is not drawn.
-    int fontOf(char byte) const { return fontOf_[uchar(byte)]; }
-    quint32 glyphOf(char byte) const { return glyphOf_[uchar(byte)]; }
-    const std::vector<QRawFont> &fonts() const { return fonts_; }
+    int FontOf(char byte) const { return m_fontOf[uchar(byte)]; }
+    quint32 GlyphOf(char byte) const { return m_glyphOf[uchar(byte)]; }
+    const std::vector<QRawFont> &Fonts() const { return m_fonts; }
 
 private:
-    ReceiveLogAdvances advances_{};
-    std::array<quint32, 256> glyphOf_{};
-    std::array<int, 256> fontOf_{};
-    std::vector<QRawFont> fonts_;
-    quint32 widest_ = 64;
+    ReceiveLogAdvances m_advances{};
+    std::array<quint32, 256> m_glyphOf{};
+    std::array<int, 256> m_fontOf{};
+    std::vector<QRawFont> m_fonts;
+    quint32 m_widest = 64;
 };

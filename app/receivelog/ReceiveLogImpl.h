@@ -80,5 +80,5 @@ struct ReceiveLog::Impl {
     ReceiveLogFile logFile;
     QLabel *logMark = nullptr;
 
-    int currentRowHeight() const { return hexView ? hexRowHeight : rowHeight; }
+    int CurrentRowHeight() const { return hexView ? hexRowHeight : rowHeight; }
 };

@@ -17,13 +17,13 @@ const QKeySequence HexViewKey(Qt::CTRL | Qt::Key_H);
 void ReceiveLog::keyPressEvent(QKeyEvent *event)
 {
     if (event == QKeySequence::Copy)
-        copy();
+        Copy();
     else if (event == QKeySequence::SelectAll)
-        selectAll();
+        SelectAll();
     else if (event == QKeySequence::MoveToStartOfDocument)
-        setTopRow(0);
+        SetTopRow(0);
     else if (event == QKeySequence::MoveToEndOfDocument)
-        setTopRow(maxTopRow());
+        SetTopRow(MaxTopRow());
     else if (event == QKeySequence::Find)
         ShowFindBar();
     else if (event == QKeySequence::FindNext)
@@ -42,7 +42,7 @@ void ReceiveLog::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const qint64 offset = offsetAt(event->position());
+    const qint64 offset = OffsetAt(event->position());
     if (!(event->modifiers() & Qt::ShiftModifier))
         d->anchor = offset;
     d->position = offset;
@@ -56,10 +56,10 @@ void ReceiveLog::mouseMoveEvent(QMouseEvent *event)
         return;
     // Dragging past the top or bottom edge scrolls on.
     if (event->position().y() < 0)
-        setTopRow(d->topRow - 1);
+        SetTopRow(d->topRow - 1);
     else if (event->position().y() >= viewport()->height())
-        setTopRow(d->topRow + 1);
-    d->position = offsetAt(event->position());
+        SetTopRow(d->topRow + 1);
+    d->position = OffsetAt(event->position());
     viewport()->update();
 }
 
@@ -74,17 +74,17 @@ void ReceiveLog::mouseDoubleClickEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton)
         return;
     // A double click selects the line under the pointer.
-    const qint64 line = d->store.lineOf(offsetAt(event->position()));
-    setSelection(d->store.lineStart(line), d->store.lineContentEnd(line));
+    const qint64 line = d->store.LineOf(OffsetAt(event->position()));
+    SetSelection(d->store.LineStart(line), d->store.LineContentEnd(line));
 }
 
 void ReceiveLog::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *copyAction = menu.addAction(tr("Copy"), this, &ReceiveLog::copy);
+    QAction *copyAction = menu.addAction(tr("Copy"), this, &ReceiveLog::Copy);
     copyAction->setShortcut(QKeySequence::Copy);
-    copyAction->setEnabled(hasSelection());
-    QAction *selectAllAction = menu.addAction(tr("Select All"), this, &ReceiveLog::selectAll);
+    copyAction->setEnabled(HasSelection());
+    QAction *selectAllAction = menu.addAction(tr("Select All"), this, &ReceiveLog::SelectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     menu.addSeparator();
     menu.addAction(tr("Find…"), this, &ReceiveLog::ShowFindBar)->setShortcut(QKeySequence::Find);
@@ -98,7 +98,7 @@ void ReceiveLog::contextMenuEvent(QContextMenuEvent *event)
     menu.addSeparator();
     menu.addAction(tr("Log to File…"), this, &ReceiveLog::LogToFile);
     menu.addAction(tr("Stop Logging"), this, &ReceiveLog::StopLogging)->setEnabled(IsLogging());
-    menu.addAction(tr("Save As…"), this, &ReceiveLog::saveAs);
+    menu.addAction(tr("Save As…"), this, &ReceiveLog::SaveAs);
     menu.exec(event->globalPos());
 }
 

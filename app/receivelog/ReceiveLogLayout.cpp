@@ -14,88 +14,88 @@ QChar receiveLogSymbol(uchar byte)
 
 ReceiveLogLayout::ReceiveLogLayout()
 {
-    clear();
+    Clear();
 }
 
-void ReceiveLogLayout::clear()
+void ReceiveLogLayout::Clear()
 {
-    breaks_.clear();
-    extents_.clear();
-    wideExtents_.clear();
-    lines_ = 1;
-    open_ = Wrap{};
+    m_breaks.Clear();
+    m_extents.clear();
+    m_wideExtents.clear();
+    m_lines = 1;
+    m_open = Wrap{};
 }
 
-void ReceiveLogLayout::reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band)
+void ReceiveLogLayout::Reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band)
 {
-    advances_ = advances;
-    advances_['\r'] = 0;
-    advances_['\n'] = 0;
-    widest_ = std::max<quint64>(1, *std::max_element(advances_.begin(), advances_.end()));
-    band_ = std::max(band, widest_);
-    clear();
-    appended(store, 0, 1);
+    m_advances = advances;
+    m_advances['\r'] = 0;
+    m_advances['\n'] = 0;
+    m_widest = std::max<quint64>(1, *std::max_element(m_advances.begin(), m_advances.end()));
+    m_band = std::max(band, m_widest);
+    Clear();
+    Appended(store, 0, 1);
 }
 
-void ReceiveLogLayout::setBand(const ReceiveLogStore &store, quint64 band)
+void ReceiveLogLayout::SetBand(const ReceiveLogStore &store, quint64 band)
 {
-    band_ = std::max(band, widest_);
-    breaks_.clear();
-    for (qint64 line = 0; line < extents_.size(); ++line) {
-        if (extent(line) < band_)
+    m_band = std::max(band, m_widest);
+    m_breaks.Clear();
+    for (qint64 line = 0; line < m_extents.size(); ++line) {
+        if (Extent(line) < m_band)
             continue;  // one row, nothing to find
-        Wrap wrap{store.lineStart(line)};
-        const qint64 end = store.lineContentEnd(line);
+        Wrap wrap{store.LineStart(line)};
+        const qint64 end = store.LineContentEnd(line);
         store.forEachSpan(wrap.rowStart, end, [&, pos = wrap.rowStart](const char *bytes, qint64 n) mutable {
-            feed(wrap, bytes, n, pos);
+            Feed(wrap, bytes, n, pos);
             pos += n;
         });
     }
-    const qint64 openStart = store.lineStart(store.lineCount() - 1);
-    open_ = Wrap{openStart};
-    wrapBytes(store, openStart, store.size());
+    const qint64 openStart = store.LineStart(store.LineCount() - 1);
+    m_open = Wrap{openStart};
+    WrapBytes(store, openStart, store.Size());
 }
 
-void ReceiveLogLayout::appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount)
+void ReceiveLogLayout::Appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount)
 {
     // A CR LF split over two appends moves the open line's start past the LF but
     // leaves the number of lines alone, so new lines begin at oldLineCount.
     qint64 pos = oldSize;
-    for (qint64 line = oldLineCount; line < store.lineCount(); ++line) {
-        const qint64 start = store.lineStart(line);
-        wrapBytes(store, pos, start);
+    for (qint64 line = oldLineCount; line < store.LineCount(); ++line) {
+        const qint64 start = store.LineStart(line);
+        WrapBytes(store, pos, start);
         pos = start;
-        closeLine(start);
+        CloseLine(start);
     }
     // Until the open line has a character, its first row starts where the line does.
-    if (open_.lineWidth == 0)
-        open_.rowStart = store.lineStart(store.lineCount() - 1);
-    wrapBytes(store, pos, store.size());
+    if (m_open.lineWidth == 0)
+        m_open.rowStart = store.LineStart(store.LineCount() - 1);
+    WrapBytes(store, pos, store.Size());
 }
 
-void ReceiveLogLayout::wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to)
+void ReceiveLogLayout::WrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to)
 {
     store.forEachSpan(from, to, [&](const char *bytes, qint64 n) {
-        feed(open_, bytes, n, from);
+        Feed(m_open, bytes, n, from);
         from += n;
     });
 }
 
 // The common case, a byte that fits, stays in this loop; only a row's end leaves it.
-void ReceiveLogLayout::feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
+void ReceiveLogLayout::Feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
 {
-    const quint64 band = band_;
+    const quint64 band = m_band;
     quint64 x = wrap.x;
     quint64 lineWidth = wrap.lineWidth;
     quint64 lastLeft = wrap.lastLeft;
     for (qint64 i = 0; i < n; ++i, ++pos) {
         const char byte = bytes[i];
-        const quint32 a = advances_[uchar(byte)];
+        const quint32 a = m_advances[uchar(byte)];
         if (a == 0)
             continue;  // a line end takes no room and never starts a row
         if (x >= band && pos > wrap.rowStart) {
             wrap.x = x;
-            endRows(wrap, pos, byte);
+            EndRows(wrap, pos, byte);
             x = wrap.x;
         }
         lastLeft = lineWidth;
@@ -113,9 +113,9 @@ void ReceiveLogLayout::feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
 
 // The byte at pos starts past the band: the row ends after its last blank, or
 // here if it has none; a blank that is the first not to fit stays on the row.
-void ReceiveLogLayout::endRows(Wrap &wrap, qint64 pos, char byte)
+void ReceiveLogLayout::EndRows(Wrap &wrap, qint64 pos, char byte)
 {
-    while (wrap.x >= band_ && pos > wrap.rowStart) {
+    while (wrap.x >= m_band && pos > wrap.rowStart) {
         if (byte == ' ' && !wrap.blankHangs) {
             wrap.blankHangs = true;
             return;
@@ -126,71 +126,71 @@ void ReceiveLogLayout::endRows(Wrap &wrap, qint64 pos, char byte)
         wrap.rowStart = start;
         wrap.afterBlank = -1;
         wrap.blankHangs = false;
-        breaks_.push_back(start);
+        m_breaks.push_back(start);
     }
 }
 
-void ReceiveLogLayout::closeLine(qint64 nextStart)
+void ReceiveLogLayout::CloseLine(qint64 nextStart)
 {
-    const qint64 line = extents_.size();
-    const quint64 lineExtent = open_.lastLeft;
+    const qint64 line = m_extents.size();
+    const quint64 lineExtent = m_open.lastLeft;
     constexpr quint32 wide = std::numeric_limits<quint32>::max();
     if (lineExtent >= wide)
-        wideExtents_[line] = lineExtent;
-    extents_.push_back(quint32(std::min<quint64>(lineExtent, wide)));
-    ++lines_;
-    open_ = Wrap{nextStart};
+        m_wideExtents[line] = lineExtent;
+    m_extents.push_back(quint32(std::min<quint64>(lineExtent, wide)));
+    ++m_lines;
+    m_open = Wrap{nextStart};
 }
 
-quint64 ReceiveLogLayout::extent(qint64 line) const
+quint64 ReceiveLogLayout::Extent(qint64 line) const
 {
-    if (line >= extents_.size())
-        return open_.lastLeft;
-    const quint32 e = extents_[line];
-    return e == std::numeric_limits<quint32>::max() ? wideExtents_.at(line) : e;
+    if (line >= m_extents.size())
+        return m_open.lastLeft;
+    const quint32 e = m_extents[line];
+    return e == std::numeric_limits<quint32>::max() ? m_wideExtents.at(line) : e;
 }
 
-qint64 ReceiveLogLayout::rowsOfLine(const ReceiveLogStore &store, qint64 line) const
+qint64 ReceiveLogLayout::RowsOfLine(const ReceiveLogStore &store, qint64 line) const
 {
-    const qint64 end = line + 1 < store.lineCount() ? store.lineStart(line + 1) : std::numeric_limits<qint64>::max();
-    return 1 + breaks_.countBelow(end) - breaks_.countBelow(store.lineStart(line));
+    const qint64 end = line + 1 < store.LineCount() ? store.LineStart(line + 1) : std::numeric_limits<qint64>::max();
+    return 1 + m_breaks.CountBelow(end) - m_breaks.CountBelow(store.LineStart(line));
 }
 
-qint64 ReceiveLogLayout::firstRowOfLine(const ReceiveLogStore &store, qint64 line) const
+qint64 ReceiveLogLayout::FirstRowOfLine(const ReceiveLogStore &store, qint64 line) const
 {
-    return line + breaks_.countBelow(store.lineStart(line));
+    return line + m_breaks.CountBelow(store.LineStart(line));
 }
 
-ReceiveLogLayout::Row ReceiveLogLayout::rowAt(const ReceiveLogStore &store, qint64 row) const
+ReceiveLogLayout::Row ReceiveLogLayout::RowAt(const ReceiveLogStore &store, qint64 row) const
 {
-    row = std::clamp<qint64>(row, 0, rowCount() - 1);
+    row = std::clamp<qint64>(row, 0, RowCount() - 1);
     // The last line whose first row is at or before `row`.
     qint64 lo = 0;
-    qint64 hi = store.lineCount() - 1;
+    qint64 hi = store.LineCount() - 1;
     while (lo < hi) {
         const qint64 mid = lo + (hi - lo + 1) / 2;
-        if (firstRowOfLine(store, mid) <= row)
+        if (FirstRowOfLine(store, mid) <= row)
             lo = mid;
         else
             hi = mid - 1;
     }
-    return {lo, row - firstRowOfLine(store, lo)};
+    return {lo, row - FirstRowOfLine(store, lo)};
 }
 
-qint64 ReceiveLogLayout::rowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const
+qint64 ReceiveLogLayout::RowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const
 {
-    const qint64 start = store.lineStart(line);
+    const qint64 start = store.LineStart(line);
     if (rowInLine <= 0)
         return start;
-    const qint64 k = std::min(rowInLine, rowsOfLine(store, line) - 1);
-    return k <= 0 ? start : breaks_[breaks_.countBelow(start) + k - 1];
+    const qint64 k = std::min(rowInLine, RowsOfLine(store, line) - 1);
+    return k <= 0 ? start : m_breaks[m_breaks.CountBelow(start) + k - 1];
 }
 
-qint64 ReceiveLogLayout::rowOfOffset(const ReceiveLogStore &store, qint64 offset) const
+qint64 ReceiveLogLayout::RowOfOffset(const ReceiveLogStore &store, qint64 offset) const
 {
-    offset = std::clamp<qint64>(offset, 0, store.size());
-    const qint64 line = store.lineOf(offset);
-    const qint64 at = std::min(offset, store.lineContentEnd(line));
+    offset = std::clamp<qint64>(offset, 0, store.Size());
+    const qint64 line = store.LineOf(offset);
+    const qint64 at = std::min(offset, store.LineContentEnd(line));
     // Breaks inside a line lie before its content end, so a line end counts in the last row.
-    return line + breaks_.countBelow(at + 1);
+    return line + m_breaks.CountBelow(at + 1);
 }

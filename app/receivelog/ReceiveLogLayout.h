@@ -49,25 +49,25 @@ public:
     ReceiveLogLayout();
 
     // Recomputes everything for new advances: costs the log's length.
-    void reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band);
+    void Reset(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band);
     // A band is never narrower than the widest character, so that no row is empty.
     // Rewraps for a new band: costs the lines plus the bytes of the lines that wrap.
-    void setBand(const ReceiveLogStore &store, quint64 band);
+    void SetBand(const ReceiveLogStore &store, quint64 band);
     // Takes in the bytes that store.append() added after oldSize.
-    void appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount);
-    void clear();
+    void Appended(const ReceiveLogStore &store, qint64 oldSize, qint64 oldLineCount);
+    void Clear();
 
-    quint64 band() const { return band_; }
-    quint32 advance(char byte) const { return advances_[uchar(byte)]; }
-    qint64 rowCount() const { return lines_ + breaks_.size(); }
-    qint64 rowsOfLine(const ReceiveLogStore &store, qint64 line) const;
-    qint64 firstRowOfLine(const ReceiveLogStore &store, qint64 line) const;
+    quint64 Band() const { return m_band; }
+    quint32 Advance(char byte) const { return m_advances[uchar(byte)]; }
+    qint64 RowCount() const { return m_lines + m_breaks.Size(); }
+    qint64 RowsOfLine(const ReceiveLogStore &store, qint64 line) const;
+    qint64 FirstRowOfLine(const ReceiveLogStore &store, qint64 line) const;
     // The line and its row for a row of the whole log (clamped to the rows there are).
-    Row rowAt(const ReceiveLogStore &store, qint64 row) const;
+    Row RowAt(const ReceiveLogStore &store, qint64 row) const;
     // The row that shows the byte at offset; a line end belongs to its line's last row.
-    qint64 rowOfOffset(const ReceiveLogStore &store, qint64 offset) const;
+    qint64 RowOfOffset(const ReceiveLogStore &store, qint64 offset) const;
     // First byte of a row of a line.
-    qint64 rowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const;
+    qint64 RowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const;
 
     // Visits the rows from `row` on, in order, while visit(RowSpan) returns true.
     template <typename Visit>
@@ -84,43 +84,43 @@ private:
         quint64 lineWidth = 0;    // from the line's start, for its extent
         quint64 lastLeft = 0;     // x of the last character, from the line's start
     };
-    void feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos);
-    void endRows(Wrap &wrap, qint64 pos, char byte);
-    void wrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to);
-    void closeLine(qint64 nextStart);
-    quint64 extent(qint64 line) const;
+    void Feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos);
+    void EndRows(Wrap &wrap, qint64 pos, char byte);
+    void WrapBytes(const ReceiveLogStore &store, qint64 from, qint64 to);
+    void CloseLine(qint64 nextStart);
+    quint64 Extent(qint64 line) const;
 
-    ReceiveLogAdvances advances_{};
-    quint64 widest_ = 1;
-    quint64 band_ = 1;
+    ReceiveLogAdvances m_advances{};
+    quint64 m_widest = 1;
+    quint64 m_band = 1;
     // Starts of the rows that continue a line, ascending.
-    ReceiveLogLineStarts breaks_;
+    ReceiveLogLineStarts m_breaks;
     // Per closed line: x of its last character; UINT32_MAX defers to wideExtents_.
-    ReceiveLogChunks<quint32, 16> extents_;
-    std::map<qint64, quint64> wideExtents_;
-    qint64 lines_ = 1;
-    Wrap open_;
+    ReceiveLogChunks<quint32, 16> m_extents;
+    std::map<qint64, quint64> m_wideExtents;
+    qint64 m_lines = 1;
+    Wrap m_open;
 };
 
 template <typename Visit>
 void ReceiveLogLayout::visitRows(const ReceiveLogStore &store, qint64 row, Visit visit) const
 {
-    const Row first = rowAt(store, row);
+    const Row first = RowAt(store, row);
     qint64 line = first.line;
     qint64 k = first.rowInLine;
-    qint64 next = breaks_.countBelow(store.lineStart(line)) + k;  // the break that ends this row
-    qint64 from = rowStart(store, line, k);
+    qint64 next = m_breaks.CountBelow(store.LineStart(line)) + k;  // the break that ends this row
+    qint64 from = RowStart(store, line, k);
     for (;;) {
-        const qint64 contentEnd = store.lineContentEnd(line);
-        const bool last = next >= breaks_.size() || breaks_[next] >= contentEnd;
-        const qint64 to = last ? contentEnd : breaks_[next];
+        const qint64 contentEnd = store.LineContentEnd(line);
+        const bool last = next >= m_breaks.Size() || m_breaks[next] >= contentEnd;
+        const qint64 to = last ? contentEnd : m_breaks[next];
         if (!visit(RowSpan{line, k, from, to, last}))
             return;
         if (last) {
-            if (++line >= store.lineCount())
+            if (++line >= store.LineCount())
                 return;
             k = 0;
-            from = store.lineStart(line);
+            from = store.LineStart(line);
         } else {
             ++k;
             ++next;

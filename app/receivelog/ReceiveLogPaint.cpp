@@ -28,12 +28,12 @@ void ReceiveLog::PaintText(QPainter &painter)
     const QColor selectedColour = palette().color(group, QPalette::HighlightedText);
     const QColor highlight = palette().color(group, QPalette::Highlight);
     const QColor stampColour = palette().color(group, QPalette::PlaceholderText);
-    const qint64 selFrom = selectionStart();
-    const qint64 selTo = selectionEnd();
-    const quint32 lineEndWidth = d->layout.advance(' ');
+    const qint64 selFrom = SelectionStart();
+    const qint64 selTo = SelectionEnd();
+    const quint32 lineEndWidth = d->layout.Advance(' ');
     const int bottom = viewport()->height();
     const int left = TextLeft();
-    const auto &fonts = d->glyphs.fonts();
+    const auto &fonts = d->glyphs.Fonts();
     int y = TopMargin;
 
     d->layout.visitRows(d->store, d->topRow, [&](const ReceiveLogLayout::RowSpan &row) {
@@ -54,23 +54,23 @@ void ReceiveLog::PaintText(QPainter &painter)
         qint64 selX0 = -1;
         qint64 selX1 = -1;
         for (qint64 p = row.from; p < row.to; ++p) {
-            const char byte = d->store.at(p);
-            const quint32 advance = d->layout.advance(byte);
+            const char byte = d->store.At(p);
+            const quint32 advance = d->layout.Advance(byte);
             const bool selected = p >= selFrom && p < selTo;
             if (selected) {
                 if (selX0 < 0)
                     selX0 = qint64(x);
                 selX1 = qint64(x + advance);
             }
-            if (const int font = d->glyphs.fontOf(byte); font >= 0) {
+            if (const int font = d->glyphs.FontOf(byte); font >= 0) {
                 const size_t list = size_t(font) * 2 + (selected ? 1 : 0);
-                d->rowGlyphs[list].append(d->glyphs.glyphOf(byte));
+                d->rowGlyphs[list].append(d->glyphs.GlyphOf(byte));
                 d->rowPositions[list].append(QPointF(x / 64.0, 0));
             }
             x += advance;
         }
         // A selected line end shows as a blank's width of highlight after the row.
-        if (row.lastOfLine && row.line + 1 < d->store.lineCount() && selFrom < d->store.lineEnd(row.line) &&
+        if (row.lastOfLine && row.line + 1 < d->store.LineCount() && selFrom < d->store.LineEnd(row.line) &&
             selTo > row.to) {
             if (selX0 < 0)
                 selX0 = qint64(x);
@@ -102,8 +102,8 @@ void ReceiveLog::PaintHex(QPainter &painter)
     const QColor selectedColour = palette().color(group, QPalette::HighlightedText);
     const QColor highlight = palette().color(group, QPalette::Highlight);
     const QColor offsetColour = palette().color(group, QPalette::PlaceholderText);
-    const qint64 selFrom = selectionStart();
-    const qint64 selTo = selectionEnd();
+    const qint64 selFrom = SelectionStart();
+    const qint64 selTo = SelectionEnd();
     const int cell = d->hexCell;
     const int left = SideMargin - horizontalScrollBar()->value();
     painter.setFont(d->hexFont);
@@ -111,7 +111,7 @@ void ReceiveLog::PaintHex(QPainter &painter)
     for (qint64 row = d->topRow, y = TopMargin; y < viewport()->height() && row < TotalRows();
          ++row, y += d->hexRowHeight) {
         const qint64 rowOffset = row * BytesPerRow;
-        const QByteArray bytes = d->store.bytes(rowOffset, rowOffset + BytesPerRow);
+        const QByteArray bytes = d->store.Bytes(rowOffset, rowOffset + BytesPerRow);
         const QString text = RowText(rowOffset, bytes);
         const qreal baseline = qreal(y + d->hexAscent);
         painter.setPen(offsetColour);

@@ -30,7 +30,7 @@ void Fold(QByteArray &bytes)
 // The bytes where matches starting in [from, to) can lie, folded when case does not matter.
 QByteArray Window(const ReceiveLogStore &store, const ReceiveLogSearch &search, qint64 from, qint64 to)
 {
-    QByteArray window = store.bytes(from, std::min(store.size(), to + search.needle.size() - 1));
+    QByteArray window = store.Bytes(from, std::min(store.Size(), to + search.needle.size() - 1));
     if (!search.matchCase)
         Fold(window);
     return window;
@@ -49,7 +49,7 @@ QByteArray Needle(const ReceiveLogSearch &search)
 qint64 ReceiveLogSearch::FindForward(const ReceiveLogStore &store, qint64 from, qint64 to) const
 {
     from = std::max<qint64>(0, from);
-    to = std::min(to, store.size());
+    to = std::min(to, store.Size());
     if (needle.isEmpty() || from >= to)
         return -1;
     const QByteArray pattern = Needle(*this);
@@ -62,7 +62,7 @@ qint64 ReceiveLogSearch::FindForward(const ReceiveLogStore &store, qint64 from, 
 qint64 ReceiveLogSearch::FindBackward(const ReceiveLogStore &store, qint64 from, qint64 to) const
 {
     from = std::max<qint64>(0, from);
-    to = std::min(to, store.size());
+    to = std::min(to, store.Size());
     if (needle.isEmpty() || from >= to)
         return -1;
     const QByteArray pattern = Needle(*this);
@@ -74,7 +74,7 @@ qint64 ReceiveLogSearch::FindBackward(const ReceiveLogStore &store, qint64 from,
 qint64 ReceiveLogSearch::Count(const ReceiveLogStore &store, qint64 from, qint64 to, qint64 *resume) const
 {
     from = std::max<qint64>(0, from);
-    to = std::min(to, store.size());
+    to = std::min(to, store.Size());
     *resume = std::max(from, to);
     if (needle.isEmpty() || from >= to)
         return 0;

@@ -7,7 +7,7 @@ void ReceiveLogStamps::Appended(const ReceiveLogStore &store, qint64 now)
 {
     // A line counts as arrived once a byte at or after its start is in the store;
     // an empty last line (just after a line end) waits for the next append.
-    for (qint64 line = m_offsets.size(); line < store.lineCount() && store.lineStart(line) < store.size(); ++line) {
+    for (qint64 line = m_offsets.size(); line < store.LineCount() && store.LineStart(line) < store.Size(); ++line) {
         const qint64 base = m_eras.empty() ? now : m_eras.back().base;
         if (m_eras.empty() || now < base || now - base > std::numeric_limits<quint32>::max())
             m_eras.push_back({line, now});

@@ -3,39 +3,39 @@
 #include <cstring>
 #include <malloc.h>
 
-quint32 ReceiveLogLineStarts::highPart(qint64 i) const
+quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
 {
-    if (firstPastBoundary_.empty() || i < firstPastBoundary_.front())
+    if (m_firstPastBoundary.empty() || i < m_firstPastBoundary.front())
         return 0;
-    return quint32(std::upper_bound(firstPastBoundary_.begin(), firstPastBoundary_.end(), i) -
-                   firstPastBoundary_.begin());
+    return quint32(std::upper_bound(m_firstPastBoundary.begin(), m_firstPastBoundary.end(), i) -
+                   m_firstPastBoundary.begin());
 }
 
 void ReceiveLogLineStarts::push_back(qint64 start)
 {
-    const qint64 index = size();
-    while (qint64(firstPastBoundary_.size()) < (start >> 32))
-        firstPastBoundary_.push_back(index);
-    low_.push_back(quint32(start));
+    const qint64 index = Size();
+    while (qint64(m_firstPastBoundary.size()) < (start >> 32))
+        m_firstPastBoundary.push_back(index);
+    m_low.push_back(quint32(start));
 }
 
 void ReceiveLogLineStarts::pop_back()
 {
-    low_.pop_back();
-    while (!firstPastBoundary_.empty() && firstPastBoundary_.back() >= size())
-        firstPastBoundary_.pop_back();
+    m_low.pop_back();
+    while (!m_firstPastBoundary.empty() && m_firstPastBoundary.back() >= Size())
+        m_firstPastBoundary.pop_back();
 }
 
-void ReceiveLogLineStarts::clear()
+void ReceiveLogLineStarts::Clear()
 {
-    low_.clear();
-    firstPastBoundary_.clear();
+    m_low.clear();
+    m_firstPastBoundary.clear();
 }
 
-qint64 ReceiveLogLineStarts::lastAtOrBefore(qint64 offset) const
+qint64 ReceiveLogLineStarts::LastAtOrBefore(qint64 offset) const
 {
     qint64 lo = 0;
-    qint64 hi = size() - 1;
+    qint64 hi = Size() - 1;
     while (lo < hi) {
         const qint64 mid = lo + (hi - lo + 1) / 2;
         if ((*this)[mid] <= offset)
@@ -46,10 +46,10 @@ qint64 ReceiveLogLineStarts::lastAtOrBefore(qint64 offset) const
     return lo;
 }
 
-qint64 ReceiveLogLineStarts::countBelow(qint64 offset) const
+qint64 ReceiveLogLineStarts::CountBelow(qint64 offset) const
 {
     qint64 lo = 0;
-    qint64 hi = size();
+    qint64 hi = Size();
     while (lo < hi) {
         const qint64 mid = lo + (hi - lo) / 2;
         if ((*this)[mid] < offset)
@@ -62,17 +62,17 @@ qint64 ReceiveLogLineStarts::countBelow(qint64 offset) const
 
 ReceiveLogStore::ReceiveLogStore()
 {
-    starts_.push_back(0);
+    m_starts.push_back(0);
 }
 
-void ReceiveLogStore::append(QByteArrayView bytes)
+void ReceiveLogStore::Append(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
         return;
-    const qint64 base = size();
-    bool afterCr = base > 0 && at(base - 1) == '\r';
+    const qint64 base = Size();
+    bool afterCr = base > 0 && At(base - 1) == '\r';
     const char *data = bytes.data();
-    bytes_.appendSpans(bytes.size(), [&](char *to, qint64 n) {
+    m_bytes.appendSpans(bytes.size(), [&](char *to, qint64 n) {
         std::memcpy(to, data, size_t(n));
         data += n;
     });
@@ -84,31 +84,31 @@ void ReceiveLogStore::append(QByteArrayView bytes)
         if (c == '\n') {
             // The CR before this LF already started a line; the pair ends just one.
             if (afterCr)
-                starts_.pop_back();
-            starts_.push_back(base + i + 1);
+                m_starts.pop_back();
+            m_starts.push_back(base + i + 1);
             afterCr = false;
         } else {
             if (c == '\r')
-                starts_.push_back(base + i + 1);
+                m_starts.push_back(base + i + 1);
             afterCr = c == '\r';
         }
     }
 }
 
-void ReceiveLogStore::clear()
+void ReceiveLogStore::Clear()
 {
-    bytes_.clear();
-    starts_.clear();
-    starts_.push_back(0);
+    m_bytes.clear();
+    m_starts.Clear();
+    m_starts.push_back(0);
     // The freed chunks sit in the allocator's heap once it has raised its mmap
     // threshold; hand them back to the system instead of keeping them for later.
     malloc_trim(0);
 }
 
-QByteArray ReceiveLogStore::bytes(qint64 from, qint64 to) const
+QByteArray ReceiveLogStore::Bytes(qint64 from, qint64 to) const
 {
-    from = std::clamp<qint64>(from, 0, size());
-    to = std::clamp<qint64>(to, from, size());
+    from = std::clamp<qint64>(from, 0, Size());
+    to = std::clamp<qint64>(to, from, Size());
     QByteArray out(to - from, Qt::Uninitialized);
     char *into = out.data();
     forEachSpan(from, to, [&](const char *piece, qint64 n) {
@@ -118,24 +118,24 @@ QByteArray ReceiveLogStore::bytes(qint64 from, qint64 to) const
     return out;
 }
 
-bool ReceiveLogStore::writeTo(QIODevice &device) const
+bool ReceiveLogStore::WriteTo(QIODevice &device) const
 {
     bool ok = true;
-    forEachSpan(0, size(), [&](const char *piece, qint64 n) {
+    forEachSpan(0, Size(), [&](const char *piece, qint64 n) {
         if (ok)
             ok = device.write(piece, n) == n;
     });
     return ok;
 }
 
-qint64 ReceiveLogStore::lineContentEnd(qint64 line) const
+qint64 ReceiveLogStore::LineContentEnd(qint64 line) const
 {
-    if (line + 1 >= lineCount())
-        return size();
-    qint64 end = starts_[line + 1];
-    if (at(end - 1) == '\n') {
+    if (line + 1 >= LineCount())
+        return Size();
+    qint64 end = m_starts[line + 1];
+    if (At(end - 1) == '\n') {
         --end;
-        if (end > starts_[line] && at(end - 1) == '\r')
+        if (end > m_starts[line] && At(end - 1) == '\r')
             --end;
     } else {
         --end;  // a lone CR

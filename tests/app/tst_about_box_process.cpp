@@ -11,7 +11,7 @@
 class AboutBoxProcessTest : public QObject {
     Q_OBJECT
 private slots:
-    void aboutBoxOutlivesTheMainWindow();
+    void AboutBoxOutlivesTheMainWindow();
 };
 
 namespace {
@@ -28,7 +28,7 @@ QByteArray NextLine(QProcess &process, int timeoutMs = 10000)
 
 } // namespace
 
-void AboutBoxProcessTest::aboutBoxOutlivesTheMainWindow()
+void AboutBoxProcessTest::AboutBoxOutlivesTheMainWindow()
 {
     QTemporaryDir workDir;
     QTemporaryDir configDir;  // a port map of its own: no port of the machine is reached

@@ -23,12 +23,12 @@ const QStringList Valid{"07", "30", "01", "02", "07", "12", "30", "00"};
 class ApplyRefusalTest : public QObject {
     Q_OBJECT
 private slots:
-    void applyChecksEveryNumberField_data();
-    void applyChecksEveryNumberField();
-    void typingMarksAFieldThatWouldFail();
+    void ApplyChecksEveryNumberField_data();
+    void ApplyChecksEveryNumberField();
+    void TypingMarksAFieldThatWouldFail();
 };
 
-void ApplyRefusalTest::applyChecksEveryNumberField_data()
+void ApplyRefusalTest::ApplyChecksEveryNumberField_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QByteArray>("frames");     // empty: nothing may be written
@@ -75,7 +75,7 @@ void ApplyRefusalTest::applyChecksEveryNumberField_data()
     }
 }
 
-void ApplyRefusalTest::applyChecksEveryNumberField()
+void ApplyRefusalTest::ApplyChecksEveryNumberField()
 {
     QFETCH(QStringList, texts);
     QFETCH(QByteArray, frames);
@@ -83,10 +83,10 @@ void ApplyRefusalTest::applyChecksEveryNumberField()
     QFETCH(int, focused);
 
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     {
         // Show the Setting tab as the operator sees it, without its read-back.
         const QSignalBlocker quiet(Ui(form).SSTab1);
@@ -99,10 +99,10 @@ void ApplyRefusalTest::applyChecksEveryNumberField()
     Ui(form).Command1->click();
 
     if (frames.isEmpty())
-        QCOMPARE(console.board.receiveAll(200), QByteArray());
+        QCOMPARE(console.board.ReceiveAll(200), QByteArray());
     else
-        QCOMPARE(console.board.receive(int(frames.size())), frames);
-    QCOMPARE(console.boxes.texts(), QStringList{message});
+        QCOMPARE(console.board.Receive(int(frames.size())), frames);
+    QCOMPARE(console.boxes.Texts(), QStringList{message});
     QCOMPARE(console.boxes.seen.first().title, frames.isEmpty() ? QStringLiteral("Problemi") : QStringLiteral("Vantrelo"));
     QCOMPARE(Ui(form).Command1->isEnabled(), frames.isEmpty());
     if (focused >= 0) {
@@ -112,10 +112,10 @@ void ApplyRefusalTest::applyChecksEveryNumberField()
     }
 }
 
-void ApplyRefusalTest::typingMarksAFieldThatWouldFail()
+void ApplyRefusalTest::TypingMarksAFieldThatWouldFail()
 {
     TestConsole console;
-    QLineEdit *month = Ui(console.form()).Text7;
+    QLineEdit *month = Ui(console.Form()).Text7;
     QTest::keyClicks(month, QStringLiteral("1"));
     QVERIFY(month->styleSheet().isEmpty());
     QTest::keyClicks(month, QStringLiteral("3"));

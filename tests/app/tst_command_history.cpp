@@ -14,8 +14,8 @@ struct Entry {
         edit.show();
         edit.setFocus();
     }
-    void press(Qt::Key key) { QTest::keyClick(&edit, key); }
-    void type(const QString &text) { QTest::keyClicks(&edit, text); }
+    void Press(Qt::Key key) { QTest::keyClick(&edit, key); }
+    void Type(const QString &text) { QTest::keyClicks(&edit, text); }
 };
 
 }  // namespace
@@ -23,15 +23,15 @@ struct Entry {
 class TestCommandHistory : public QObject {
     Q_OBJECT
 private slots:
-    void walksOlderAndNewerAndGivesBackTheDraft();
-    void editingARecalledCommandRestartsTheWalk();
-    void keepsOneOfIdenticalNeighboursAndNoEmptyCommand();
-    void survivesARestartWithAnyCharacter();
-    void keepsTheNewestFiveHundred();
-    void livesInTheUsersDataFolder();
+    void WalksOlderAndNewerAndGivesBackTheDraft();
+    void EditingARecalledCommandRestartsTheWalk();
+    void KeepsOneOfIdenticalNeighboursAndNoEmptyCommand();
+    void SurvivesARestartWithAnyCharacter();
+    void KeepsTheNewestFiveHundred();
+    void LivesInTheUsersDataFolder();
 };
 
-void TestCommandHistory::walksOlderAndNewerAndGivesBackTheDraft()
+void TestCommandHistory::WalksOlderAndNewerAndGivesBackTheDraft()
 {
     QTemporaryDir dir;
     CommandHistory history(dir.filePath("history"));
@@ -40,34 +40,34 @@ void TestCommandHistory::walksOlderAndNewerAndGivesBackTheDraft()
     for (const char *sent : {"help", "F100", "S50"})
         history.Record(QString::fromLatin1(sent));
 
-    entry.type("R2");
-    entry.press(Qt::Key_Up);
+    entry.Type("R2");
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), "S50");
-    entry.press(Qt::Key_Up);
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), "help");
-    entry.press(Qt::Key_Up);  // nothing older: stays
+    entry.Press(Qt::Key_Up);  // nothing older: stays
     QCOMPARE(entry.edit.text(), "help");
-    entry.press(Qt::Key_Down);
+    entry.Press(Qt::Key_Down);
     QCOMPARE(entry.edit.text(), "F100");
-    entry.press(Qt::Key_Down);
-    entry.press(Qt::Key_Down);
+    entry.Press(Qt::Key_Down);
+    entry.Press(Qt::Key_Down);
     QCOMPARE(entry.edit.text(), "R2");
-    entry.press(Qt::Key_Down);  // past the draft: nothing changes
+    entry.Press(Qt::Key_Down);  // past the draft: nothing changes
     QCOMPARE(entry.edit.text(), "R2");
 
     // Sending ends the walk: the next Up starts at the newest again.
-    entry.press(Qt::Key_Up);
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     history.Record(entry.edit.text());
     QCOMPARE(history.Entries().back(), "F100");
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), "F100");
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), "S50");
 }
 
-void TestCommandHistory::editingARecalledCommandRestartsTheWalk()
+void TestCommandHistory::EditingARecalledCommandRestartsTheWalk()
 {
     QTemporaryDir dir;
     CommandHistory history(dir.filePath("history"));
@@ -75,17 +75,17 @@ void TestCommandHistory::editingARecalledCommandRestartsTheWalk()
     history.Attach(&entry.edit);
     history.Record("one");
     history.Record("two");
-    entry.press(Qt::Key_Up);
-    entry.press(Qt::Key_Up);
-    entry.type("x");
+    entry.Press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
+    entry.Type("x");
     QCOMPARE(entry.edit.text(), "onex");
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), "two");
-    entry.press(Qt::Key_Down);
+    entry.Press(Qt::Key_Down);
     QCOMPARE(entry.edit.text(), "onex");
 }
 
-void TestCommandHistory::keepsOneOfIdenticalNeighboursAndNoEmptyCommand()
+void TestCommandHistory::KeepsOneOfIdenticalNeighboursAndNoEmptyCommand()
 {
     QTemporaryDir dir;
     CommandHistory history(dir.filePath("history"));
@@ -94,7 +94,7 @@ void TestCommandHistory::keepsOneOfIdenticalNeighboursAndNoEmptyCommand()
     QCOMPARE(history.Entries(), QStringList({"a", "b", "a"}));
 }
 
-void TestCommandHistory::survivesARestartWithAnyCharacter()
+void TestCommandHistory::SurvivesARestartWithAnyCharacter()
 {
     QTemporaryDir dir;
     QString everyLatin1;
@@ -112,11 +112,11 @@ void TestCommandHistory::survivesARestartWithAnyCharacter()
 
     Entry entry;
     restarted.Attach(&entry.edit);
-    entry.press(Qt::Key_Up);
+    entry.Press(Qt::Key_Up);
     QCOMPARE(entry.edit.text(), " blanks kept ");
 }
 
-void TestCommandHistory::keepsTheNewestFiveHundred()
+void TestCommandHistory::KeepsTheNewestFiveHundred()
 {
     QTemporaryDir dir;
     {
@@ -131,7 +131,7 @@ void TestCommandHistory::keepsTheNewestFiveHundred()
     QCOMPARE(restarted.Entries().back(), QString::number(CommandHistory::MaxEntries + 19));
 }
 
-void TestCommandHistory::livesInTheUsersDataFolder()
+void TestCommandHistory::LivesInTheUsersDataFolder()
 {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", "/some/data");

@@ -13,28 +13,28 @@
 class TerminalTest : public QObject {
     Q_OBJECT
 private slots:
-    void enterWithPortClosed();
-    void enterSendsTheTextAsTyped();
-    void otherKeysOnlyEdit();
-    void emptyEntryStillTakesOneWaitingCharacter();
-    void pollFeedsTheLogFiltered();
-    void clearLeavesWaitingCharacters();
-    void pollDoesNothingWhileClosed();
+    void EnterWithPortClosed();
+    void EnterSendsTheTextAsTyped();
+    void OtherKeysOnlyEdit();
+    void EmptyEntryStillTakesOneWaitingCharacter();
+    void PollFeedsTheLogFiltered();
+    void ClearLeavesWaitingCharacters();
+    void PollDoesNothingWhileClosed();
 
 private:
-    static void connect(TestConsole &console);
+    static void Connect(TestConsole &console);
 };
 
-void TerminalTest::connect(TestConsole &console)
+void TerminalTest::Connect(TestConsole &console)
 {
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-void TerminalTest::enterWithPortClosed()
+void TerminalTest::EnterWithPortClosed()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
 
@@ -43,97 +43,97 @@ void TerminalTest::enterWithPortClosed()
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
     QVERIFY(console.boxes.seen.first().informationIcon);
     QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
-void TerminalTest::enterSendsTheTextAsTyped()
+void TerminalTest::EnterSendsTheTextAsTyped()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
 
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
-    QCOMPARE(console.board.receiveAll(), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
     QTest::keyClick(Ui(form).Text1, Qt::Key_Enter);  // the keypad's Enter is Enter too
-    QCOMPARE(console.board.receiveAll(), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
     QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // What the board answers reaches the log through the poll.
-    QVERIFY(console.board.send("OK\r\n"));
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("OK\r\n"));
+    QVERIFY(console.board.Send("OK\r\n"));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("OK\r\n"));
 }
 
-void TerminalTest::otherKeysOnlyEdit()
+void TerminalTest::OtherKeysOnlyEdit()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     QTest::keyClicks(Ui(form).Text1, QStringLiteral("status"));
     QTest::keyClick(Ui(form).Text1, Qt::Key_Backspace);
     QTest::keyClick(Ui(form).Text1, Qt::Key_Tab);
 
     QCOMPARE(Ui(form).Text1->text(), QStringLiteral("statu"));
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void TerminalTest::emptyEntryStillTakesOneWaitingCharacter()
+void TerminalTest::EmptyEntryStillTakesOneWaitingCharacter()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     // Stop the poll so the characters stay waiting; a code below 10 taken by the
     // entry's own read is not filtered.
     Ui(form).Timer1->blockSignals(true);
-    QVERIFY(console.board.send(QByteArray("\x07xy", 3)));
+    QVERIFY(console.board.Send(QByteArray("\x07xy", 3)));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
 
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
 
-    QCOMPARE(Ui(form).Text5->text(), QByteArray("\x07", 1));
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray("\x07", 1));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     Ui(form).Timer1->blockSignals(false);
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("\x07xy", 3));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("\x07xy", 3));
 }
 
 // The poll feeds the log through its filter; every code the filter keeps or drops
 // is the receive poll's own test.
-void TerminalTest::pollFeedsTheLogFiltered()
+void TerminalTest::PollFeedsTheLogFiltered()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
-    QVERIFY(console.board.send(QByteArray("a\x00" "b\x01" "c\x80#", 7)));
-    QTRY_VERIFY(Ui(form).Text5->text().endsWith('#'));
-    QCOMPARE(Ui(form).Text5->text(), QByteArray("abc\x80#"));
+    Form1 &form = console.Form();
+    Connect(console);
+    QVERIFY(console.board.Send(QByteArray("a\x00" "b\x01" "c\x80#", 7)));
+    QTRY_VERIFY(Ui(form).Text5->Text().endsWith('#'));
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray("abc\x80#"));
 }
 
-void TerminalTest::clearLeavesWaitingCharacters()
+void TerminalTest::ClearLeavesWaitingCharacters()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
-    QVERIFY(console.board.send("old"));
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("old"));
+    Form1 &form = console.Form();
+    Connect(console);
+    QVERIFY(console.board.Send("old"));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("old"));
 
     Ui(form).Timer1->blockSignals(true);
-    QVERIFY(console.board.send("new"));
+    QVERIFY(console.board.Send("new"));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
     Ui(form).Clear->trigger();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     Ui(form).Timer1->blockSignals(false);
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("new"));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("new"));
 }
 
-void TerminalTest::pollDoesNothingWhileClosed()
+void TerminalTest::PollDoesNothingWhileClosed()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    QVERIFY(console.board.send("unread"));
-    console.ticks(60);
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    Form1 &form = console.Form();
+    QVERIFY(console.board.Send("unread"));
+    console.Ticks(60);
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 

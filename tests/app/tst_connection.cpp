@@ -12,35 +12,35 @@
 class ConnectionControlTest : public QObject {
     Q_OBJECT
 private slots:
-    void connectThenDisconnect();
-    void connectFailures_data();
-    void connectFailures();
-    void disconnectWhenClosed();
-    void ensurePortOpenLeavesApplyAndSendsNothing();
-    void unmappedPortTextKeepsPortInForce();
+    void ConnectThenDisconnect();
+    void ConnectFailures_data();
+    void ConnectFailures();
+    void DisconnectWhenClosed();
+    void EnsurePortOpenLeavesApplyAndSendsNothing();
+    void UnmappedPortTextKeepsPortInForce();
 };
 
-void ConnectionControlTest::connectThenDisconnect()
+void ConnectionControlTest::ConnectThenDisconnect()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 
     Ui(form).Connect->trigger();
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
     QVERIFY(Ui(form).Command1->isEnabled());
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 
     Ui(form).Disconnect->trigger();
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void ConnectionControlTest::connectFailures_data()
+void ConnectionControlTest::ConnectFailures_data()
 {
     QTest::addColumn<QString>("portText");
     QTest::addColumn<QString>("dataBits");
@@ -57,7 +57,7 @@ void ConnectionControlTest::connectFailures_data()
         << "Comm2" << "8" << false << "Could not open Comm2 (no device: the link com2 points to " << false;
 }
 
-void ConnectionControlTest::connectFailures()
+void ConnectionControlTest::ConnectFailures()
 {
     QFETCH(QString, portText);
     QFETCH(QString, dataBits);
@@ -66,25 +66,25 @@ void ConnectionControlTest::connectFailures()
     QFETCH(bool, openAfter);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Combo2->setEditText(portText);
     Ui(form).Combo3->setEditText(dataBits);
     if (openFirst) {
         Ui(form).Connect->trigger();
-        QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+        QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
         Ui(form).Command1->setEnabled(false);
     }
     const QString statusBefore = Ui(form).Text2->text();
-    console.boxes.reset();
+    console.boxes.Reset();
 
     Ui(form).Connect->trigger();
 
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), message.isEmpty() ? 0 : 1);
     if (message.endsWith(QLatin1Char(' ')))
-        QVERIFY2(console.boxes.texts().first().startsWith(message), qPrintable(console.boxes.texts().first()));
+        QVERIFY2(console.boxes.Texts().first().startsWith(message), qPrintable(console.boxes.Texts().first()));
     else
-        QCOMPARE(console.boxes.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(console.boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
         QVERIFY(seen.informationIcon);
@@ -92,28 +92,28 @@ void ConnectionControlTest::connectFailures()
     QCOMPARE(form.MSComm1().PortOpen(), openAfter);
     QCOMPARE(Ui(form).Text2->text(), statusBefore);
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
-void ConnectionControlTest::disconnectWhenClosed()
+void ConnectionControlTest::DisconnectWhenClosed()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Command1->setEnabled(true);
     const QString statusBefore = Ui(form).Text2->text();
 
     Ui(form).Disconnect->trigger();
 
-    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already closed")});
+    QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("The selected port is already closed")});
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
     QCOMPARE(Ui(form).Text2->text(), statusBefore);
     QVERIFY(Ui(form).Command1->isEnabled());
 }
 
-void ConnectionControlTest::ensurePortOpenLeavesApplyAndSendsNothing()
+void ConnectionControlTest::EnsurePortOpenLeavesApplyAndSendsNothing()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
 
     QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);
     QVERIFY(form.MSComm1().PortOpen());
@@ -125,15 +125,15 @@ void ConnectionControlTest::ensurePortOpenLeavesApplyAndSendsNothing()
 
     // That opening was not a Connect: Connect now finds the port open.
     Ui(form).Connect->trigger();
-    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("The selected port is already open")});
+    QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("The selected port is already open")});
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
-void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
+void ConnectionControlTest::UnmappedPortTextKeepsPortInForce()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Combo2->setEditText(QStringLiteral("my board"));
 
     Ui(form).Connect->trigger();
@@ -141,7 +141,7 @@ void ConnectionControlTest::unmappedPortTextKeepsPortInForce()
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" my board : Connected"));
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
 QTEST_MAIN(ConnectionControlTest)

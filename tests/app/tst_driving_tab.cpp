@@ -16,21 +16,21 @@
 class MotionControlTest : public QObject {
     Q_OBJECT
 private slots:
-    void drivingTabOpensOnDemandAndSendsEachTime();
-    void motionButtons_data();
-    void motionButtons();
-    void openFailures_data();
-    void openFailures();
-    void sliderAloneSendsNothing();
-    void answersReachTheLogAfterTheReaction();
+    void DrivingTabOpensOnDemandAndSendsEachTime();
+    void MotionButtons_data();
+    void MotionButtons();
+    void OpenFailures_data();
+    void OpenFailures();
+    void SliderAloneSendsNothing();
+    void AnswersReachTheLogAfterTheReaction();
 
 private:
     static constexpr int DrivingTab = 1;
     static constexpr int Rs232Tab = 3;
-    static QPushButton *button(const Form1 &form, const QString &name);
+    static QPushButton *Button(const Form1 &form, const QString &name);
 };
 
-QPushButton *MotionControlTest::button(const Form1 &form, const QString &name)
+QPushButton *MotionControlTest::Button(const Form1 &form, const QString &name)
 {
     const QList<QPair<QString, QPushButton *>> buttons = {
         {QStringLiteral("Command2"), Ui(form).Command2}, {QStringLiteral("Command4"), Ui(form).Command4},
@@ -43,34 +43,34 @@ QPushButton *MotionControlTest::button(const Form1 &form, const QString &name)
     return nullptr;
 }
 
-void MotionControlTest::drivingTabOpensOnDemandAndSendsEachTime()
+void MotionControlTest::DrivingTabOpensOnDemandAndSendsEachTime()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     QVERIFY(!form.MSComm1().PortOpen());
 
     Ui(form).SSTab1->setCurrentIndex(DrivingTab);
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("M6000000"));
 
     // Leaving the tab sends nothing; coming back sends the frame again on the open line.
     Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     Ui(form).Text2->clear();
     Ui(form).SSTab1->setCurrentIndex(DrivingTab);
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QCOMPARE(console.board.receive(8), QByteArray("M6000000"));
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.Receive(8), QByteArray("M6000000"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 
     // Opening on demand is not a Connect: no connect frame, Apply untouched, no message.
     QVERIFY(!Ui(form).Command1->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void MotionControlTest::motionButtons_data()
+void MotionControlTest::MotionButtons_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("speed");
@@ -84,7 +84,7 @@ void MotionControlTest::motionButtons_data()
     QTest::newRow("R at 4 on the open port") << "Command4" << 4 << true << QByteArray("R4000000");
 }
 
-void MotionControlTest::motionButtons()
+void MotionControlTest::MotionButtons()
 {
     QFETCH(QString, button);
     QFETCH(int, speed);
@@ -92,30 +92,30 @@ void MotionControlTest::motionButtons()
     QFETCH(QByteArray, frame);
 
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     if (connectFirst) {
         Ui(form).Connect->trigger();
-        QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+        QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
         Ui(form).Text2->clear();
     }
     Ui(form).Slider1->setValue(speed);
     QCOMPARE(Ui(form).Slider1->value(), speed);
     const bool applyBefore = Ui(form).Command1->isEnabled();
 
-    QPushButton *pressed = MotionControlTest::button(form, button);
+    QPushButton *pressed = MotionControlTest::Button(form, button);
     QVERIFY(pressed);
     pressed->click();
 
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QCOMPARE(console.board.receive(int(frame.size())), frame);
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.Receive(int(frame.size())), frame);
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
     QCOMPARE(Ui(form).Command1->isEnabled(), applyBefore);
 }
 
-void MotionControlTest::openFailures_data()
+void MotionControlTest::OpenFailures_data()
 {
     QTest::addColumn<bool>("drivingTab");  // else the F button
     QTest::addColumn<QString>("portText");
@@ -130,7 +130,7 @@ void MotionControlTest::openFailures_data()
     QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2" << "8" << missing;
 }
 
-void MotionControlTest::openFailures()
+void MotionControlTest::OpenFailures()
 {
     QFETCH(bool, drivingTab);
     QFETCH(QString, portText);
@@ -138,13 +138,13 @@ void MotionControlTest::openFailures()
     QFETCH(QString, message);
 
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(form).Combo2->setEditText(portText);
     Ui(form).Combo3->setEditText(dataBits);
     Ui(form).Slider1->setValue(5);
     const QString statusBefore = Ui(form).Text2->text();
-    console.boxes.reset();
+    console.boxes.Reset();
 
     if (drivingTab)
         Ui(form).SSTab1->setCurrentIndex(DrivingTab);
@@ -153,14 +153,14 @@ void MotionControlTest::openFailures()
 
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), statusBefore);
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(!Ui(form).Command1->isEnabled());
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), 1);
     if (message.endsWith(QLatin1Char(' ')))
-        QVERIFY2(console.boxes.texts().first().startsWith(message), qPrintable(console.boxes.texts().first()));
+        QVERIFY2(console.boxes.Texts().first().startsWith(message), qPrintable(console.boxes.Texts().first()));
     else
-        QCOMPARE(console.boxes.texts(), QStringList{message});
+        QCOMPARE(console.boxes.Texts(), QStringList{message});
     for (const auto &seen : console.boxes.seen) {
         QCOMPARE(seen.title, QStringLiteral("Problemi"));
         QVERIFY(seen.informationIcon);
@@ -170,14 +170,14 @@ void MotionControlTest::openFailures()
     Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
     Ui(form).Combo3->setEditText(QStringLiteral("8"));
     Ui(form).Command2->click();
-    QCOMPARE(console.board.receive(8), QByteArray("F5000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("F5000000"));
 }
 
-void MotionControlTest::sliderAloneSendsNothing()
+void MotionControlTest::SliderAloneSendsNothing()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
 
     Ui(form).Slider1->setValue(Ui(form).Slider1->minimum());
     Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
@@ -185,33 +185,33 @@ void MotionControlTest::sliderAloneSendsNothing()
     QVERIFY(!form.MSComm1().PortOpen());
 
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     Ui(form).Slider1->setValue(Ui(form).Slider1->maximum());
     Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    console.ticks();
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    console.Ticks();
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void MotionControlTest::answersReachTheLogAfterTheReaction()
+void MotionControlTest::AnswersReachTheLogAfterTheReaction()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     // A pause long enough for the board's answers to arrive while it runs.
-    console.setLine(QStringLiteral("115200"), QStringLiteral("5"));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("5"));
     ScriptedBoard board(console.board);
-    board.reply("F2000000", "fwd;");
-    board.reply("B2000000", "back;");
-    board.start();
+    board.Reply("F2000000", "fwd;");
+    board.Reply("B2000000", "back;");
+    board.Start();
     Ui(form).Slider1->setValue(2);
 
     Ui(form).Command2->click();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     Ui(form).Command7->click();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
 
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("fwd;back;"));
-    QCOMPARE(board.received(), QByteArray("F2000000B2000000"));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("fwd;back;"));
+    QCOMPARE(board.Received(), QByteArray("F2000000B2000000"));
 }
 
 QTEST_MAIN(MotionControlTest)

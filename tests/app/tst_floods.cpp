@@ -17,8 +17,8 @@
 class FloodsTest : public QObject {
     Q_OBJECT
 private slots:
-    void floodDuringAPacingPause();
-    void floodDuringTheReadBack();
+    void FloodDuringAPacingPause();
+    void FloodDuringTheReadBack();
 };
 
 namespace {
@@ -56,38 +56,38 @@ int StretchesTakenOut(const QByteArray &part, const QByteArray &whole)
 
 void Connect(TestConsole &console)
 {
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
 } // namespace
 
-void FloodsTest::floodDuringAPacingPause()
+void FloodsTest::FloodDuringAPacingPause()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("10"));  // a pause of about 220 ms
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("10"));  // a pause of about 220 ms
     Connect(console);
     const QByteArray flood = NumberedLines(40000);  // 360 KB, far more than the line buffers
 
     std::atomic<bool> sentAll{false};
     std::thread board([&] {
-        if (console.board.receive(8) == "F5000000")
-            sentAll = console.board.send(flood);
+        if (console.board.Receive(8) == "F5000000")
+            sentAll = console.board.Send(flood);
     });
     Ui(form).Command2->click();
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
 
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), flood.size(), 10000);
-    QCOMPARE(Ui(form).Text5->text(), flood);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->Size(), flood.size(), 10000);
+    QCOMPARE(Ui(form).Text5->Text(), flood);
 }
 
-void FloodsTest::floodDuringTheReadBack()
+void FloodsTest::FloodDuringTheReadBack()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("2"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("2"));
     Connect(console);
     const QByteArray flood = NumberedLines(20000);
 
@@ -95,12 +95,12 @@ void FloodsTest::floodDuringTheReadBack()
     // takes nine stretches of the stream as its replies, the log gets the rest.
     std::atomic<bool> sentAll{false};
     std::thread board([&] {
-        if (console.board.receive(8) != "C0050000")
+        if (console.board.Receive(8) != "C0050000")
             return;
         // Spread over longer than the read-back lasts, so the log gets the tail.
         bool ok = true;
         for (qsizetype at = 0; ok && at < flood.size(); at += 1000) {
-            ok = console.board.send(flood.mid(at, 1000));
+            ok = console.board.Send(flood.mid(at, 1000));
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
         sentAll = ok;
@@ -108,10 +108,10 @@ void FloodsTest::floodDuringTheReadBack()
     Ui(form).SSTab1->setCurrentIndex(2);
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    console.ticks(200);
-    QTRY_VERIFY(Ui(form).Text5->text().endsWith(flood.right(9)));
+    console.Ticks(200);
+    QTRY_VERIFY(Ui(form).Text5->Text().endsWith(flood.right(9)));
 
-    const QByteArray log = Ui(form).Text5->text();
+    const QByteArray log = Ui(form).Text5->Text();
     QVERIFY(log.size() < flood.size());
     const int taken = StretchesTakenOut(log, flood);
     QVERIFY2(taken >= 1 && taken <= 9, qPrintable(QString::number(taken)));

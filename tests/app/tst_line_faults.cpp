@@ -20,24 +20,24 @@
 class LineFaultsTest : public QObject {
     Q_OBJECT
 private slots:
-    void deviceVanishesWhileIdle();
-    void deviceVanishesDuringALongCommand();
-    void portInUseByAnotherProcess();
-    void portNotPermitted();
+    void DeviceVanishesWhileIdle();
+    void DeviceVanishesDuringALongCommand();
+    void PortInUseByAnotherProcess();
+    void PortNotPermitted();
 };
 
-void LineFaultsTest::deviceVanishesWhileIdle()
+void LineFaultsTest::DeviceVanishesWhileIdle()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    QVERIFY(console.board.send("last words"));
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("last words"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+    QVERIFY(console.board.Send("last words"));
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("last words"));
 
-    console.board.hangUp();
-    console.ticks(100);  // the poll notices the dead line and closes it
-    QCOMPARE(Ui(form).Text5->text(), QByteArray("last words"));
+    console.board.HangUp();
+    console.Ticks(100);  // the poll notices the dead line and closes it
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray("last words"));
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
@@ -45,33 +45,33 @@ void LineFaultsTest::deviceVanishesWhileIdle()
     // Typing now says the line is closed; Disconnect stops waiting for the device.
     Ui(form).Text1->setText(QStringLiteral("status"));
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
-    QCOMPARE(console.boxes.texts(), QStringList{"You have to open a Connection!"});
-    console.boxes.reset();
+    QCOMPARE(console.boxes.Texts(), QStringList{"You have to open a Connection!"});
+    console.boxes.Reset();
     Ui(form).Disconnect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(!form.MSComm1().PortOpen());
 
     // The device comes back (under the same name): Connect works and greets it.
     PtyPeer returned;
-    QVERIFY(console.links.link(1, returned.devicePath()));
+    QVERIFY(console.links.Link(1, returned.DevicePath()));
     Ui(form).Connect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(returned.receive(8), QByteArray("X0000000"));
+    QCOMPARE(returned.Receive(8), QByteArray("X0000000"));
 }
 
-void LineFaultsTest::deviceVanishesDuringALongCommand()
+void LineFaultsTest::DeviceVanishesDuringALongCommand()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     // Far more than the line buffers: the write waits for the board, which takes a
     // little and then goes away.
     Ui(form).Text1->setText(QString(512 * 1024, QLatin1Char('a')));
     std::thread board([&console] {
-        console.board.receive(2048, 500);
-        console.board.hangUp();
+        console.board.Receive(2048, 500);
+        console.board.HangUp();
     });
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     board.join();
@@ -82,52 +82,52 @@ void LineFaultsTest::deviceVanishesDuringALongCommand()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineFaultsTest::portInUseByAnotherProcess()
+void LineFaultsTest::PortInUseByAnotherProcess()
 {
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     if (flock.isEmpty())
         QSKIP("flock(1) is not installed");
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QProcess holder;
-    holder.start(flock, {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), console.board.devicePath(),
+    holder.start(flock, {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), console.board.DevicePath(),
                          QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
     QVERIFY(holder.waitForReadyRead(5000));
 
     Ui(form).Connect->trigger();
 
     // Not a code with words of its own: the open says what it found.
-    QCOMPARE(console.boxes.texts(),
+    QCOMPARE(console.boxes.Texts(),
              QStringList{QStringLiteral("Could not open Comm1 (%1 is in use by another program)")
-                             .arg(console.board.devicePath())});
+                             .arg(console.board.DevicePath())});
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 
     holder.kill();
     holder.waitForFinished();
     Ui(form).Connect->trigger();
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-void LineFaultsTest::portNotPermitted()
+void LineFaultsTest::PortNotPermitted()
 {
     if (geteuid() == 0)
         QSKIP("permissions do not bind root");
     TestConsole console;
-    Form1 &form = console.form();
-    const QByteArray device = console.board.devicePath().toLocal8Bit();
+    Form1 &form = console.Form();
+    const QByteArray device = console.board.DevicePath().toLocal8Bit();
     QVERIFY(::chmod(device.constData(), 0) == 0);
 
     Ui(form).Connect->trigger();
 
     // The operator is told why, and what to do about it.
     QCOMPARE(console.boxes.seen.size(), 1);
-    const QString text = console.boxes.texts().first();
+    const QString text = console.boxes.Texts().first();
     QVERIFY2(text.startsWith(QStringLiteral("Could not open Comm1 (%1: permission denied; join the ")
-                                 .arg(console.board.devicePath())) && text.endsWith(" group and log in again)"),
+                                 .arg(console.board.DevicePath())) && text.endsWith(" group and log in again)"),
              qPrintable(text));
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());

@@ -22,14 +22,14 @@ struct Field {
         combo.show();
         combo.setFocus();
     }
-    QStringList items() const
+    QStringList Items() const
     {
         QStringList list;
         for (int i = 0; i < combo.count(); ++i)
             list.append(combo.itemText(i));
         return list;
     }
-    void pick(const QString &item)
+    void Pick(const QString &item)
     {
         combo.showPopup();
         QAbstractItemView *view = combo.view();
@@ -43,15 +43,15 @@ struct Field {
 class TestLineFieldChoices : public QObject {
     Q_OBJECT
 private slots:
-    void listsTheValuesALineCanTake();
-    void offeringKeepsTheTextAndRunsNoReaction_data();
-    void offeringKeepsTheTextAndRunsNoReaction();
-    void aPickRunsTheReactionWithThePickedText_data();
-    void aPickRunsTheReactionWithThePickedText();
-    void typingStaysFreeText();
+    void ListsTheValuesALineCanTake();
+    void OfferingKeepsTheTextAndRunsNoReaction_data();
+    void OfferingKeepsTheTextAndRunsNoReaction();
+    void APickRunsTheReactionWithThePickedText_data();
+    void APickRunsTheReactionWithThePickedText();
+    void TypingStaysFreeText();
 };
 
-void TestLineFieldChoices::listsTheValuesALineCanTake()
+void TestLineFieldChoices::ListsTheValuesALineCanTake()
 {
     const QStringList bauds = BaudChoices();
     QCOMPARE(bauds.front(), "110");
@@ -64,7 +64,7 @@ void TestLineFieldChoices::listsTheValuesALineCanTake()
     QCOMPARE(PortChoices(), QStringList({"Comm1", "Comm2", "Comm3", "Comm4"}));
 }
 
-void TestLineFieldChoices::offeringKeepsTheTextAndRunsNoReaction_data()
+void TestLineFieldChoices::OfferingKeepsTheTextAndRunsNoReaction_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("a listed value") << "1200";
@@ -73,21 +73,21 @@ void TestLineFieldChoices::offeringKeepsTheTextAndRunsNoReaction_data()
     QTest::newRow("listed value in another case") << "none";
 }
 
-void TestLineFieldChoices::offeringKeepsTheTextAndRunsNoReaction()
+void TestLineFieldChoices::OfferingKeepsTheTextAndRunsNoReaction()
 {
     QFETCH(QString, text);
     Field field(text);
     Field port("Comm1"), handshaking("None"), format("8"), stop("1");
     OfferLineFieldChoices(&port.combo, &field.combo, &handshaking.combo, &format.combo, &stop.combo);
     QCOMPARE(field.combo.currentText(), text);
-    QCOMPARE(field.items(), BaudChoices());
-    QCOMPARE(port.items(), PortChoices());
-    QCOMPARE(stop.items(), StopBitChoices());
+    QCOMPARE(field.Items(), BaudChoices());
+    QCOMPARE(port.Items(), PortChoices());
+    QCOMPARE(stop.Items(), StopBitChoices());
     for (const Field *f : {&field, &port, &handshaking, &format, &stop})
         QVERIFY(f->seen.isEmpty());
 }
 
-void TestLineFieldChoices::aPickRunsTheReactionWithThePickedText_data()
+void TestLineFieldChoices::APickRunsTheReactionWithThePickedText_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("picked");
@@ -96,7 +96,7 @@ void TestLineFieldChoices::aPickRunsTheReactionWithThePickedText_data()
     QTest::newRow("the value already shown") << "" << "1200";
 }
 
-void TestLineFieldChoices::aPickRunsTheReactionWithThePickedText()
+void TestLineFieldChoices::APickRunsTheReactionWithThePickedText()
 {
     QFETCH(QString, typed);
     QFETCH(QString, picked);
@@ -107,14 +107,14 @@ void TestLineFieldChoices::aPickRunsTheReactionWithThePickedText()
         QTest::keyClick(field.combo.lineEdit(), c == u'\b' ? Qt::Key_Backspace : Qt::Key(c.unicode()));
     field.seen.clear();
 
-    field.pick(picked);
+    field.Pick(picked);
     QCOMPARE(field.combo.currentText(), picked);
     QVERIFY(!field.seen.isEmpty());
     for (const QString &text : field.seen)
         QCOMPARE(text, picked);
 }
 
-void TestLineFieldChoices::typingStaysFreeText()
+void TestLineFieldChoices::TypingStaysFreeText()
 {
     Field field("");
     OfferChoices(&field.combo, HandshakingChoices());

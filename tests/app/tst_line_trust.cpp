@@ -17,9 +17,9 @@ namespace {
 
 void ConnectFast(TestConsole &console)
 {
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
 } // namespace
@@ -29,62 +29,62 @@ void ConnectFast(TestConsole &console)
 class LineTrustTest : public QObject {
     Q_OBJECT
 private slots:
-    void hungUpLineClosesAndReconnects();
-    void disconnectStopsWaiting();
-    void refusedLineTextsAreMarkedAndNeverOpened_data();
-    void refusedLineTextsAreMarkedAndNeverOpened();
-    void wheelOverTheTabsSwitchesNothing();
-    void entryFocusKeepsTheCommand_data();
-    void entryFocusKeepsTheCommand();
-    void longCommandIsSentWhole();
-    void delayTooltipTellsThePause();
-    void signalClosesTheWindowTheNormalWay();
+    void HungUpLineClosesAndReconnects();
+    void DisconnectStopsWaiting();
+    void RefusedLineTextsAreMarkedAndNeverOpened_data();
+    void RefusedLineTextsAreMarkedAndNeverOpened();
+    void WheelOverTheTabsSwitchesNothing();
+    void EntryFocusKeepsTheCommand_data();
+    void EntryFocusKeepsTheCommand();
+    void LongCommandIsSentWhole();
+    void DelayTooltipTellsThePause();
+    void SignalClosesTheWindowTheNormalWay();
 };
 
-void LineTrustTest::hungUpLineClosesAndReconnects()
+void LineTrustTest::HungUpLineClosesAndReconnects()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     ConnectFast(console);
-    QVERIFY(console.board.send("last words"));
-    console.ticks(50);
+    QVERIFY(console.board.Send("last words"));
+    console.Ticks(50);
 
-    console.board.hangUp();
+    console.board.HangUp();
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QVERIFY(Ui(form).Text5->text().endsWith("last words"));
+    QVERIFY(Ui(form).Text5->Text().endsWith("last words"));
     QVERIFY2(Ui(form).Text2->toolTip().contains(QStringLiteral("reconnects")), qPrintable(Ui(form).Text2->toolTip()));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // The adapter comes back under the same link: the console connects and greets it.
     PtyPeer back;
-    QVERIFY(console.links.link(1, back.devicePath()));
+    QVERIFY(console.links.Link(1, back.DevicePath()));
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"), 4000);
-    QCOMPARE(back.receive(8), QByteArray("X0000000"));
+    QCOMPARE(back.Receive(8), QByteArray("X0000000"));
     QVERIFY(form.MSComm1().PortOpen());
     QVERIFY(Ui(form).Command1->isEnabled());
     QCOMPARE(Ui(form).Text2->toolTip(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineTrustTest::disconnectStopsWaiting()
+void LineTrustTest::DisconnectStopsWaiting()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     ConnectFast(console);
-    console.board.hangUp();
+    console.board.HangUp();
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
 
     Ui(form).Disconnect->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     PtyPeer back;
-    QVERIFY(console.links.link(1, back.devicePath()));
-    QCOMPARE(back.receiveAll(2500), QByteArray());
+    QVERIFY(console.links.Link(1, back.DevicePath()));
+    QCOMPARE(back.ReceiveAll(2500), QByteArray());
     QVERIFY(!form.MSComm1().PortOpen());
 }
 
-void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened_data()
+void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened_data()
 {
     QTest::addColumn<QStringList>("fields");  // baud, handshaking, format, stop bits
     QTest::addColumn<QStringList>("marked");  // object names of the marked fields
@@ -97,13 +97,13 @@ void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened_data()
         << QStringList{"9600", "None", "8", "1.5"} << QStringList{"Combo4"};
 }
 
-void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened()
+void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened()
 {
     QFETCH(QStringList, fields);
     QFETCH(QStringList, marked);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     const FormControls ui(form);
     const QList<QComboBox *> combos{ui.Combo1, ui.Combo5, ui.Combo3, ui.Combo4};
     for (int i = 0; i < combos.size(); ++i)
@@ -115,11 +115,11 @@ void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened()
     }
 
     ui.Connect->trigger();
-    QCOMPARE(console.boxes.texts(),
+    QCOMPARE(console.boxes.Texts(),
              QStringList{"The system can't support one or more USART setting, comunication aborted"});
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(ui.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QCOMPARE(console.board.receiveAll(100), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(100), QByteArray());
 
     // Fields the line can take again open it at exactly those settings.
     for (int i = 0; i < combos.size(); ++i)
@@ -127,14 +127,14 @@ void LineTrustTest::refusedLineTextsAreMarkedAndNeverOpened()
     for (QComboBox *combo : combos)
         QVERIFY(combo->styleSheet().isEmpty());
     ui.Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    QCOMPARE(console.board.baudRate(), 115200);
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.BaudRate(), 115200);
 }
 
-void LineTrustTest::wheelOverTheTabsSwitchesNothing()
+void LineTrustTest::WheelOverTheTabsSwitchesNothing()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QTabWidget *tabs = Ui(form).SSTab1;
     QTabBar *bar = tabs->tabBar();
     QSignalSpy switched(tabs, &QTabWidget::currentChanged);
@@ -147,10 +147,10 @@ void LineTrustTest::wheelOverTheTabsSwitchesNothing()
     QCOMPARE(tabs->currentIndex(), 0);
     QCOMPARE(switched.count(), 0);
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receiveAll(100), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(100), QByteArray());
 }
 
-void LineTrustTest::entryFocusKeepsTheCommand_data()
+void LineTrustTest::EntryFocusKeepsTheCommand_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("selecting the Commands tab") << "tab";
@@ -158,12 +158,12 @@ void LineTrustTest::entryFocusKeepsTheCommand_data()
     QTest::newRow("coming back to the window") << "activation";
 }
 
-void LineTrustTest::entryFocusKeepsTheCommand()
+void LineTrustTest::EntryFocusKeepsTheCommand()
 {
     QFETCH(QString, path);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QLineEdit *entry = Ui(form).Text1;
     entry->setText(QStringLiteral("status"));
     if (path == QLatin1String("tab")) {
@@ -184,10 +184,10 @@ void LineTrustTest::entryFocusKeepsTheCommand()
     QCOMPARE(entry->text(), QStringLiteral("status all"));
 }
 
-void LineTrustTest::longCommandIsSentWhole()
+void LineTrustTest::LongCommandIsSentWhole()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     ConnectFast(console);
     QByteArray command(40000, 'a');
     for (int i = 0; i < command.size(); i += 100)
@@ -196,17 +196,17 @@ void LineTrustTest::longCommandIsSentWhole()
     QCOMPARE(Ui(form).Text1->text().size(), 40000);
     // More than the pseudo-terminal holds: the board reads while the console writes.
     QByteArray received;
-    std::thread board([&] { received = console.board.receive(int(command.size()), 10000); });
+    std::thread board([&] { received = console.board.Receive(int(command.size()), 10000); });
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
     board.join();
     QCOMPARE(received, command);
 }
 
-void LineTrustTest::delayTooltipTellsThePause()
+void LineTrustTest::DelayTooltipTellsThePause()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("9600"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("9600"), QStringLiteral("1"));
     QCOMPARE(Ui(form).Text4->toolTip(), QStringLiteral("One pause after a command lasts 45 ms at 9600 baud (factor 1)"));
     Ui(form).Text4->setText(QStringLiteral("99999999"));
     QCOMPARE(Ui(form).Text4->toolTip(),
@@ -214,7 +214,7 @@ void LineTrustTest::delayTooltipTellsThePause()
                             "asks for more, but a pause is capped at 5 s"));
 }
 
-void LineTrustTest::signalClosesTheWindowTheNormalWay()
+void LineTrustTest::SignalClosesTheWindowTheNormalWay()
 {
     // The real program in a process of its own: SIGTERM saves the settings as the
     // close box would, and the program ends normally.

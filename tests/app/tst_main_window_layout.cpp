@@ -22,15 +22,15 @@
 class MainWindowLayoutTest : public QObject {
     Q_OBJECT
 private slots:
-    void startUpState();
-    void controlGeometry_data();
-    void controlGeometry();
-    void captionsAndLooks_data();
-    void captionsAndLooks();
-    void menus();
-    void focusOrder();
-    void clickOnTabSelectsIt_data();
-    void clickOnTabSelectsIt();
+    void StartUpState();
+    void ControlGeometry_data();
+    void ControlGeometry();
+    void CaptionsAndLooks_data();
+    void CaptionsAndLooks();
+    void Menus();
+    void FocusOrder();
+    void ClickOnTabSelectsIt_data();
+    void ClickOnTabSelectsIt();
 };
 
 namespace {
@@ -43,10 +43,10 @@ QRect FromTwips(int x, int y, int width, int height)
 
 } // namespace
 
-void MainWindowLayoutTest::startUpState()
+void MainWindowLayoutTest::StartUpState()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Vantrelo 1.1"));
@@ -89,7 +89,7 @@ void MainWindowLayoutTest::startUpState()
     QCOMPARE(Ui(form).Combo1->currentText(), "1200");
 }
 
-void MainWindowLayoutTest::controlGeometry_data()
+void MainWindowLayoutTest::ControlGeometry_data()
 {
     // Positions are relative to the container: the client area, the tab control
     // (including its row of tabs), a frame or the picture area.
@@ -159,14 +159,14 @@ void MainWindowLayoutTest::controlGeometry_data()
     QTest::newRow("Text4") << "Frame6" << FromTwips(1260, 420, 795, 375);
 }
 
-void MainWindowLayoutTest::controlGeometry()
+void MainWindowLayoutTest::ControlGeometry()
 {
     QFETCH(QString, container);
     QFETCH(QRect, geometry);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
     QWidget *within = container == QLatin1String("client") ? form.centralWidget()
@@ -175,7 +175,7 @@ void MainWindowLayoutTest::controlGeometry()
     QCOMPARE(QRect(control->mapTo(within, QPoint(0, 0)), control->size()), geometry);
 }
 
-void MainWindowLayoutTest::captionsAndLooks_data()
+void MainWindowLayoutTest::CaptionsAndLooks_data()
 {
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("bold");
@@ -228,7 +228,7 @@ void MainWindowLayoutTest::captionsAndLooks_data()
     QTest::newRow("Combo5") << "None" << false << standard;
 }
 
-void MainWindowLayoutTest::captionsAndLooks()
+void MainWindowLayoutTest::CaptionsAndLooks()
 {
     QFETCH(QString, caption);
     QFETCH(bool, bold);
@@ -246,7 +246,7 @@ void MainWindowLayoutTest::captionsAndLooks()
     QCOMPARE(control->palette().color(QPalette::Active, role), expected);
 }
 
-void MainWindowLayoutTest::menus()
+void MainWindowLayoutTest::Menus()
 {
     Form1 form;
     const QList<QAction *> bar = form.menuBar()->actions();
@@ -271,7 +271,7 @@ void MainWindowLayoutTest::menus()
     QVERIFY(Ui(form).Space1->isSeparator());
 }
 
-void MainWindowLayoutTest::focusOrder()
+void MainWindowLayoutTest::FocusOrder()
 {
     Form1 form;
     const QStringList expected{"SSTab1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Command7",
@@ -295,7 +295,7 @@ void MainWindowLayoutTest::focusOrder()
     QCOMPARE(visited, expected);
 }
 
-void MainWindowLayoutTest::clickOnTabSelectsIt_data()
+void MainWindowLayoutTest::ClickOnTabSelectsIt_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<int>("fromBottom");  // pixels above the bottom of the row of tabs
@@ -306,13 +306,13 @@ void MainWindowLayoutTest::clickOnTabSelectsIt_data()
     QTest::newRow("bottom edge of Commands") << 0 << 2;
 }
 
-void MainWindowLayoutTest::clickOnTabSelectsIt()
+void MainWindowLayoutTest::ClickOnTabSelectsIt()
 {
     QFETCH(int, index);
     QFETCH(int, fromBottom);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QTabBar *tabs = Ui(form).SSTab1->tabBar();
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->height(), 35);  // 520 twips

@@ -23,11 +23,11 @@
 class MainWindowLifecycleTest : public QObject {
     Q_OBJECT
 private slots:
-    void selectingRs232ChangesNothingElse();
-    void selectingCommandsFocusesTheEntry();
-    void closingSavesTheSettings_data();
-    void closingSavesTheSettings();
-    void aboutBoxIsOneAndLeavesTheWindowUsable();
+    void SelectingRs232ChangesNothingElse();
+    void SelectingCommandsFocusesTheEntry();
+    void ClosingSavesTheSettings_data();
+    void ClosingSavesTheSettings();
+    void AboutBoxIsOneAndLeavesTheWindowUsable();
 };
 
 namespace {
@@ -44,10 +44,10 @@ QList<Form2 *> OpenAboutBoxes()
 
 } // namespace
 
-void MainWindowLifecycleTest::selectingRs232ChangesNothingElse()
+void MainWindowLifecycleTest::SelectingRs232ChangesNothingElse()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Text1->setText(QStringLiteral("typed"));
     Ui(form).Check3->setChecked(true);
     Ui(form).Command1->setEnabled(true);
@@ -62,7 +62,7 @@ void MainWindowLifecycleTest::selectingRs232ChangesNothingElse()
         for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
             state << QString::number(box->isChecked());
         state.sort();
-        state << QString::fromLatin1(Ui(form).Text5->text());
+        state << QString::fromLatin1(Ui(form).Text5->Text());
         return state;
     };
     const QStringList before = snapshot();
@@ -71,14 +71,14 @@ void MainWindowLifecycleTest::selectingRs232ChangesNothingElse()
     QCOMPARE(Ui(form).SSTab1->currentIndex(), 3);
     QCOMPARE(snapshot(), before);
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void MainWindowLifecycleTest::selectingCommandsFocusesTheEntry()
+void MainWindowLifecycleTest::SelectingCommandsFocusesTheEntry()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     Ui(form).SSTab1->setCurrentIndex(3);
     Ui(form).Text4->setFocus();
@@ -90,24 +90,24 @@ void MainWindowLifecycleTest::selectingCommandsFocusesTheEntry()
     QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
 }
 
-void MainWindowLifecycleTest::closingSavesTheSettings_data()
+void MainWindowLifecycleTest::ClosingSavesTheSettings_data()
 {
     QTest::addColumn<bool>("viaExit");
     QTest::newRow("Exit") << true;
     QTest::newRow("close box") << false;
 }
 
-void MainWindowLifecycleTest::closingSavesTheSettings()
+void MainWindowLifecycleTest::ClosingSavesTheSettings()
 {
     QFETCH(bool, viaExit);
 
     TestConsole console;
-    const QString file = QDir(console.workingDirectory()).filePath(QStringLiteral("Setting.ini"));
-    Ui(console.form()).Connect->trigger();
-    QVERIFY(console.form().MSComm1().PortOpen());
+    const QString file = QDir(console.WorkingDirectory()).filePath(QStringLiteral("Setting.ini"));
+    Ui(console.Form()).Connect->trigger();
+    QVERIFY(console.Form().MSComm1().PortOpen());
     QVERIFY(QFileInfo(file).size() < 6 * 128);
 
-    QPointer<Form1> form = &console.form();
+    QPointer<Form1> form = &console.Form();
     if (viaExit)
         Ui(*form).Exit->trigger();
     else
@@ -118,10 +118,10 @@ void MainWindowLifecycleTest::closingSavesTheSettings()
     QCOMPARE(QFileInfo(file).size(), qint64(6 * 128));
 }
 
-void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
+void MainWindowLifecycleTest::AboutBoxIsOneAndLeavesTheWindowUsable()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Text5->setFocus();
 
     Ui(form).About->trigger();
@@ -150,7 +150,7 @@ void MainWindowLifecycleTest::aboutBoxIsOneAndLeavesTheWindowUsable()
     Ui(form).SSTab1->setCurrentIndex(3);
     Ui(form).SSTab1->setCurrentIndex(0);
     Ui(form).Clear->trigger();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
 
     // Coming back to the main window puts the caret in the command entry.
     Ui(form).Text5->setFocus();

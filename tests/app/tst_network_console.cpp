@@ -14,9 +14,9 @@
 class NetworkConsoleTest : public QObject {
     Q_OBJECT
 private slots:
-    void tooltipShowsTheAddressAndTheServer();
-    void lostServerIsReconnected();
-    void noServerIsSaidAtConnect();
+    void TooltipShowsTheAddressAndTheServer();
+    void LostServerIsReconnected();
+    void NoServerIsSaidAtConnect();
 };
 
 namespace {
@@ -30,58 +30,58 @@ QString PortTooltip(Form1 &form)
 
 } // namespace
 
-void NetworkConsoleTest::tooltipShowsTheAddressAndTheServer()
+void NetworkConsoleTest::TooltipShowsTheAddressAndTheServer()
 {
     TestConsole console;
-    Ser2net server(console.board.devicePath());
-    QVERIFY(WritePortAddress(console.links.folder(), 1, server.address()));
-    QCOMPARE(PortTooltip(console.form()),
-             QStringLiteral("Comm1 reaches %1 (the file com1); the server answers").arg(server.address()));
-    QCOMPARE(console.board.receiveAll(100), QByteArray());  // asking sent the board nothing
+    Ser2net server(console.board.DevicePath());
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
+    QCOMPARE(PortTooltip(console.Form()),
+             QStringLiteral("Comm1 reaches %1 (the file com1); the server answers").arg(server.Address()));
+    QCOMPARE(console.board.ReceiveAll(100), QByteArray());  // asking sent the board nothing
 
-    server.stop();
-    QCOMPARE(PortTooltip(console.form()),
+    server.Stop();
+    QCOMPARE(PortTooltip(console.Form()),
              QStringLiteral("Comm1 reaches %1 (the file com1); it cannot be opened now: 127.0.0.1:%2: connection refused")
-                 .arg(server.address())
-                 .arg(server.port()));
+                 .arg(server.Address())
+                 .arg(server.Port()));
 }
 
-void NetworkConsoleTest::lostServerIsReconnected()
+void NetworkConsoleTest::LostServerIsReconnected()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    Ser2net server(console.board.devicePath());
-    QVERIFY(WritePortAddress(console.links.folder(), 1, server.address()));
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    Ser2net server(console.board.DevicePath());
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(console.board.send("last words"));
-    console.ticks(100);
+    QVERIFY(console.board.Send("last words"));
+    console.Ticks(100);
 
-    server.stop();
+    server.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QVERIFY(Ui(form).Text5->text().endsWith("last words"));
-    QVERIFY2(Ui(form).Text2->toolTip().contains(server.address()), qPrintable(Ui(form).Text2->toolTip()));
+    QVERIFY(Ui(form).Text5->Text().endsWith("last words"));
+    QVERIFY2(Ui(form).Text2->toolTip().contains(server.Address()), qPrintable(Ui(form).Text2->toolTip()));
 
-    QVERIFY(server.start());
+    QVERIFY(server.Start());
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"), 4000);
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QVERIFY(Ui(form).Command1->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void NetworkConsoleTest::noServerIsSaidAtConnect()
+void NetworkConsoleTest::NoServerIsSaidAtConnect()
 {
     TestConsole console;
     const int free = FreeLoopbackPort();
-    QVERIFY(WritePortAddress(console.links.folder(), 1, QStringLiteral("rfc2217://127.0.0.1:%1").arg(free)));
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.boxes.texts(),
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, QStringLiteral("rfc2217://127.0.0.1:%1").arg(free)));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.boxes.Texts(),
              QStringList{QStringLiteral("Could not open Comm1 (127.0.0.1:%1: connection refused)").arg(free)});
-    QCOMPARE(Ui(console.form()).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(console.Form()).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 }
 
 QTEST_MAIN(NetworkConsoleTest)

@@ -10,14 +10,14 @@
 class OperatorExtrasTest : public QObject {
     Q_OBJECT
 private slots:
-    void nowFillsDateAndTimeAndEnablesApply();
-    void speedSliderShowsItsValue();
+    void NowFillsDateAndTimeAndEnablesApply();
+    void SpeedSliderShowsItsValue();
 };
 
-void OperatorExtrasTest::nowFillsDateAndTimeAndEnablesApply()
+void OperatorExtrasTest::NowFillsDateAndTimeAndEnablesApply()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     const FormControls ui(form);
     QVERIFY(!ui.Command1->isEnabled());
     auto *now = form.findChild<QPushButton *>(QStringLiteral("NowButton"));
@@ -37,10 +37,10 @@ void OperatorExtrasTest::nowFillsDateAndTimeAndEnablesApply()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void OperatorExtrasTest::speedSliderShowsItsValue()
+void OperatorExtrasTest::SpeedSliderShowsItsValue()
 {
     TestConsole console;
-    QSlider *slider = Ui(console.form()).Slider1;
+    QSlider *slider = Ui(console.Form()).Slider1;
     QCOMPARE(slider->toolTip(), QStringLiteral("Speed 5"));
     slider->setValue(8);
     QCOMPARE(slider->toolTip(), QStringLiteral("Speed 8"));

@@ -12,8 +12,8 @@
 class PollScheduleTest : public QObject {
     Q_OBJECT
 private slots:
-    void idleConsoleDoesNotTick();
-    void arrivalStartsTheTicksUntilNothingWaits();
+    void IdleConsoleDoesNotTick();
+    void ArrivalStartsTheTicksUntilNothingWaits();
 };
 
 namespace {
@@ -30,31 +30,31 @@ int TicksDuring(Form1 &form, int ms)
 
 } // namespace
 
-void PollScheduleTest::idleConsoleDoesNotTick()
+void PollScheduleTest::IdleConsoleDoesNotTick()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QCOMPARE(Ui(form).Timer1->interval(), 10);
     QCOMPARE(TicksDuring(form, 200), 0);
 
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QTest::qWait(50);
     QCOMPARE(TicksDuring(form, 200), 0);
     QVERIFY(!Ui(form).Timer1->isActive());
 }
 
-void PollScheduleTest::arrivalStartsTheTicksUntilNothingWaits()
+void PollScheduleTest::ArrivalStartsTheTicksUntilNothingWaits()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 
     for (const QByteArray &reply : {QByteArray("OK\r\n"), QByteArray("again\r\n")}) {
-        const qsizetype before = Ui(form).Text5->size();
-        QVERIFY(console.board.send(reply));
-        QTRY_COMPARE(Ui(form).Text5->text().mid(before), reply);
+        const qsizetype before = Ui(form).Text5->Size();
+        QVERIFY(console.board.Send(reply));
+        QTRY_COMPARE(Ui(form).Text5->Text().mid(before), reply);
         QTRY_VERIFY(!Ui(form).Timer1->isActive());
     }
 }

@@ -14,24 +14,24 @@
 class PortFieldOpensNothingTest : public QObject {
     Q_OBJECT
 private slots:
-    void noDeviceNodeIsOpened();
+    void NoDeviceNodeIsOpened();
 };
 
-void PortFieldOpensNothingTest::noDeviceNodeIsOpened()
+void PortFieldOpensNothingTest::NoDeviceNodeIsOpened()
 {
     TestConsole console({}, TestConsole::Start::Later);
     FakeMachine &machine = console.links.machine;
-    QVERIFY(machine.addTtys({"ttyS0 type=4", "ttyS1 type=4", "ttyS2 type=0", "ttyUSB0", "ttyACM0"}));
-    QVERIFY(machine.setConsoles(QStringLiteral("ttyS1"), QByteArray("ttyS1 -W- (EC p a) 4:65\n")));
+    QVERIFY(machine.AddTtys({"ttyS0 type=4", "ttyS1 type=4", "ttyS2 type=0", "ttyUSB0", "ttyACM0"}));
+    QVERIFY(machine.SetConsoles(QStringLiteral("ttyS1"), QByteArray("ttyS1 -W- (EC p a) 4:65\n")));
     for (const char *name : {"ttyS0", "ttyS1", "ttyS2", "ttyUSB0", "ttyACM0"})
-        QVERIFY(machine.addNode(QString::fromLatin1(name)));
+        QVERIFY(machine.AddNode(QString::fromLatin1(name)));
     for (int port = 2; port <= 4; ++port)
-        QVERIFY(console.links.unlink(port));  // Comm2 to Comm4 reach the machine's ports
-    OpenWatch watch(machine.devFolder());
-    QVERIFY(watch.isValid());
+        QVERIFY(console.links.Unlink(port));  // Comm2 to Comm4 reach the machine's ports
+    OpenWatch watch(machine.DevFolder());
+    QVERIFY(watch.IsValid());
 
-    console.start();
-    auto *portField = console.form().findChild<QComboBox *>(QStringLiteral("Combo2"));
+    console.Launch();
+    auto *portField = console.Form().findChild<QComboBox *>(QStringLiteral("Combo2"));
     QVERIFY(portField);
     for (const char *text : {"Comm2", "Comm", "Comm3", "Comm4", "Comm1"}) {
         portField->setEditText(QString::fromLatin1(text));
@@ -42,11 +42,11 @@ void PortFieldOpensNothingTest::noDeviceNodeIsOpened()
         (void)ProbePort(port);
     (void)MachineSerialPorts();
 
-    QCOMPARE(watch.opened(), QStringList());
+    QCOMPARE(watch.Opened(), QStringList());
     // The watch does see an open there.
-    QFile node(machine.devFolder() + QStringLiteral("/ttyUSB0"));
+    QFile node(machine.DevFolder() + QStringLiteral("/ttyUSB0"));
     QVERIFY(node.open(QIODevice::ReadOnly));
-    QCOMPARE(watch.opened(), QStringList{"ttyUSB0"});
+    QCOMPARE(watch.Opened(), QStringList{"ttyUSB0"});
 }
 
 QTEST_MAIN(PortFieldOpensNothingTest)

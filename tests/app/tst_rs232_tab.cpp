@@ -14,17 +14,17 @@
 class LineSettingsFieldsTest : public QObject {
     Q_OBJECT
 private slots:
-    void typingBaudAppliesEveryIntermediateText();
-    void lineFieldTexts_data();
-    void lineFieldTexts();
-    void settingsComeFromAllFourFields();
-    void portTexts_data();
-    void portTexts();
-    void typingPortSetsCommPortOnlyAtLastCharacter();
-    void editClosesOpenLine_data();
-    void editClosesOpenLine();
-    void portTooltipNamesDevice_data();
-    void portTooltipNamesDevice();
+    void TypingBaudAppliesEveryIntermediateText();
+    void LineFieldTexts_data();
+    void LineFieldTexts();
+    void SettingsComeFromAllFourFields();
+    void PortTexts_data();
+    void PortTexts();
+    void TypingPortSetsCommPortOnlyAtLastCharacter();
+    void EditClosesOpenLine_data();
+    void EditClosesOpenLine();
+    void PortTooltipNamesDevice_data();
+    void PortTooltipNamesDevice();
 };
 
 namespace {
@@ -85,10 +85,10 @@ QString status(const QString &portText, const QString &line)
 
 } // namespace
 
-void LineSettingsFieldsTest::typingBaudAppliesEveryIntermediateText()
+void LineSettingsFieldsTest::TypingBaudAppliesEveryIntermediateText()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     QStringList shown;
     QObject::connect(Ui(form).Text3, &QLineEdit::textChanged, Ui(form).Text3,
@@ -105,7 +105,7 @@ void LineSettingsFieldsTest::typingBaudAppliesEveryIntermediateText()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineSettingsFieldsTest::lineFieldTexts_data()
+void LineSettingsFieldsTest::LineFieldTexts_data()
 {
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<QString>("typed");
@@ -125,7 +125,7 @@ void LineSettingsFieldsTest::lineFieldTexts_data()
     QTest::newRow("no number is checked") << "baud" << "fast" << "fast,N,8,1" << false;
 }
 
-void LineSettingsFieldsTest::lineFieldTexts()
+void LineSettingsFieldsTest::LineFieldTexts()
 {
     QFETCH(QString, fieldName);
     QFETCH(QString, typed);
@@ -133,7 +133,7 @@ void LineSettingsFieldsTest::lineFieldTexts()
     QFETCH(bool, taken);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     QCOMPARE(form.MSComm1().SetCommPort(3), SerialCodes::Ok);  // the line reaction leaves it alone
 
@@ -147,10 +147,10 @@ void LineSettingsFieldsTest::lineFieldTexts()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineSettingsFieldsTest::settingsComeFromAllFourFields()
+void LineSettingsFieldsTest::SettingsComeFromAllFourFields()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     Ui(form).Combo1->setEditText(QStringLiteral("19200"));  // changes by program count too
     Ui(form).Combo5->setEditText(QStringLiteral("Odd"));
@@ -162,7 +162,7 @@ void LineSettingsFieldsTest::settingsComeFromAllFourFields()
     QCOMPARE(Ui(form).Text3->text(), status("Comm1", "19200,O,7,2"));
 }
 
-void LineSettingsFieldsTest::portTexts_data()
+void LineSettingsFieldsTest::PortTexts_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("commPort");
@@ -178,13 +178,13 @@ void LineSettingsFieldsTest::portTexts_data()
     QTest::newRow("empty text is no port") << "" << 3;
 }
 
-void LineSettingsFieldsTest::portTexts()
+void LineSettingsFieldsTest::PortTexts()
 {
     QFETCH(QString, typed);
     QFETCH(int, commPort);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
@@ -200,10 +200,10 @@ void LineSettingsFieldsTest::portTexts()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineSettingsFieldsTest::typingPortSetsCommPortOnlyAtLastCharacter()
+void LineSettingsFieldsTest::TypingPortSetsCommPortOnlyAtLastCharacter()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
     clearField(Ui(form).Combo2);
@@ -227,7 +227,7 @@ void LineSettingsFieldsTest::typingPortSetsCommPortOnlyAtLastCharacter()
                                 status("Comm2", "1200,N,8,1")}));
 }
 
-void LineSettingsFieldsTest::editClosesOpenLine_data()
+void LineSettingsFieldsTest::EditClosesOpenLine_data()
 {
     QTest::addColumn<QString>("fieldName");
     QTest::addColumn<bool>("applyEnabled");
@@ -241,18 +241,18 @@ void LineSettingsFieldsTest::editClosesOpenLine_data()
     QTest::newRow("disabled Apply stays disabled") << "baud" << false << " Comm1 : Disconnected";
 }
 
-void LineSettingsFieldsTest::editClosesOpenLine()
+void LineSettingsFieldsTest::EditClosesOpenLine()
 {
     QFETCH(QString, fieldName);
     QFETCH(bool, applyEnabled);
     QFETCH(QString, connection);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
     Ui(form).Connect->trigger();
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     Ui(form).Command1->setEnabled(applyEnabled);
 
     QLineEdit *edit = field(form, fieldName)->lineEdit();
@@ -262,11 +262,11 @@ void LineSettingsFieldsTest::editClosesOpenLine()
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), connection);
     QCOMPARE(Ui(form).Command1->isEnabled(), applyEnabled);
-    QCOMPARE(console.board.receiveAll(), QByteArray());  // nothing reopens or sends
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());  // nothing reopens or sends
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void LineSettingsFieldsTest::portTooltipNamesDevice_data()
+void LineSettingsFieldsTest::PortTooltipNamesDevice_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("reachesBoard");
@@ -276,20 +276,20 @@ void LineSettingsFieldsTest::portTooltipNamesDevice_data()
     QTest::newRow("a text that is no port keeps the port in force") << "my board" << true;
 }
 
-void LineSettingsFieldsTest::portTooltipNamesDevice()
+void LineSettingsFieldsTest::PortTooltipNamesDevice()
 {
     QFETCH(QString, typed);
     QFETCH(bool, reachesBoard);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     showRs232Tab(form);
-    QVERIFY(Ui(form).Combo2->toolTip().contains(console.board.devicePath()));  // from the start
+    QVERIFY(Ui(form).Combo2->toolTip().contains(console.board.DevicePath()));  // from the start
 
     retype(Ui(form).Combo2, typed);
 
     const QString tip = Ui(form).Combo2->toolTip();
-    QCOMPARE(tip.contains(console.board.devicePath()), reachesBoard);
+    QCOMPARE(tip.contains(console.board.DevicePath()), reachesBoard);
     QCOMPARE(tip.contains(QLatin1String("no device")), !reachesBoard);
 }
 

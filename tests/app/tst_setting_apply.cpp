@@ -65,26 +65,26 @@ Q_DECLARE_METATYPE(TabContents)
 class SettingsApplyTest : public QObject {
     Q_OBJECT
 private slots:
-    void writesTheTabAsFrames_data();
-    void writesTheTabAsFrames();
-    void portClosedIgnoresTheClick();
-    void whatEnablesApply_data();
-    void whatEnablesApply();
-    void connectEnablesDisconnectDisables();
-    void lineGoesAwayDuringTheSequence();
+    void WritesTheTabAsFrames_data();
+    void WritesTheTabAsFrames();
+    void PortClosedIgnoresTheClick();
+    void WhatEnablesApply_data();
+    void WhatEnablesApply();
+    void ConnectEnablesDisconnectDisables();
+    void LineGoesAwayDuringTheSequence();
 
 private:
-    static void connect(TestConsole &console);
+    static void Connect(TestConsole &console);
 };
 
-void SettingsApplyTest::connect(TestConsole &console)
+void SettingsApplyTest::Connect(TestConsole &console)
 {
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-void SettingsApplyTest::writesTheTabAsFrames_data()
+void SettingsApplyTest::WritesTheTabAsFrames_data()
 {
     QTest::addColumn<TabContents>("tab");
     QTest::addColumn<QByteArrayList>("frames");
@@ -100,14 +100,14 @@ void SettingsApplyTest::writesTheTabAsFrames_data()
         << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W0730000", "D0102070", "T0130000", "E0001AA0"};
 }
 
-void SettingsApplyTest::writesTheTabAsFrames()
+void SettingsApplyTest::WritesTheTabAsFrames()
 {
     QFETCH(TabContents, tab);
     QFETCH(QByteArrayList, frames);
 
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     SetTab(form, tab);
     QVERIFY(Ui(form).Command1->isEnabled());
     const QStringList before = Snapshot(form);
@@ -115,8 +115,8 @@ void SettingsApplyTest::writesTheTabAsFrames()
     Ui(form).Command1->click();
 
     const QByteArray expected = frames.join();
-    QCOMPARE(console.board.receive(int(expected.size())), expected);
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.Receive(int(expected.size())), expected);
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QCOMPARE(console.boxes.seen.size(), 1);
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
@@ -125,23 +125,23 @@ void SettingsApplyTest::writesTheTabAsFrames()
     QCOMPARE(Snapshot(form), before);
 }
 
-void SettingsApplyTest::portClosedIgnoresTheClick()
+void SettingsApplyTest::PortClosedIgnoresTheClick()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     SetTab(form, EverySettingOn);
     QVERIFY(Ui(form).Command1->isEnabled());
 
     Ui(form).Command1->click();
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(Ui(form).Command1->isEnabled());
 }
 
-void SettingsApplyTest::whatEnablesApply_data()
+void SettingsApplyTest::WhatEnablesApply_data()
 {
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("applyBefore");
@@ -158,15 +158,15 @@ void SettingsApplyTest::whatEnablesApply_data()
 }
 
 // One operator edit of one control, Apply starting as the row says.
-void SettingsApplyTest::whatEnablesApply()
+void SettingsApplyTest::WhatEnablesApply()
 {
     QFETCH(QString, control);
     QFETCH(bool, applyBefore);
     QFETCH(bool, applyAfter);
 
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(form).SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
     Ui(form).Command1->setEnabled(applyBefore);
 
@@ -202,12 +202,12 @@ void SettingsApplyTest::whatEnablesApply()
     QCOMPARE(Ui(form).Command1->isEnabled(), applyAfter);
 }
 
-void SettingsApplyTest::connectEnablesDisconnectDisables()
+void SettingsApplyTest::ConnectEnablesDisconnectDisables()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QVERIFY(!Ui(form).Command1->isEnabled());
-    connect(console);
+    Connect(console);
     QVERIFY(Ui(form).Command1->isEnabled());
     Ui(form).Disconnect->trigger();
     QVERIFY(!Ui(form).Command1->isEnabled());
@@ -215,24 +215,24 @@ void SettingsApplyTest::connectEnablesDisconnectDisables()
 
 // The board goes away after the second frame: the rest cannot be written, so the
 // operator is not told the system was updated and Apply stays ready to try again.
-void SettingsApplyTest::lineGoesAwayDuringTheSequence()
+void SettingsApplyTest::LineGoesAwayDuringTheSequence()
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     // A pause long enough for the board to hang up before the third frame.
-    console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("3"));
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     ScriptedBoard board(console.board);
-    board.hangUpAfter("E0051010");
-    board.start();
+    board.HangUpAfter("E0051010");
+    board.Start();
     SetTab(form, EverySettingOn);
     QVERIFY(Ui(form).Command1->isEnabled());
-    console.boxes.reset();
+    console.boxes.Reset();
 
     Ui(form).Command1->click();
 
-    QCOMPARE(board.received(), QByteArray("E0050010E0051010"));
+    QCOMPARE(board.Received(), QByteArray("E0050010E0051010"));
     QCOMPARE(console.boxes.seen.size(), 1);
     QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not update the system (")),
              qPrintable(console.boxes.seen.first().text));
@@ -244,8 +244,8 @@ void SettingsApplyTest::lineGoesAwayDuringTheSequence()
     QTRY_COMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!Ui(form).Command1->isEnabled());
 
-    console.close();
-    QVERIFY(!console.isOpen());
+    console.Close();
+    QVERIFY(!console.IsOpen());
 }
 
 QTEST_MAIN(SettingsApplyTest)

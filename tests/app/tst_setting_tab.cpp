@@ -61,56 +61,56 @@ void FillTab(const Form1 &form, bool ticked)
 class SettingsReadBackTest : public QObject {
     Q_OBJECT
 private slots:
-    void readsTheBoardIntoTheTab();
-    void eachFlagQueryTicksItsBox_data();
-    void eachFlagQueryTicksItsBox();
-    void everyReplyEmpty();
-    void portClosedDoesNothing();
-    void reEntryReplacesUnappliedEdits();
-    void boardHangsUpDuringTheSequence_data();
-    void boardHangsUpDuringTheSequence();
+    void ReadsTheBoardIntoTheTab();
+    void EachFlagQueryTicksItsBox_data();
+    void EachFlagQueryTicksItsBox();
+    void EveryReplyEmpty();
+    void PortClosedDoesNothing();
+    void ReEntryReplacesUnappliedEdits();
+    void BoardHangsUpDuringTheSequence_data();
+    void BoardHangsUpDuringTheSequence();
 
 private:
     // Line at 115200 with a pause long enough for a reply, connected, the connect
     // frame taken off the line.
-    static void connect(TestConsole &console);
+    static void Connect(TestConsole &console);
 };
 
-void SettingsReadBackTest::connect(TestConsole &console)
+void SettingsReadBackTest::Connect(TestConsole &console)
 {
-    console.setLine(QStringLiteral("115200"), QStringLiteral("3"));
-    Ui(console.form()).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("3"));
+    Ui(console.Form()).Connect->trigger();
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-void SettingsReadBackTest::readsTheBoardIntoTheTab()
+void SettingsReadBackTest::ReadsTheBoardIntoTheTab()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     ScriptedBoard board(console.board);
-    board.reply("C0050000", "1;");
-    board.reply("C0051000", "0;");
-    board.reply("C0052000", "1;");
-    board.reply("C0053000", "0;");
-    board.reply("C0100000", "07;");
-    board.reply("C0101000", "45;");
-    board.reply("C0102000", "1;");
-    board.reply("d0000000", "21/12/24;.");
-    board.reply("t0000000", "08:30:15;.");
-    board.reply("C0071000", "done");
-    board.start();
+    board.Reply("C0050000", "1;");
+    board.Reply("C0051000", "0;");
+    board.Reply("C0052000", "1;");
+    board.Reply("C0053000", "0;");
+    board.Reply("C0100000", "07;");
+    board.Reply("C0101000", "45;");
+    board.Reply("C0102000", "1;");
+    board.Reply("d0000000", "21/12/24;.");
+    board.Reply("t0000000", "08:30:15;.");
+    board.Reply("C0071000", "done");
+    board.Start();
     const QString status = Ui(form).Text2->text();
     const QString lineStatus = Ui(form).Text3->text();
 
     Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     // The end frame's answer waits for the poll; the nine replies never reach the log.
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
-    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
-    QTRY_COMPARE(Ui(form).Text5->text(), QByteArray("done"));
-    console.ticks();
-    QCOMPARE(Ui(form).Text5->text(), QByteArray("done"));
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
+    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("done"));
+    console.Ticks();
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray("done"));
 
     QVERIFY(Ui(form).Check2->isChecked());
     QVERIFY(!Ui(form).Check3->isChecked());
@@ -135,7 +135,7 @@ void SettingsReadBackTest::readsTheBoardIntoTheTab()
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void SettingsReadBackTest::eachFlagQueryTicksItsBox_data()
+void SettingsReadBackTest::EachFlagQueryTicksItsBox_data()
 {
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QString>("box");
@@ -147,18 +147,18 @@ void SettingsReadBackTest::eachFlagQueryTicksItsBox_data()
     QTest::newRow("alarm on") << QByteArray("C0102000") << "Check5";
 }
 
-void SettingsReadBackTest::eachFlagQueryTicksItsBox()
+void SettingsReadBackTest::EachFlagQueryTicksItsBox()
 {
     QFETCH(QByteArray, query);
     QFETCH(QString, box);
 
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     ScriptedBoard board(console.board);
     for (const char *flagQuery : {"C0050000", "C0051000", "C0052000", "C0053000", "C0102000"})
-        board.reply(flagQuery, flagQuery == query ? "1;" : "0;");
-    board.start();
+        board.Reply(flagQuery, flagQuery == query ? "1;" : "0;");
+    board.Start();
 
     Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
@@ -168,11 +168,11 @@ void SettingsReadBackTest::eachFlagQueryTicksItsBox()
         QCOMPARE(boxes[i]->isChecked(), names[i] == box);
 }
 
-void SettingsReadBackTest::everyReplyEmpty()
+void SettingsReadBackTest::EveryReplyEmpty()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     FillTab(form, true);
     QVERIFY(Ui(form).Command1->isEnabled());
 
@@ -183,15 +183,15 @@ void SettingsReadBackTest::everyReplyEmpty()
     QCOMPARE(FieldTexts(form), QStringList(8, QString()));
     QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
-    QCOMPARE(console.board.receive(80), EveryFrameOfOneReadBack());
+    QCOMPARE(console.board.Receive(80), EveryFrameOfOneReadBack());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void SettingsReadBackTest::portClosedDoesNothing()
+void SettingsReadBackTest::PortClosedDoesNothing()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     FillTab(form, true);
     QVERIFY(Ui(form).Command1->isEnabled());
     const QString status = Ui(form).Text2->text();
@@ -199,7 +199,7 @@ void SettingsReadBackTest::portClosedDoesNothing()
     Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     for (const QCheckBox *box : Boxes(form))
         QVERIFY(box->isChecked());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
@@ -209,21 +209,21 @@ void SettingsReadBackTest::portClosedDoesNothing()
 
     // Connecting while on the tab does not read the board.
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    QCOMPARE(console.board.receiveAll(), QByteArray());
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
 }
 
-void SettingsReadBackTest::reEntryReplacesUnappliedEdits()
+void SettingsReadBackTest::ReEntryReplacesUnappliedEdits()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     ScriptedBoard board(console.board);
-    board.reply("C0051000", "1;");
-    board.reply("C0100000", "07;");
-    board.reply("d0000000", "21/12/24;.");
-    board.start();
+    board.Reply("C0051000", "1;");
+    board.Reply("C0100000", "07;");
+    board.Reply("d0000000", "21/12/24;.");
+    board.Start();
     Ui(form).SSTab1->setCurrentIndex(SettingTab);
     QVERIFY(!Ui(form).Command1->isEnabled());
 
@@ -241,10 +241,10 @@ void SettingsReadBackTest::reEntryReplacesUnappliedEdits()
     QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
     QVERIFY(Ui(form).Check3->isChecked());
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack() + EveryFrameOfOneReadBack());
+    QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack() + EveryFrameOfOneReadBack());
 }
 
-void SettingsReadBackTest::boardHangsUpDuringTheSequence_data()
+void SettingsReadBackTest::BoardHangsUpDuringTheSequence_data()
 {
     QTest::addColumn<QByteArray>("lastFrame");  // empty: gone before the tab is entered
 
@@ -254,21 +254,21 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence_data()
 
 // A line that goes away mid-sequence: the console stops the read, says why and keeps
 // running, with the poll's single-character reads in force again.
-void SettingsReadBackTest::boardHangsUpDuringTheSequence()
+void SettingsReadBackTest::BoardHangsUpDuringTheSequence()
 {
     QFETCH(QByteArray, lastFrame);
 
     TestConsole console;
-    Form1 &form = console.form();
-    connect(console);
+    Form1 &form = console.Form();
+    Connect(console);
     ScriptedBoard board(console.board);
-    board.reply("C0050000", "1;");
-    board.reply("C0051000", "1;");
+    board.Reply("C0050000", "1;");
+    board.Reply("C0051000", "1;");
     if (lastFrame.isEmpty())
-        console.board.hangUp();
+        console.board.HangUp();
     else
-        board.hangUpAfter(lastFrame);
-    board.start();
+        board.HangUpAfter(lastFrame);
+    board.Start();
 
     Ui(form).SSTab1->setCurrentIndex(SettingTab);
 
@@ -283,14 +283,14 @@ void SettingsReadBackTest::boardHangsUpDuringTheSequence()
     if (!lastFrame.isEmpty()) {
         QVERIFY(Ui(form).Check2->isChecked());
         QVERIFY(Ui(form).Check3->isChecked());
-        QCOMPARE(board.received(), Queries.mid(0, 3).join());
+        QCOMPARE(board.Received(), Queries.mid(0, 3).join());
     }
 
     // Still alive: the tab can be left and entered again, the window closes normally.
     Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
-    console.ticks();
-    console.close();
-    QVERIFY(!console.isOpen());
+    console.Ticks();
+    console.Close();
+    QVERIFY(!console.IsOpen());
 }
 
 QTEST_MAIN(SettingsReadBackTest)

@@ -18,7 +18,7 @@
 class SettingsFileFuzzTest : public QObject {
     Q_OBJECT
 private slots:
-    void mutatedFilesStartTheWindow();
+    void MutatedFilesStartTheWindow();
 };
 
 namespace {
@@ -68,19 +68,19 @@ QByteArray Mutate(QByteArray bytes, QRandomGenerator &random)
 
 } // namespace
 
-void SettingsFileFuzzTest::mutatedFilesStartTheWindow()
+void SettingsFileFuzzTest::MutatedFilesStartTheWindow()
 {
     QRandomGenerator random(20261222);
     const QByteArray good = GoodFile();
     for (int round = 0; round < 120; ++round) {
         const QByteArray file = Mutate(good, random);
         TestConsole console(file);
-        Form1 &form = console.form();
+        Form1 &form = console.Form();
         const QString context = QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.left(24).toHex()));
 
         QVERIFY2(!form.MSComm1().PortOpen(), qPrintable(context));
         QVERIFY2(!Ui(form).Command1->isEnabled(), qPrintable(context));
-        QVERIFY2(Ui(form).Text5->text().isEmpty(), qPrintable(context));
+        QVERIFY2(Ui(form).Text5->Text().isEmpty(), qPrintable(context));
         for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
                                  Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
             QVERIFY2(field->text().isEmpty(), qPrintable(context));

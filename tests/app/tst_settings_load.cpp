@@ -27,12 +27,12 @@ using namespace SettingsFileBytes;
 class SettingsFileLoadTest : public QObject {
     Q_OBJECT
 private slots:
-    void loadSetsTheStartUpState_data();
-    void loadSetsTheStartUpState();
-    void loadEndStateDoesNotRestOnReactions();
-    void badFilesGiveFreshTexts_data();
-    void badFilesGiveFreshTexts();
-    void restartKeepsEverythingByteForByte();
+    void LoadSetsTheStartUpState_data();
+    void LoadSetsTheStartUpState();
+    void LoadEndStateDoesNotRestOnReactions();
+    void BadFilesGiveFreshTexts_data();
+    void BadFilesGiveFreshTexts();
+    void RestartKeepsEverythingByteForByte();
 };
 
 namespace {
@@ -54,7 +54,7 @@ const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
 
 } // namespace
 
-void SettingsFileLoadTest::loadSetsTheStartUpState_data()
+void SettingsFileLoadTest::LoadSetsTheStartUpState_data()
 {
     QTest::addColumn<double>("storedPort");
     QTest::addColumn<int>("storedFactor");
@@ -70,7 +70,7 @@ void SettingsFileLoadTest::loadSetsTheStartUpState_data()
     QTest::newRow("port 7 is taken but has no name") << 7.0 << 1 << 7 << "Comm1" << 1 << "1";
 }
 
-void SettingsFileLoadTest::loadSetsTheStartUpState()
+void SettingsFileLoadTest::LoadSetsTheStartUpState()
 {
     QFETCH(double, storedPort);
     QFETCH(int, storedFactor);
@@ -81,7 +81,7 @@ void SettingsFileLoadTest::loadSetsTheStartUpState()
 
     TestConsole console(EncodeNumber(storedPort) + text("9600") + text("Even") + text("7")
                         + text("2") + EncodeInt32(storedFactor));
-    const Form1 &form = console.form();
+    const Form1 &form = console.Form();
 
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
     QCOMPARE(fieldTexts(form), QStringList({portText, "9600", "Even", "7", "2"}));
@@ -93,22 +93,22 @@ void SettingsFileLoadTest::loadSetsTheStartUpState()
 
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
                                    Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
-void SettingsFileLoadTest::loadEndStateDoesNotRestOnReactions()
+void SettingsFileLoadTest::LoadEndStateDoesNotRestOnReactions()
 {
     // Start-up finds these fields already empty, so emptying them runs nothing;
     // from a window in use, the load must still reach its end state by itself.
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    Ui(form).Text5->append("board said");
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+    Ui(form).Text5->Append("board said");
     const QList<QLineEdit *> deviceFields{Ui(form).Text6,  Ui(form).Text7,  Ui(form).Text8,  Ui(form).Text9,
                                           Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
     for (QLineEdit *field : deviceFields)
@@ -121,7 +121,7 @@ void SettingsFileLoadTest::loadEndStateDoesNotRestOnReactions()
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text5->text(), QByteArray());
+    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     for (const QLineEdit *field : deviceFields)
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
@@ -132,7 +132,7 @@ enum class Prepare { Bytes, Missing, Folder, Unreadable };
 }
 Q_DECLARE_METATYPE(Prepare)
 
-void SettingsFileLoadTest::badFilesGiveFreshTexts_data()
+void SettingsFileLoadTest::BadFilesGiveFreshTexts_data()
 {
     QTest::addColumn<Prepare>("prepare");
     QTest::addColumn<QByteArray>("file");
@@ -202,7 +202,7 @@ void SettingsFileLoadTest::badFilesGiveFreshTexts_data()
                                         << freshTexts << 1 << "1";
 }
 
-void SettingsFileLoadTest::badFilesGiveFreshTexts()
+void SettingsFileLoadTest::BadFilesGiveFreshTexts()
 {
     QFETCH(Prepare, prepare);
     QFETCH(QByteArray, file);
@@ -214,13 +214,13 @@ void SettingsFileLoadTest::badFilesGiveFreshTexts()
         QSKIP("permissions do not bind the super-user");
 
     TestConsole console(file, TestConsole::Start::Later);
-    const QString path = settingsPath(console.workingDirectory());
+    const QString path = settingsPath(console.WorkingDirectory());
     if (prepare == Prepare::Folder)
         QVERIFY(QDir().mkdir(path));
     if (prepare == Prepare::Unreadable)
         QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    console.start();
-    const Form1 &form = console.form();
+    console.Launch();
+    const Form1 &form = console.Form();
 
     QCOMPARE(fieldTexts(form), fields);
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
@@ -233,15 +233,15 @@ void SettingsFileLoadTest::badFilesGiveFreshTexts()
     if (prepare == Prepare::Missing)
         QVERIFY(QFileInfo(path).isFile());  // opening created it
 
-    console.close();  // saving over what is there must not fail either
+    console.Close();  // saving over what is there must not fail either
     QCOMPARE(QFileInfo(path).isDir(), prepare == Prepare::Folder);
 }
 
-void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
+void SettingsFileLoadTest::RestartKeepsEverythingByteForByte()
 {
     TestConsole console;
     {
-        Form1 &form = console.form();
+        Form1 &form = console.Form();
         Ui(form).Combo2->setEditText(QStringLiteral("Comm2"));
         Ui(form).Combo1->setEditText(QStringLiteral("9600 "));
         Ui(form).Combo5->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
@@ -250,16 +250,16 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
         Ui(form).Text4->setText(QStringLiteral("4"));
     }
 
-    console.close();
-    const QByteArray saved = settingsBytes(console.workingDirectory());
+    console.Close();
+    const QByteArray saved = settingsBytes(console.WorkingDirectory());
     QCOMPARE(record(saved, 1).left(10).toHex(' '), QByteArray("05 00 00 00 00 00 00 00 00 40"));
     QCOMPARE(record(saved, 2).left(9).toHex(' '), QByteArray("08 00 05 00 39 36 30 30 20"));
     QCOMPARE(record(saved, 3).left(8).toHex(' '), QByteArray("08 00 04 00 e9 76 65 6e"));
     QCOMPARE(record(saved, 5).left(6).toHex(' '), QByteArray("08 00 02 00 20 32"));
     QCOMPARE(record(saved, 6).left(4).toHex(' '), QByteArray("04 00 00 00"));
 
-    console.start();
-    const Form1 &form = console.form();
+    console.Launch();
+    const Form1 &form = console.Form();
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(2));
     QCOMPARE(fieldTexts(form),
              QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
@@ -268,8 +268,8 @@ void SettingsFileLoadTest::restartKeepsEverythingByteForByte()
     QCOMPARE(form.DelayFactor(), std::int32_t(4));
     QCOMPARE(Ui(form).Text4->text(), QStringLiteral("4"));
 
-    console.restart();  // and once more, unchanged
-    QCOMPARE(settingsBytes(console.workingDirectory()), saved);
+    console.Restart();  // and once more, unchanged
+    QCOMPARE(settingsBytes(console.WorkingDirectory()), saved);
 }
 
 QTEST_MAIN(SettingsFileLoadTest)

@@ -23,19 +23,19 @@ using namespace SettingsFileBytes;
 class SettingsFileSaveTest : public QObject {
     Q_OBJECT
 private slots:
-    void saveWritesTheExampleRecords_data();
-    void saveWritesTheExampleRecords();
-    void textTooLongLeavesItsRecord_data();
-    void textTooLongLeavesItsRecord();
-    void savedPortIsThePortInForce_data();
-    void savedPortIsThePortInForce();
-    void saveClosesPortEvenWhenNotWritten_data();
-    void saveClosesPortEvenWhenNotWritten();
-    void delayAtClose_data();
-    void delayAtClose();
+    void SaveWritesTheExampleRecords_data();
+    void SaveWritesTheExampleRecords();
+    void TextTooLongLeavesItsRecord_data();
+    void TextTooLongLeavesItsRecord();
+    void SavedPortIsThePortInForce_data();
+    void SavedPortIsThePortInForce();
+    void SaveClosesPortEvenWhenNotWritten_data();
+    void SaveClosesPortEvenWhenNotWritten();
+    void DelayAtClose_data();
+    void DelayAtClose();
 };
 
-void SettingsFileSaveTest::saveWritesTheExampleRecords_data()
+void SettingsFileSaveTest::SaveWritesTheExampleRecords_data()
 {
     QTest::addColumn<QByteArray>("before");
     QTest::addColumn<QByteArray>("beyond");  // what stays after the six records
@@ -47,13 +47,13 @@ void SettingsFileSaveTest::saveWritesTheExampleRecords_data()
         << QByteArray(800, char(0xaa)) << QByteArray(32, char(0xaa));
 }
 
-void SettingsFileSaveTest::saveWritesTheExampleRecords()
+void SettingsFileSaveTest::SaveWritesTheExampleRecords()
 {
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, beyond);
 
     TestConsole console(before);
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
     Ui(form).Combo1->setEditText(QStringLiteral("1200"));
     Ui(form).Combo5->setEditText(QStringLiteral("None"));
@@ -62,7 +62,7 @@ void SettingsFileSaveTest::saveWritesTheExampleRecords()
     Ui(form).Text4->setText(QStringLiteral("1"));
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
 
-    console.close();
+    console.Close();
 
     const char *const starts[] = {
         "05 00 00 00 00 00 00 00 f0 3f",
@@ -78,10 +78,10 @@ void SettingsFileSaveTest::saveWritesTheExampleRecords()
         expected += bytes + QByteArray(RecordSize - bytes.size(), '\0');
     }
     QCOMPARE(expected.size(), 768);
-    QCOMPARE(settingsBytes(console.workingDirectory()).toHex(' '), (expected + beyond).toHex(' '));
+    QCOMPARE(settingsBytes(console.WorkingDirectory()).toHex(' '), (expected + beyond).toHex(' '));
 }
 
-void SettingsFileSaveTest::textTooLongLeavesItsRecord_data()
+void SettingsFileSaveTest::TextTooLongLeavesItsRecord_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("fits");
@@ -90,27 +90,27 @@ void SettingsFileSaveTest::textTooLongLeavesItsRecord_data()
     QTest::newRow("125 characters do not") << 125 << false;
 }
 
-void SettingsFileSaveTest::textTooLongLeavesItsRecord()
+void SettingsFileSaveTest::TextTooLongLeavesItsRecord()
 {
     QFETCH(int, length);
     QFETCH(bool, fits);
 
     TestConsole console(EncodeNumber(1) + wellFormedTail());
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     QCOMPARE(Ui(form).Combo1->currentText(), QStringLiteral("2400"));
     const QByteArray baud(length, 'x');
     Ui(form).Combo1->setEditText(QString::fromLatin1(baud));
     Ui(form).Combo5->setEditText(QStringLiteral("Even"));
 
-    console.close();
+    console.Close();
 
-    const QByteArray saved = settingsBytes(console.workingDirectory());
+    const QByteArray saved = settingsBytes(console.WorkingDirectory());
     QCOMPARE(record(saved, 2), fits ? text(baud) : text("2400"));
     QCOMPARE(record(saved, 3), text("Even"));  // the other records are written all the same
     QCOMPARE(saved.size(), 768);
 }
 
-void SettingsFileSaveTest::savedPortIsThePortInForce_data()
+void SettingsFileSaveTest::SavedPortIsThePortInForce_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("portEdits");
@@ -122,7 +122,7 @@ void SettingsFileSaveTest::savedPortIsThePortInForce_data()
         << QByteArray() << QStringList{"Comm3", "my board"} << 3.0;
 }
 
-void SettingsFileSaveTest::savedPortIsThePortInForce()
+void SettingsFileSaveTest::SavedPortIsThePortInForce()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, portEdits);
@@ -130,14 +130,14 @@ void SettingsFileSaveTest::savedPortIsThePortInForce()
 
     TestConsole console(file);
     for (const QString &portText : portEdits)
-        Ui(console.form()).Combo2->setEditText(portText);
+        Ui(console.Form()).Combo2->setEditText(portText);
 
-    console.close();
+    console.Close();
 
-    QCOMPARE(record(settingsBytes(console.workingDirectory()), 1), EncodeNumber(savedPort));
+    QCOMPARE(record(settingsBytes(console.WorkingDirectory()), 1), EncodeNumber(savedPort));
 }
 
-void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten_data()
+void SettingsFileSaveTest::SaveClosesPortEvenWhenNotWritten_data()
 {
     QTest::addColumn<bool>("folderInPlace");
 
@@ -145,13 +145,13 @@ void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten_data()
     QTest::newRow("a folder named Setting.ini") << true;
 }
 
-void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten()
+void SettingsFileSaveTest::SaveClosesPortEvenWhenNotWritten()
 {
     QFETCH(bool, folderInPlace);
 
     TestConsole console;
-    Form1 &form = console.form();
-    const QString path = settingsPath(console.workingDirectory());
+    Form1 &form = console.Form();
+    const QString path = settingsPath(console.WorkingDirectory());
     if (folderInPlace)
         QVERIFY(QFile::remove(path) && QDir().mkdir(path));
     Ui(form).Connect->trigger();
@@ -165,10 +165,10 @@ void SettingsFileSaveTest::saveClosesPortEvenWhenNotWritten()
     const QStringList expected = folderInPlace
         ? QStringList{QStringLiteral("Could not save the settings (Setting.ini: is a directory)")}
         : QStringList{};
-    QCOMPARE(console.boxes.texts(), expected);
+    QCOMPARE(console.boxes.Texts(), expected);
 }
 
-void SettingsFileSaveTest::delayAtClose_data()
+void SettingsFileSaveTest::DelayAtClose_data()
 {
     QTest::addColumn<QString>("delayText");
     QTest::addColumn<bool>("withoutReaction");  // set with the field's signals blocked
@@ -184,14 +184,14 @@ void SettingsFileSaveTest::delayAtClose_data()
     QTest::newRow("the text is converted once more at close") << "8" << true << 8;
 }
 
-void SettingsFileSaveTest::delayAtClose()
+void SettingsFileSaveTest::DelayAtClose()
 {
     QFETCH(QString, delayText);
     QFETCH(bool, withoutReaction);
     QFETCH(int, saved);
 
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Text4->setText(QStringLiteral("5"));
     QCOMPARE(form.DelayFactor(), std::int32_t(5));
     {
@@ -199,9 +199,9 @@ void SettingsFileSaveTest::delayAtClose()
         Ui(form).Text4->setText(delayText);
     }
 
-    console.close();
+    console.Close();
 
-    QCOMPARE(record(settingsBytes(console.workingDirectory()), 6), EncodeInt32(saved));
+    QCOMPARE(record(settingsBytes(console.WorkingDirectory()), 6), EncodeInt32(saved));
 }
 
 QTEST_MAIN(SettingsFileSaveTest)

@@ -54,14 +54,14 @@ class BoardProcessTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void linksAnswersAndUnlinksOnTerm();
-    void refusesALinkItDidNotMake();
+    void LinksAnswersAndUnlinksOnTerm();
+    void RefusesALinkItDidNotMake();
 };
 
-void BoardProcessTest::linksAnswersAndUnlinksOnTerm()
+void BoardProcessTest::LinksAnswersAndUnlinksOnTerm()
 {
     PortLinks links;  // the board inherits its private XDG_CONFIG_HOME
-    const QString link = links.folder() + QStringLiteral("/com1");
+    const QString link = links.Folder() + QStringLiteral("/com1");
     QVERIFY(QFile::remove(link));
 
     QProcess board;
@@ -96,10 +96,10 @@ void BoardProcessTest::linksAnswersAndUnlinksOnTerm()
     QVERIFY(!QFileInfo(link).isSymLink());
 }
 
-void BoardProcessTest::refusesALinkItDidNotMake()
+void BoardProcessTest::RefusesALinkItDidNotMake()
 {
     PortLinks links;  // com2 already links to a missing device
-    const QString link = links.folder() + QStringLiteral("/com2");
+    const QString link = links.Folder() + QStringLiteral("/com2");
     const QString before = QFileInfo(link).symLinkTarget();
 
     QProcess board;

@@ -28,17 +28,17 @@ class BoardProtocolTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void replies_data();
-    void replies();
-    void readBackGivesWhatWasApplied_data();
-    void readBackGivesWhatWasApplied();
-    void clockRunsFromWhatWasSet();
-    void motionAndModeAreKept();
-    void options_data();
-    void options();
+    void Replies_data();
+    void Replies();
+    void ReadBackGivesWhatWasApplied_data();
+    void ReadBackGivesWhatWasApplied();
+    void ClockRunsFromWhatWasSet();
+    void MotionAndModeAreKept();
+    void Options_data();
+    void Options();
 };
 
-void BoardProtocolTest::replies_data()
+void BoardProtocolTest::Replies_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("reply");
@@ -77,7 +77,7 @@ void BoardProtocolTest::replies_data()
     QTest::newRow("blank message gets no answer") << " \r\n" << "";
 }
 
-void BoardProtocolTest::replies()
+void BoardProtocolTest::Replies()
 {
     QFETCH(QString, message);
     QFETCH(QString, reply);
@@ -85,7 +85,7 @@ void BoardProtocolTest::replies()
     QCOMPARE(Ask(state, message), reply);
 }
 
-void BoardProtocolTest::readBackGivesWhatWasApplied_data()
+void BoardProtocolTest::ReadBackGivesWhatWasApplied_data()
 {
     QTest::addColumn<QList<bool>>("flags");  // Check2, Check3, Check4, Check1
     QTest::addColumn<QStringList>("alarm");  // Text12, Text13
@@ -106,7 +106,7 @@ void BoardProtocolTest::readBackGivesWhatWasApplied_data()
 
 // Apply's frames, then the read-back's queries at the same moment: every value
 // lands where the console reads it.
-void BoardProtocolTest::readBackGivesWhatWasApplied()
+void BoardProtocolTest::ReadBackGivesWhatWasApplied()
 {
     QFETCH(QList<bool>, flags);
     QFETCH(QStringList, alarm);
@@ -140,7 +140,7 @@ void BoardProtocolTest::readBackGivesWhatWasApplied()
              time);
 }
 
-void BoardProtocolTest::clockRunsFromWhatWasSet()
+void BoardProtocolTest::ClockRunsFromWhatWasSet()
 {
     BoardState state(Start, T0);
     Ask(state, "D3112990");
@@ -157,7 +157,7 @@ void BoardProtocolTest::clockRunsFromWhatWasSet()
     QCOMPARE(Ask(state, "d0000000", T0 + seconds(80)), QStringLiteral("15/06/24\r\n"));
 }
 
-void BoardProtocolTest::motionAndModeAreKept()
+void BoardProtocolTest::MotionAndModeAreKept()
 {
     BoardState state(Start, T0);
     QVERIFY(Ask(state, "status").startsWith("mode standby, direction stopped, speed 0\r\n"));
@@ -176,7 +176,7 @@ void BoardProtocolTest::motionAndModeAreKept()
     QCOMPARE(ReplyField(Ask(state, "C0051000"), 2, 1), QStringLiteral("1"));
 }
 
-void BoardProtocolTest::options_data()
+void BoardProtocolTest::Options_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("error");
@@ -196,7 +196,7 @@ void BoardProtocolTest::options_data()
     QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option \"--fast\"" << 0 << 0 << false;
 }
 
-void BoardProtocolTest::options()
+void BoardProtocolTest::Options()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, error);

@@ -25,8 +25,8 @@
 class EndToEndTest : public QObject {
     Q_OBJECT
 private slots:
-    void wholeSession_data();
-    void wholeSession();
+    void WholeSession_data();
+    void WholeSession();
 };
 
 namespace {
@@ -37,7 +37,7 @@ class BoardProcess {
 public:
     BoardProcess(PortLinks &links, int port)
     {
-        const QString link = links.folder() + QStringLiteral("/com%1").arg(port);
+        const QString link = links.Folder() + QStringLiteral("/com%1").arg(port);
         QFile::remove(link);  // the board never replaces a link it did not make
         m_process.setProgram(QStringLiteral(VANTRELO_BOARD_PATH));
         m_process.setArguments({QStringLiteral("--port"), QString::number(port)});
@@ -63,7 +63,7 @@ QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 
 bool LogHas(const Form1 &form, const char *text)
 {
-    return Ui(form).Text5->text().contains(text);
+    return Ui(form).Text5->Text().contains(text);
 }
 
 void Applied(Form1 &form)
@@ -86,7 +86,7 @@ void Applied(Form1 &form)
 // writing the settings. Leaves the Setting tab current.
 void RunSession(TestConsole &console)
 {
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Vantrelo board v1.1 ready\r\n"), 5000);
 
@@ -112,7 +112,7 @@ void RunSession(TestConsole &console)
     Applied(form);
     QVERIFY(Ui(form).Command1->isEnabled());
     Ui(form).Command1->click();
-    QCOMPARE(console.boxes.texts(), QStringList{QStringLiteral("System has been updated!")});
+    QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("System has been updated!")});
     QVERIFY(!Ui(form).Command1->isEnabled());
 
     // Reading the settings again gives what was applied.
@@ -133,7 +133,7 @@ void RunSession(TestConsole &console)
 
 } // namespace
 
-void EndToEndTest::wholeSession_data()
+void EndToEndTest::WholeSession_data()
 {
     QTest::addColumn<QByteArray>("baud");
     QTest::addColumn<bool>("throughServer");
@@ -143,7 +143,7 @@ void EndToEndTest::wholeSession_data()
     QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << true;
 }
 
-void EndToEndTest::wholeSession()
+void EndToEndTest::WholeSession()
 {
     QFETCH(QByteArray, baud);
     QFETCH(bool, throughServer);
@@ -152,12 +152,12 @@ void EndToEndTest::wholeSession()
     BoardProcess board(console.links, boardPort);
     std::optional<Ser2net> server;
     if (throughServer) {
-        server.emplace(QFileInfo(console.links.folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
-        QVERIFY2(server->isListening(), qPrintable(server->log()));
-        QVERIFY(WritePortAddress(console.links.folder(), 2, server->address()));
+        server.emplace(QFileInfo(console.links.Folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
+        QVERIFY2(server->IsListening(), qPrintable(server->Log()));
+        QVERIFY(WritePortAddress(console.links.Folder(), 2, server->Address()));
     }
-    console.start();
-    Form1 &form = console.form();
+    console.Launch();
+    Form1 &form = console.Form();
     QCOMPARE(Ui(form).Combo2->currentText(), QStringLiteral("Comm2"));
     QCOMPARE(Ui(form).Combo1->currentText(), QString::fromLatin1(baud));
 
@@ -166,8 +166,8 @@ void EndToEndTest::wholeSession()
     // The line settings and delay made on the RS232 tab survive a restart.
     Ui(form).Combo5->setEditText(QStringLiteral("Even"));
     Ui(form).Text4->setText(QStringLiteral("2"));
-    console.restart();
-    Form1 &again = console.form();
+    console.Restart();
+    Form1 &again = console.Form();
     QCOMPARE(Ui(again).Combo2->currentText(), QStringLiteral("Comm2"));
     QCOMPARE(again.MSComm1().CommPort(), std::int16_t(2));
     QCOMPARE(Ui(again).Combo1->currentText(), QString::fromLatin1(baud));

@@ -56,7 +56,7 @@ void StartCli(QProcess &process, const QStringList &arguments, const QString &wo
 
 SimulatedBoard::SimulatedBoard(PortLinks &links, int port, const QStringList &extraArguments)
 {
-    QFile::remove(links.folder() + QStringLiteral("/com%1").arg(port));  // the board never replaces a link
+    QFile::remove(links.Folder() + QStringLiteral("/com%1").arg(port));  // the board never replaces a link
     m_process.start(QStringLiteral(VANTRELO_BOARD_PATH),
                     QStringList{QStringLiteral("--port"), QString::number(port)} + extraArguments);
     if (!m_process.waitForStarted(5000))
@@ -69,7 +69,7 @@ SimulatedBoard::SimulatedBoard(PortLinks &links, int port, const QStringList &ex
     const QString prefix = QStringLiteral("vantrelo-board: ");
     if (first.startsWith(prefix))
         m_device = first.mid(prefix.size());
-    QTRY_VERIFY(QFileInfo(links.folder() + QStringLiteral("/com%1").arg(port)).isSymLink());
+    QTRY_VERIFY(QFileInfo(links.Folder() + QStringLiteral("/com%1").arg(port)).isSymLink());
 }
 
 SimulatedBoard::~SimulatedBoard()
@@ -80,7 +80,7 @@ SimulatedBoard::~SimulatedBoard()
     m_process.waitForFinished(5000);
 }
 
-QList<QByteArray> SimulatedBoard::talk(const QList<QByteArray> &frames) const
+QList<QByteArray> SimulatedBoard::Talk(const QList<QByteArray> &frames) const
 {
     QList<QByteArray> answers;
     const int fd = ::open(m_device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);

@@ -42,12 +42,12 @@ public:
     SimulatedBoard(const SimulatedBoard &) = delete;
     SimulatedBoard &operator=(const SimulatedBoard &) = delete;
 
-    bool isValid() const { return !m_device.isEmpty(); }
-    QString device() const { return m_device; }
+    bool IsValid() const { return !m_device.isEmpty(); }
+    QString Device() const { return m_device; }
 
     // Writes each frame on the board's line as a console would, at 115200 baud,
     // and returns what the board answered to each (up to its line end).
-    QList<QByteArray> talk(const QList<QByteArray> &frames) const;
+    QList<QByteArray> Talk(const QList<QByteArray> &frames) const;
 
 private:
     QProcess m_process;

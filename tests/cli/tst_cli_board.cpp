@@ -14,14 +14,14 @@
 class CliBoardTest : public QObject {
     Q_OBJECT
 private slots:
-    void readsAPreparedBoard();
-    void applyChangesWhatItNamesAndKeepsTheRest();
-    void applyNowSetsTheBoardClock();
-    void defaultsFromTheSettingsFile();
-    void silentBoardIsABoardFailure_data();
-    void silentBoardIsABoardFailure();
-    void sendPrintsTheAnswer_data();
-    void sendPrintsTheAnswer();
+    void ReadsAPreparedBoard();
+    void ApplyChangesWhatItNamesAndKeepsTheRest();
+    void ApplyNowSetsTheBoardClock();
+    void DefaultsFromTheSettingsFile();
+    void SilentBoardIsABoardFailure_data();
+    void SilentBoardIsABoardFailure();
+    void SendPrintsTheAnswer_data();
+    void SendPrintsTheAnswer();
 };
 
 namespace {
@@ -51,12 +51,12 @@ QDateTime BoardClock(const QJsonObject &read)
 
 } // namespace
 
-void CliBoardTest::readsAPreparedBoard()
+void CliBoardTest::ReadsAPreparedBoard()
 {
     PortLinks links;
     SimulatedBoard board(links, 1);
-    QVERIFY(board.isValid());
-    const QList<QByteArray> answers = board.talk({"E0051010", "E0053010", "W0645001", "D2412260", "T1230000"});
+    QVERIFY(board.IsValid());
+    const QList<QByteArray> answers = board.Talk({"E0051010", "E0053010", "W0645001", "D2412260", "T1230000"});
     QCOMPARE(answers.size(), 5);
     QCOMPARE(answers.last(), QByteArray("Time 12:30:00\r\n"));
     QTemporaryDir work;
@@ -85,11 +85,11 @@ void CliBoardTest::readsAPreparedBoard()
     QCOMPARE(QDir(work.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
-void CliBoardTest::applyChangesWhatItNamesAndKeepsTheRest()
+void CliBoardTest::ApplyChangesWhatItNamesAndKeepsTheRest()
 {
     PortLinks links;
     SimulatedBoard board(links, 1);
-    QVERIFY(board.isValid());
+    QVERIFY(board.IsValid());
     QTemporaryDir work;
 
     CliResult apply = RunCli(WithLine({"apply", "--lamp-beep", "on", "--alarm", "7:30", "--alarm-on", "on"}),
@@ -118,13 +118,13 @@ void CliBoardTest::applyChangesWhatItNamesAndKeepsTheRest()
     QVERIFY(read.value("time").toString().startsWith("12:30:0"));
 }
 
-void CliBoardTest::applyNowSetsTheBoardClock()
+void CliBoardTest::ApplyNowSetsTheBoardClock()
 {
     PortLinks links;
     SimulatedBoard board(links, 1);
-    QVERIFY(board.isValid());
+    QVERIFY(board.IsValid());
     // A board whose clock is far off, with settings that must survive.
-    board.talk({"D0101990", "T0300000", "E0052010"});
+    board.Talk({"D0101990", "T0300000", "E0052010"});
     QTemporaryDir work;
 
     const CliResult apply = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"},
@@ -140,13 +140,13 @@ void CliBoardTest::applyNowSetsTheBoardClock()
     QCOMPARE(read.value("crashBeep"), QJsonValue(true));
 }
 
-void CliBoardTest::defaultsFromTheSettingsFile()
+void CliBoardTest::DefaultsFromTheSettingsFile()
 {
     using namespace SettingsRecords;
     PortLinks links;
     SimulatedBoard board(links, 2);
-    QVERIFY(board.isValid());
-    board.talk({"W0645001"});
+    QVERIFY(board.IsValid());
+    board.Talk({"W0645001"});
     QTemporaryDir work;
     const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8") +
                             *EncodeText("1") + EncodeInt32(1);
@@ -179,7 +179,7 @@ void CliBoardTest::defaultsFromTheSettingsFile()
     QVERIFY(!QFile::exists(work.filePath("Setting.ini")));
 }
 
-void CliBoardTest::silentBoardIsABoardFailure_data()
+void CliBoardTest::SilentBoardIsABoardFailure_data()
 {
     QTest::addColumn<QStringList>("boardOptions");
     QTest::addColumn<QStringList>("args");
@@ -194,14 +194,14 @@ void CliBoardTest::silentBoardIsABoardFailure_data()
                                                   << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
 }
 
-void CliBoardTest::silentBoardIsABoardFailure()
+void CliBoardTest::SilentBoardIsABoardFailure()
 {
     QFETCH(QStringList, boardOptions);
     QFETCH(QStringList, args);
     QFETCH(QByteArray, error);
     PortLinks links;
     SimulatedBoard board(links, 1, boardOptions);
-    QVERIFY(board.isValid());
+    QVERIFY(board.IsValid());
     QTemporaryDir work;
     const CliResult run = RunCli(WithLine(args), work.path());
     QVERIFY(run.finished);
@@ -210,7 +210,7 @@ void CliBoardTest::silentBoardIsABoardFailure()
     QVERIFY(run.out.isEmpty());
 }
 
-void CliBoardTest::sendPrintsTheAnswer_data()
+void CliBoardTest::SendPrintsTheAnswer_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
@@ -220,13 +220,13 @@ void CliBoardTest::sendPrintsTheAnswer_data()
                                            << QByteArray("Read done\r\n");
 }
 
-void CliBoardTest::sendPrintsTheAnswer()
+void CliBoardTest::SendPrintsTheAnswer()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, out);
     PortLinks links;
     SimulatedBoard board(links, 1);
-    QVERIFY(board.isValid());
+    QVERIFY(board.IsValid());
     QTemporaryDir work;
     const CliResult send = RunCli(WithLine(args), work.path());
     QCOMPARE(send.exitCode, 0);

@@ -15,13 +15,13 @@
 class CliErrorsTest : public QObject {
     Q_OBJECT
 private slots:
-    void usageErrorsOpenNothing_data();
-    void usageErrorsOpenNothing();
-    void openFailures_data();
-    void openFailures();
-    void noPermission();
-    void portsWithoutOpening();
-    void helpAndVersion();
+    void UsageErrorsOpenNothing_data();
+    void UsageErrorsOpenNothing();
+    void OpenFailures_data();
+    void OpenFailures();
+    void NoPermission();
+    void PortsWithoutOpening();
+    void HelpAndVersion();
 };
 
 namespace {
@@ -34,7 +34,7 @@ void OpenToAll(const QString &path, mode_t mode = 0755)
 
 } // namespace
 
-void CliErrorsTest::usageErrorsOpenNothing_data()
+void CliErrorsTest::UsageErrorsOpenNothing_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("error");
@@ -57,26 +57,26 @@ void CliErrorsTest::usageErrorsOpenNothing_data()
                                                          "no-such.ini (no such file)\n");
 }
 
-void CliErrorsTest::usageErrorsOpenNothing()
+void CliErrorsTest::UsageErrorsOpenNothing()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, error);
     PortLinks links;
     PtyPeer peer;
-    links.link(1, peer.devicePath());
+    links.Link(1, peer.DevicePath());
     QTemporaryDir work;
-    const int baudBefore = peer.baudRate();
+    const int baudBefore = peer.BaudRate();
     const CliResult run = RunCli(args + FastLine, work.path());
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.err, error);
     QVERIFY(run.out.isEmpty());
     QVERIFY(baudBefore != 115200);
-    QCOMPARE(peer.baudRate(), baudBefore);  // the line was never opened and set
-    QCOMPARE(peer.receiveAll(), QByteArray());
+    QCOMPARE(peer.BaudRate(), baudBefore);  // the line was never opened and set
+    QCOMPARE(peer.ReceiveAll(), QByteArray());
 }
 
-void CliErrorsTest::openFailures_data()
+void CliErrorsTest::OpenFailures_data()
 {
     QTest::addColumn<QString>("how");
     QTest::newRow("no device behind the port") << "no device";
@@ -86,12 +86,12 @@ void CliErrorsTest::openFailures_data()
     QTest::newRow("line settings the line cannot take") << "settings";
 }
 
-void CliErrorsTest::openFailures()
+void CliErrorsTest::OpenFailures()
 {
     QFETCH(QString, how);
     PortLinks links;
     PtyPeer peer;
-    links.link(1, peer.devicePath());
+    links.Link(1, peer.DevicePath());
     QTemporaryDir work;
     SerialPort holder;  // the window, or another tool, holding the line
     QStringList args{"read"};
@@ -112,11 +112,11 @@ void CliErrorsTest::openFailures()
     } else if (how == "in use") {
         QCOMPARE(holder.SetCommPort(1), SerialCodes::Ok);
         QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
-        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + " is in use by another program (process "
+        error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit() + " is in use by another program (process "
                 + QByteArray::number(::getpid()) + "))";
     } else {
         args += {"--line", "9600,N,4,1"};  // parses, but no line takes four data bits
-        error = "could not open Comm1 (" + peer.devicePath().toLocal8Bit() + ": line settings not supported)";
+        error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit() + ": line settings not supported)";
     }
     const CliResult run = RunCli(args, work.path());
     QVERIFY(run.finished);
@@ -128,15 +128,15 @@ void CliErrorsTest::openFailures()
         QCOMPARE(run.err, "vantrelo-cli: " + error + '\n');
     QVERIFY(run.out.isEmpty());
     // Nothing reached a line held by someone else.
-    QCOMPARE(peer.receiveAll(), QByteArray());
+    QCOMPARE(peer.ReceiveAll(), QByteArray());
 }
 
-void CliErrorsTest::noPermission()
+void CliErrorsTest::NoPermission()
 {
     PtyPeer peer;
     QTemporaryDir work;
     OpenToAll(work.path());
-    const QByteArray device = peer.devicePath().toLocal8Bit();
+    const QByteArray device = peer.DevicePath().toLocal8Bit();
     QByteArray reason = "permission denied";
     const bool asNobody = ::geteuid() == 0;  // see RunAsNobodyWhenRoot
     const struct group *dialout = getgrnam("dialout");
@@ -148,45 +148,45 @@ void CliErrorsTest::noPermission()
         QCOMPARE(::chmod(device.constData(), 0), 0);
     }
     reason += "; join the dialout group and log in again";
-    const CliResult run = RunCli({"read", "--device", peer.devicePath()}, work.path(),
+    const CliResult run = RunCli({"read", "--device", peer.DevicePath()}, work.path(),
                                  [](QProcess &p) { RunAsNobodyWhenRoot(p); });
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, "vantrelo-cli: could not open " + device + " (" + reason + ")\n");
 }
 
-void CliErrorsTest::portsWithoutOpening()
+void CliErrorsTest::PortsWithoutOpening()
 {
     PortLinks links;
-    OpenToAll(QFileInfo(links.folder()).dir().path().section('/', 0, -2));  // the private config folder
+    OpenToAll(QFileInfo(links.Folder()).dir().path().section('/', 0, -2));  // the private config folder
     QTemporaryDir work;
     OpenToAll(work.path());
     // The lock folder is read by everyone, as /run/lock is.
-    for (const QString &folder : {links.machine.root(), links.machine.root() + "/run", links.machine.lockFolder()})
+    for (const QString &folder : {links.machine.Root(), links.machine.Root() + "/run", links.machine.LockFolder()})
         OpenToAll(folder);
     PtyPeer free, held, locked;
     for (const PtyPeer *p : {&free, &held})
-        OpenToAll(p->devicePath(), 0666);
-    OpenToAll(locked.devicePath(), 0);
-    links.link(1, free.devicePath());
-    links.link(3, held.devicePath());
-    links.link(4, locked.devicePath());
+        OpenToAll(p->DevicePath(), 0666);
+    OpenToAll(locked.DevicePath(), 0);
+    links.Link(1, free.DevicePath());
+    links.Link(3, held.DevicePath());
+    links.Link(4, locked.DevicePath());
     SerialPort holder;
     QCOMPARE(holder.SetCommPort(3), SerialCodes::Ok);
     QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
 
-    const int baudBefore = free.baudRate();
+    const int baudBefore = free.BaudRate();
     const CliResult run =
         RunCli(QStringList{"ports"} + FastLine, work.path(), [](QProcess &p) { RunAsNobodyWhenRoot(p); });
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.err.isEmpty());
     QCOMPARE(QString::fromLocal8Bit(run.out),
              QStringLiteral("Comm1\t%1\tavailable\nComm2\t-\tno device\nComm3\t%2\tin use\nComm4\t%3\tno permission\n")
-                 .arg(free.devicePath(), held.devicePath(), locked.devicePath()));
-    QCOMPARE(free.baudRate(), baudBefore);  // not opened and set
+                 .arg(free.DevicePath(), held.DevicePath(), locked.DevicePath()));
+    QCOMPARE(free.BaudRate(), baudBefore);  // not opened and set
 }
 
-void CliErrorsTest::helpAndVersion()
+void CliErrorsTest::HelpAndVersion()
 {
     QTemporaryDir work;
     const CliResult help = RunCli({"read", "--help"}, work.path());

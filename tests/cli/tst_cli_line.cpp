@@ -12,14 +12,14 @@
 class CliLineTest : public QObject {
     Q_OBJECT
 private slots:
-    void driveWritesTwoFrames_data();
-    void driveWritesTwoFrames();
-    void sendWritesTheTextExactly();
-    void monitorPassesEveryByte_data();
-    void monitorPassesEveryByte();
-    void monitorForms_data();
-    void monitorForms();
-    void monitorEndsWhenTheLineHangsUp();
+    void DriveWritesTwoFrames_data();
+    void DriveWritesTwoFrames();
+    void SendWritesTheTextExactly();
+    void MonitorPassesEveryByte_data();
+    void MonitorPassesEveryByte();
+    void MonitorForms_data();
+    void MonitorForms();
+    void MonitorEndsWhenTheLineHangsUp();
 };
 
 namespace {
@@ -28,7 +28,7 @@ struct PeerLine {
     PortLinks links;
     PtyPeer peer;
     QTemporaryDir work;
-    PeerLine() { links.link(1, peer.devicePath()); }
+    PeerLine() { links.Link(1, peer.DevicePath()); }
 };
 
 // Waits until the file holds `size` bytes (or a minute has passed).
@@ -59,7 +59,7 @@ int Terminate(QProcess &monitor)
 
 } // namespace
 
-void CliLineTest::driveWritesTwoFrames_data()
+void CliLineTest::DriveWritesTwoFrames_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("frames");
@@ -69,7 +69,7 @@ void CliLineTest::driveWritesTwoFrames_data()
     QTest::newRow("stop at 0") << QStringList{"drive", "S", "--speed", "0"} << QByteArray("M6000000S0000000");
 }
 
-void CliLineTest::driveWritesTwoFrames()
+void CliLineTest::DriveWritesTwoFrames()
 {
     QFETCH(QStringList, args);
     QFETCH(QByteArray, frames);
@@ -77,33 +77,33 @@ void CliLineTest::driveWritesTwoFrames()
     const CliResult drive = RunCli(args + FastLine, line.work.path());
     QCOMPARE(drive.exitCode, 0);
     QVERIFY(drive.out.isEmpty() && drive.err.isEmpty());
-    QCOMPARE(line.peer.receiveAll(), frames);
-    QCOMPARE(line.peer.baudRate(), 115200);
+    QCOMPARE(line.peer.ReceiveAll(), frames);
+    QCOMPARE(line.peer.BaudRate(), 115200);
 }
 
-void CliLineTest::sendWritesTheTextExactly()
+void CliLineTest::SendWritesTheTextExactly()
 {
     PeerLine line;
     QProcess send;
     StartCli(send, QStringList{"send", "a\\x00\\xff\\r\\n\\\\", "--wait", "2"} + FastLine, line.work.path(),
              line.work.filePath("out"));
     QVERIFY(send.waitForStarted());
-    QCOMPARE(line.peer.receive(6, 10000), QByteArray("a\0\xff\r\n\\", 6));
-    QVERIFY(line.peer.send(QByteArray("answer\0\xff", 8)));
+    QCOMPARE(line.peer.Receive(6, 10000), QByteArray("a\0\xff\r\n\\", 6));
+    QVERIFY(line.peer.Send(QByteArray("answer\0\xff", 8)));
     QVERIFY(send.waitForFinished(10000));
     QCOMPARE(send.exitCode(), 0);
     QCOMPARE(FileBytes(line.work.filePath("out")), QByteArray("answer\0\xff", 8));
-    QCOMPARE(line.peer.receiveAll(), QByteArray());  // nothing added: no line end, no frame
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // nothing added: no line end, no frame
 }
 
-void CliLineTest::monitorPassesEveryByte_data()
+void CliLineTest::MonitorPassesEveryByte_data()
 {
     QTest::addColumn<qsizetype>("size");
     QTest::newRow("all 256 byte values") << qsizetype(256 * 4);
     QTest::newRow("10 MB flood") << qsizetype(10 * 1024 * 1024);
 }
 
-void CliLineTest::monitorPassesEveryByte()
+void CliLineTest::MonitorPassesEveryByte()
 {
     QFETCH(qsizetype, size);
     PeerLine line;
@@ -112,9 +112,9 @@ void CliLineTest::monitorPassesEveryByte()
     StartCli(monitor, QStringList{"monitor"} + FastLine, line.work.path(), out);
     QVERIFY(monitor.waitForStarted());
     // The tool drops what waited before it opened: send once the line is open.
-    QTRY_VERIFY(line.peer.baudRate() == 115200);
+    QTRY_VERIFY(line.peer.BaudRate() == 115200);
     const QByteArray bytes = AllByteValues(size);
-    QVERIFY(line.peer.send(bytes));
+    QVERIFY(line.peer.Send(bytes));
     QCOMPARE(WaitForFileSize(out, size), qint64(size));
     QCOMPARE(Terminate(monitor), 0);
     const QByteArray got = FileBytes(out);
@@ -123,7 +123,7 @@ void CliLineTest::monitorPassesEveryByte()
     QVERIFY(monitor.readAllStandardError().isEmpty());
 }
 
-void CliLineTest::monitorForms_data()
+void CliLineTest::MonitorForms_data()
 {
     QTest::addColumn<QString>("option");
     QTest::addColumn<QByteArray>("sent");
@@ -137,7 +137,7 @@ void CliLineTest::monitorForms_data()
         << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d OK\r\n\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d Read done\r\n";
 }
 
-void CliLineTest::monitorForms()
+void CliLineTest::MonitorForms()
 {
     QFETCH(QString, option);
     QFETCH(QByteArray, sent);
@@ -147,25 +147,25 @@ void CliLineTest::monitorForms()
     QProcess monitor;
     StartCli(monitor, QStringList{"monitor", option} + FastLine, line.work.path(), out);
     QVERIFY(monitor.waitForStarted());
-    QTRY_VERIFY(line.peer.baudRate() == 115200);
-    QVERIFY(line.peer.send(sent));
+    QTRY_VERIFY(line.peer.BaudRate() == 115200);
+    QVERIFY(line.peer.Send(sent));
     // The output is flushed as it comes: it is all there before the tool ends.
     QTRY_VERIFY2(QRegularExpression('^' + pattern + '$').match(QString::fromLatin1(FileBytes(out))).hasMatch(),
                  FileBytes(out).constData());
     QCOMPARE(Terminate(monitor), 0);
 }
 
-void CliLineTest::monitorEndsWhenTheLineHangsUp()
+void CliLineTest::MonitorEndsWhenTheLineHangsUp()
 {
     PeerLine line;
     const QString out = line.work.filePath("out");
     QProcess monitor;
     StartCli(monitor, QStringList{"monitor"} + FastLine, line.work.path(), out);
     QVERIFY(monitor.waitForStarted());
-    QTRY_VERIFY(line.peer.baudRate() == 115200);
-    QVERIFY(line.peer.send("bye\r\n"));
+    QTRY_VERIFY(line.peer.BaudRate() == 115200);
+    QVERIFY(line.peer.Send("bye\r\n"));
     QCOMPARE(WaitForFileSize(out, 5), qint64(5));
-    line.peer.hangUp();
+    line.peer.HangUp();
     QVERIFY(monitor.waitForFinished(10000));
     QCOMPARE(monitor.exitCode(), 1);
     QCOMPARE(monitor.readAllStandardError(), QByteArray("vantrelo-cli: the line hung up\n"));

@@ -8,15 +8,15 @@
 class CliOptionsTest : public QObject {
     Q_OBJECT
 private slots:
-    void usageErrors_data();
-    void usageErrors();
-    void optionsOnEitherSideOfTheCommand_data();
-    void optionsOnEitherSideOfTheCommand();
-    void applyChangesAsTyped();
-    void helpAndVersionWinOverErrors_data();
-    void helpAndVersionWinOverErrors();
-    void escapes_data();
-    void escapes();
+    void UsageErrors_data();
+    void UsageErrors();
+    void OptionsOnEitherSideOfTheCommand_data();
+    void OptionsOnEitherSideOfTheCommand();
+    void ApplyChangesAsTyped();
+    void HelpAndVersionWinOverErrors_data();
+    void HelpAndVersionWinOverErrors();
+    void Escapes_data();
+    void Escapes();
 };
 
 namespace {
@@ -36,7 +36,7 @@ QStringList Split(const char *text)
 
 } // namespace
 
-void CliOptionsTest::usageErrors_data()
+void CliOptionsTest::UsageErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("error");
@@ -89,7 +89,7 @@ void CliOptionsTest::usageErrors_data()
     row("read takes no argument", "read now", "unexpected argument \"now\" for read");
 }
 
-void CliOptionsTest::usageErrors()
+void CliOptionsTest::UsageErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(QString, error);
@@ -100,7 +100,7 @@ void CliOptionsTest::usageErrors()
     QCOMPARE(parsed.pointToHelp, pointToHelp);
 }
 
-void CliOptionsTest::optionsOnEitherSideOfTheCommand_data()
+void CliOptionsTest::OptionsOnEitherSideOfTheCommand_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("all before") << Split("--port 3 --line 9600,E,7,1 --delay 2.5 --json read");
@@ -108,7 +108,7 @@ void CliOptionsTest::optionsOnEitherSideOfTheCommand_data()
     QTest::newRow("mixed, with =") << Split("--port=3 read --line=9600,E,7,1 --json --delay=2.5");
 }
 
-void CliOptionsTest::optionsOnEitherSideOfTheCommand()
+void CliOptionsTest::OptionsOnEitherSideOfTheCommand()
 {
     QFETCH(QStringList, args);
     const CliParse parsed = ParseCliOptions(Args(args));
@@ -122,7 +122,7 @@ void CliOptionsTest::optionsOnEitherSideOfTheCommand()
     QVERIFY(!o.line.device);
 }
 
-void CliOptionsTest::applyChangesAsTyped()
+void CliOptionsTest::ApplyChangesAsTyped()
 {
     const CliParse parsed = ParseCliOptions(Args(Split(
         "apply --lamp-beep on --modality-beep off --explorer on --alarm 7:5 --alarm-on off --date 24/12/26")));
@@ -150,7 +150,7 @@ void CliOptionsTest::applyChangesAsTyped()
     QCOMPARE(send.options->waitSeconds, 0.0);
 }
 
-void CliOptionsTest::helpAndVersionWinOverErrors_data()
+void CliOptionsTest::HelpAndVersionWinOverErrors_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<bool>("help");
@@ -160,7 +160,7 @@ void CliOptionsTest::helpAndVersionWinOverErrors_data()
     QTest::newRow("short version without a command") << Split("-V") << false;
 }
 
-void CliOptionsTest::helpAndVersionWinOverErrors()
+void CliOptionsTest::HelpAndVersionWinOverErrors()
 {
     QFETCH(QStringList, args);
     QFETCH(bool, help);
@@ -170,7 +170,7 @@ void CliOptionsTest::helpAndVersionWinOverErrors()
     QCOMPARE(parsed.options->version, !help);
 }
 
-void CliOptionsTest::escapes_data()
+void CliOptionsTest::Escapes_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("bytes");  // empty with an error
@@ -186,7 +186,7 @@ void CliOptionsTest::escapes_data()
     QTest::newRow("hex with a non-digit") << QByteArray("\\x4g!") << QByteArray() << QByteArray("\"\\x4g\"");
 }
 
-void CliOptionsTest::escapes()
+void CliOptionsTest::Escapes()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, bytes);

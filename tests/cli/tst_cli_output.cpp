@@ -13,16 +13,16 @@
 class CliOutputTest : public QObject {
     Q_OBJECT
 private slots:
-    void hexRows_data();
-    void hexRows();
-    void hexRowsKeepTheirOffsetsAcrossChunks();
-    void stampsAtEveryLineStart_data();
-    void stampsAtEveryLineStart();
-    void readBackForms_data();
-    void readBackForms();
-    void lineChoice_data();
-    void lineChoice();
-    void changesAndClock();
+    void HexRowsCases_data();
+    void HexRowsCases();
+    void HexRowsKeepTheirOffsetsAcrossChunks();
+    void StampsAtEveryLineStart_data();
+    void StampsAtEveryLineStart();
+    void ReadBackForms_data();
+    void ReadBackForms();
+    void LineChoiceCases_data();
+    void LineChoiceCases();
+    void ChangesAndClock();
 };
 
 namespace {
@@ -46,7 +46,7 @@ BoardSettings Sample()
 
 } // namespace
 
-void CliOutputTest::hexRows_data()
+void CliOutputTest::HexRowsCases_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("rows");
@@ -61,7 +61,7 @@ void CliOutputTest::hexRows_data()
         << QByteArray("00000000  00 1f 7f 80 ff 20 7e                             |..... ~|\n");
 }
 
-void CliOutputTest::hexRows()
+void CliOutputTest::HexRowsCases()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, rows);
@@ -72,7 +72,7 @@ void CliOutputTest::hexRows()
     QVERIFY(!hex.HasPartialRow());
 }
 
-void CliOutputTest::hexRowsKeepTheirOffsetsAcrossChunks()
+void CliOutputTest::HexRowsKeepTheirOffsetsAcrossChunks()
 {
     HexRows hex;
     // Whole rows come out as they fill, whatever the chunks.
@@ -88,7 +88,7 @@ void CliOutputTest::hexRowsKeepTheirOffsetsAcrossChunks()
     QCOMPARE(hex.Flush(), std::string());
 }
 
-void CliOutputTest::stampsAtEveryLineStart_data()
+void CliOutputTest::StampsAtEveryLineStart_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QByteArray>("stamped");
@@ -102,7 +102,7 @@ void CliOutputTest::stampsAtEveryLineStart_data()
                                                           << QByteArray("12:30:05.042 a\rb");
 }
 
-void CliOutputTest::stampsAtEveryLineStart()
+void CliOutputTest::StampsAtEveryLineStart()
 {
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QByteArray, stamped);
@@ -113,7 +113,7 @@ void CliOutputTest::stampsAtEveryLineStart()
     QCOMPARE(QByteArray::fromStdString(out), stamped);
 }
 
-void CliOutputTest::readBackForms_data()
+void CliOutputTest::ReadBackForms_data()
 {
     QTest::addColumn<BoardSettings>("settings");
     QTest::addColumn<QByteArray>("lines");
@@ -132,7 +132,7 @@ void CliOutputTest::readBackForms_data()
                                                         "date: \r\xe8/02/07\ntime: 12:30:00\n");
 }
 
-void CliOutputTest::readBackForms()
+void CliOutputTest::ReadBackForms()
 {
     QFETCH(BoardSettings, settings);
     QFETCH(QByteArray, lines);
@@ -157,7 +157,7 @@ void CliOutputTest::readBackForms()
              settings.hours + ':' + settings.minutes + ':' + settings.seconds);
 }
 
-void CliOutputTest::lineChoice_data()
+void CliOutputTest::LineChoiceCases_data()
 {
     QTest::addColumn<LineOptions>("options");
     QTest::addColumn<std::optional<StoredSettings>>("stored");
@@ -192,7 +192,7 @@ void CliOutputTest::lineChoice_data()
                                    << LineChoice{3, "/dev/ttyS1", "115200,e,7,2", 4};
 }
 
-void CliOutputTest::lineChoice()
+void CliOutputTest::LineChoiceCases()
 {
     QFETCH(LineOptions, options);
     QFETCH(std::optional<StoredSettings>, stored);
@@ -206,7 +206,7 @@ void CliOutputTest::lineChoice()
                                                      : QString::fromStdString(choice.device));
 }
 
-void CliOutputTest::changesAndClock()
+void CliOutputTest::ChangesAndClock()
 {
     ApplyChanges changes;
     changes.modalityBeep = true;

@@ -31,14 +31,14 @@ Q_DECLARE_METATYPE(BoardSettings)
 class ApplyFramesTest : public QObject {
     Q_OBJECT
 private slots:
-    void frames_data();
-    void frames();
-    void writesEachFrameThenPauses();
-    void stopsAtTheFirstFailingWrite();
-    void closedPortWritesNothing();
+    void Frames_data();
+    void Frames();
+    void WritesEachFrameThenPauses();
+    void StopsAtTheFirstFailingWrite();
+    void ClosedPortWritesNothing();
 };
 
-void ApplyFramesTest::frames_data()
+void ApplyFramesTest::Frames_data()
 {
     QTest::addColumn<BoardSettings>("settings");
     QTest::addColumn<QByteArrayList>("frames");
@@ -64,7 +64,7 @@ void ApplyFramesTest::frames_data()
         << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W12304001", "D2024010", "T1\t9990", "E0001AA0"};
 }
 
-void ApplyFramesTest::frames()
+void ApplyFramesTest::Frames()
 {
     QFETCH(BoardSettings, settings);
     QFETCH(QByteArrayList, frames);
@@ -72,7 +72,7 @@ void ApplyFramesTest::frames()
 }
 
 // Each frame goes out whole, in order, followed by the pause: eight pauses at least.
-void ApplyFramesTest::writesEachFrameThenPauses()
+void ApplyFramesTest::WritesEachFrameThenPauses()
 {
     SerialLine line;
     QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
@@ -84,32 +84,32 @@ void ApplyFramesTest::writesEachFrameThenPauses()
     const auto took = std::chrono::steady_clock::now() - start;
 
     QVERIFY(took >= 8 * PacingUnit(115200));
-    QCOMPARE(line.peer.receive(int(expected.size())), expected);
-    QCOMPARE(line.peer.receiveAll(), QByteArray());
+    QCOMPARE(line.peer.Receive(int(expected.size())), expected);
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 
 // The board goes away after the second frame: the third write fails and nothing
 // after it is tried.
-void ApplyFramesTest::stopsAtTheFirstFailingWrite()
+void ApplyFramesTest::StopsAtTheFirstFailingWrite()
 {
     SerialLine line;
     QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     ScriptedBoard board(line.peer);
-    board.hangUpAfter("E0051010");
-    board.start();
+    board.HangUpAfter("E0051010");
+    board.Start();
 
     // A pause long enough for the board to hang up before the third frame.
     QCOMPARE(WriteBoardSettings(line.port, 3, EverySettingOn), LineHungUp);
 
-    QCOMPARE(board.received(), QByteArray("E0050010E0051010"));
+    QCOMPARE(board.Received(), QByteArray("E0050010E0051010"));
 }
 
-void ApplyFramesTest::closedPortWritesNothing()
+void ApplyFramesTest::ClosedPortWritesNothing()
 {
     SerialLine line;
     QCOMPARE(WriteBoardSettings(line.port, 1, EverySettingOn), PortNotOpen);
-    QCOMPARE(line.peer.receiveAll(), QByteArray());
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 
 QTEST_APPLESS_MAIN(ApplyFramesTest)

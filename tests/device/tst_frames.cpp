@@ -6,19 +6,19 @@
 class FramesTest : public QObject {
     Q_OBJECT
 private slots:
-    void motionFrame_data();
-    void motionFrame();
-    void settingFrames_data();
-    void settingFrames();
-    void alarmFrame_data();
-    void alarmFrame();
-    void dateAndTimeFrames_data();
-    void dateAndTimeFrames();
-    void trimSpaces_data();
-    void trimSpaces();
+    void MotionFrame_data();
+    void MotionFrame();
+    void SettingFrames_data();
+    void SettingFrames();
+    void AlarmFrame_data();
+    void AlarmFrame();
+    void DateAndTimeFrames_data();
+    void DateAndTimeFrames();
+    void TrimSpaces_data();
+    void TrimSpaces();
 };
 
-void FramesTest::motionFrame_data()
+void FramesTest::MotionFrame_data()
 {
     QTest::addColumn<char>("letter");
     QTest::addColumn<int>("speed");
@@ -33,15 +33,15 @@ void FramesTest::motionFrame_data()
     QTest::newRow("negative speed puts the sign after the letter") << 'B' << -2 << "B-2000000";
 }
 
-void FramesTest::motionFrame()
+void FramesTest::MotionFrame()
 {
     QFETCH(char, letter);
     QFETCH(int, speed);
     QFETCH(QString, frame);
-    QCOMPARE(MotionFrame(letter, speed), frame);
+    QCOMPARE(::MotionFrame(letter, speed), frame);
 }
 
-void FramesTest::settingFrames_data()
+void FramesTest::SettingFrames_data()
 {
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("ticked");
@@ -63,7 +63,7 @@ void FramesTest::settingFrames_data()
     QTest::newRow("alarm on, query only") << SettingAddress::AlarmOn << "" << "" << "C0102000";
 }
 
-void FramesTest::settingFrames()
+void FramesTest::SettingFrames()
 {
     QFETCH(QString, address);
     QFETCH(QString, ticked);
@@ -78,7 +78,7 @@ void FramesTest::settingFrames()
     }
 }
 
-void FramesTest::alarmFrame_data()
+void FramesTest::AlarmFrame_data()
 {
     QTest::addColumn<QString>("left");
     QTest::addColumn<QString>("right");
@@ -93,16 +93,16 @@ void FramesTest::alarmFrame_data()
     QTest::newRow("tabs are not trimmed") << "\t7" << "30" << true << "W\t730001";
 }
 
-void FramesTest::alarmFrame()
+void FramesTest::AlarmFrame()
 {
     QFETCH(QString, left);
     QFETCH(QString, right);
     QFETCH(bool, on);
     QFETCH(QString, frame);
-    QCOMPARE(AlarmFrame(left, right, on), frame);
+    QCOMPARE(::AlarmFrame(left, right, on), frame);
 }
 
-void FramesTest::dateAndTimeFrames_data()
+void FramesTest::DateAndTimeFrames_data()
 {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
@@ -119,7 +119,7 @@ void FramesTest::dateAndTimeFrames_data()
         << "001" << "02" << "2007" << "D001022007" "0" << "T001022007" "0";
 }
 
-void FramesTest::dateAndTimeFrames()
+void FramesTest::DateAndTimeFrames()
 {
     QFETCH(QString, first);
     QFETCH(QString, second);
@@ -130,7 +130,7 @@ void FramesTest::dateAndTimeFrames()
     QCOMPARE(TimeFrame(first, second, third), time);
 }
 
-void FramesTest::trimSpaces_data()
+void FramesTest::TrimSpaces_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
@@ -146,11 +146,11 @@ void FramesTest::trimSpaces_data()
                                           << QString(QChar(0xA0)) + "07";
 }
 
-void FramesTest::trimSpaces()
+void FramesTest::TrimSpaces()
 {
     QFETCH(QString, text);
     QFETCH(QString, trimmed);
-    QCOMPARE(TrimSpaces(text), trimmed);
+    QCOMPARE(::TrimSpaces(text), trimmed);
 }
 
 QTEST_APPLESS_MAIN(FramesTest)

@@ -19,9 +19,9 @@
 class InputFuzzTest : public QObject {
     Q_OBJECT
 private slots:
-    void delayTextsMatchTheReference();
-    void settingsTextsKeepTheComponentConsistent();
-    void randomBytesPassThePollFiltered();
+    void DelayTextsMatchTheReference();
+    void SettingsTextsKeepTheComponentConsistent();
+    void RandomBytesPassThePollFiltered();
 };
 
 namespace {
@@ -95,7 +95,7 @@ std::string RandomDelayText(QRandomGenerator &random)
 
 } // namespace
 
-void InputFuzzTest::delayTextsMatchTheReference()
+void InputFuzzTest::DelayTextsMatchTheReference()
 {
     QRandomGenerator random(7);
     for (int i = 0; i < 20000; ++i) {
@@ -106,11 +106,11 @@ void InputFuzzTest::delayTextsMatchTheReference()
     }
 }
 
-void InputFuzzTest::settingsTextsKeepTheComponentConsistent()
+void InputFuzzTest::SettingsTextsKeepTheComponentConsistent()
 {
     PortLinks links;
     PtyPeer peer;
-    QVERIFY(links.link(1, peer.devicePath()));
+    QVERIFY(links.Link(1, peer.DevicePath()));
     SerialPort port;
     QRandomGenerator random(11);
     static const char pool[] = "0123456789,,,,nNeEoOmMsSx.5 -";
@@ -132,7 +132,7 @@ void InputFuzzTest::settingsTextsKeepTheComponentConsistent()
     }
 }
 
-void InputFuzzTest::randomBytesPassThePollFiltered()
+void InputFuzzTest::RandomBytesPassThePollFiltered()
 {
     SerialLine line;
     QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
@@ -147,7 +147,7 @@ void InputFuzzTest::randomBytesPassThePollFiltered()
     // More than the line buffers: the board writes from its own thread while the
     // poll's take drains the line, tick after tick.
     bool sentAll = false;
-    std::thread writer([&] { sentAll = line.peer.send(sent); });
+    std::thread writer([&] { sentAll = line.peer.Send(sent); });
     QByteArray taken;
     QElapsedTimer clock;
     clock.start();

@@ -8,14 +8,14 @@
 class NumberConversionTest : public QObject {
     Q_OBJECT
 private slots:
-    void converts_data();
-    void converts();
-    void refuses_data();
-    void refuses();
-    void veryLongDigitStrings();
+    void Converts_data();
+    void Converts();
+    void Refuses_data();
+    void Refuses();
+    void VeryLongDigitStrings();
 };
 
-void NumberConversionTest::converts_data()
+void NumberConversionTest::Converts_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("value");
@@ -56,7 +56,7 @@ void NumberConversionTest::converts_data()
     QTest::newRow("largest factor with a full pause") << QByteArray("21474") << 21474;
 }
 
-void NumberConversionTest::converts()
+void NumberConversionTest::Converts()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, value);
@@ -65,7 +65,7 @@ void NumberConversionTest::converts()
     QCOMPARE(*result, value);
 }
 
-void NumberConversionTest::refuses_data()
+void NumberConversionTest::Refuses_data()
 {
     QTest::addColumn<QByteArray>("text");
 
@@ -98,14 +98,14 @@ void NumberConversionTest::refuses_data()
     QTest::newRow("embedded NUL") << QByteArray("1\0" "2", 3);
 }
 
-void NumberConversionTest::refuses()
+void NumberConversionTest::Refuses()
 {
     QFETCH(QByteArray, text);
     QCOMPARE(ConvertToInt32(std::string_view(text.constData(), size_t(text.size()))),
              std::nullopt);
 }
 
-void NumberConversionTest::veryLongDigitStrings()
+void NumberConversionTest::VeryLongDigitStrings()
 {
     QCOMPARE(ConvertToInt32("000000000000000000007"), std::optional<std::int32_t>(7));
 

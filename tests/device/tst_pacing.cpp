@@ -28,19 +28,19 @@ std::chrono::nanoseconds Timed(Run run)
 class PacingTest : public QObject {
     Q_OBJECT
 private slots:
-    void bound_data();
-    void bound();
-    void unit_data();
-    void unit();
-    void lastsAtLeastItsSteps_data();
-    void lastsAtLeastItsSteps();
-    void keepsDrainingWhileItWaits();
-    void noPauseCallsNothing();
-    void delayLastsAtLeastTheFactorsUnits_data();
-    void delayLastsAtLeastTheFactorsUnits();
+    void Bound_data();
+    void Bound();
+    void Unit_data();
+    void Unit();
+    void LastsAtLeastItsSteps_data();
+    void LastsAtLeastItsSteps();
+    void KeepsDrainingWhileItWaits();
+    void NoPauseCallsNothing();
+    void DelayLastsAtLeastTheFactorsUnits_data();
+    void DelayLastsAtLeastTheFactorsUnits();
 };
 
-void PacingTest::bound_data()
+void PacingTest::Bound_data()
 {
     QTest::addColumn<int>("factor");
     QTest::addColumn<qint64>("steps");
@@ -60,14 +60,14 @@ void PacingTest::bound_data()
         << std::numeric_limits<int>::min() << qint64(0);
 }
 
-void PacingTest::bound()
+void PacingTest::Bound()
 {
     QFETCH(int, factor);
     QFETCH(qint64, steps);
     QCOMPARE(PacingBound(factor), steps);
 }
 
-void PacingTest::unit_data()
+void PacingTest::Unit_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<qint64>("nanoseconds");
@@ -81,14 +81,14 @@ void PacingTest::unit_data()
     QTest::newRow("1 baud") << 1 << qint64(240'020'000'000);
 }
 
-void PacingTest::unit()
+void PacingTest::Unit()
 {
     QFETCH(int, baud);
     QFETCH(qint64, nanoseconds);
     QCOMPARE(qint64(PacingUnit(baud).count()), nanoseconds);
 }
 
-void PacingTest::lastsAtLeastItsSteps_data()
+void PacingTest::LastsAtLeastItsSteps_data()
 {
     QTest::addColumn<qint64>("bound");
     QTest::addColumn<qint64>("unitNanoseconds");
@@ -111,7 +111,7 @@ void PacingTest::lastsAtLeastItsSteps_data()
 
 // The pause ends no earlier than its last step: steps x unit / 100000 on the
 // steady clock (nothing for no bound or a unit of zero or less).
-void PacingTest::lastsAtLeastItsSteps()
+void PacingTest::LastsAtLeastItsSteps()
 {
     QFETCH(qint64, bound);
     QFETCH(qint64, unitNanoseconds);
@@ -126,7 +126,7 @@ void PacingTest::lastsAtLeastItsSteps()
              qPrintable(QStringLiteral("%1 ns, at least %2 ns").arg(took.count()).arg(atLeast)));
 }
 
-void PacingTest::keepsDrainingWhileItWaits()
+void PacingTest::KeepsDrainingWhileItWaits()
 {
     // A pause of 20 ms gives the idle call many chances; it must receive its context.
     struct Drain {
@@ -140,7 +140,7 @@ void PacingTest::keepsDrainingWhileItWaits()
     QVERIFY(drain.calls >= 1);
 }
 
-void PacingTest::noPauseCallsNothing()
+void PacingTest::NoPauseCallsNothing()
 {
     int calls = 0;
     const auto onIdle = [](void *context) { ++*static_cast<int *>(context); };
@@ -149,7 +149,7 @@ void PacingTest::noPauseCallsNothing()
     QCOMPARE(calls, 0);
 }
 
-void PacingTest::delayLastsAtLeastTheFactorsUnits_data()
+void PacingTest::DelayLastsAtLeastTheFactorsUnits_data()
 {
     QTest::addColumn<int>("factor");
     QTest::addColumn<bool>("openLine");  // else a closed port, at the unit of its settings
@@ -162,7 +162,7 @@ void PacingTest::delayLastsAtLeastTheFactorsUnits_data()
 }
 
 // The pause after a frame lasts at least factor x the unit of the port's baud rate.
-void PacingTest::delayLastsAtLeastTheFactorsUnits()
+void PacingTest::DelayLastsAtLeastTheFactorsUnits()
 {
     QFETCH(int, factor);
     QFETCH(bool, openLine);

@@ -52,34 +52,34 @@ struct BoardOnLine {
 class ReadBackTest : public QObject {
     Q_OBJECT
 private slots:
-    void readsEverySetting();
-    void eachFlagQueryGivesItsFlag_data();
-    void eachFlagQueryGivesItsFlag();
-    void flagReplies_data();
-    void flagReplies();
-    void valueReplies_data();
-    void valueReplies();
-    void everyReplyEmpty();
-    void lateReplyIsIgnoredAtTheFrontOfTheNext();
-    void failingStepKeepsWhatWasRead_data();
-    void failingStepKeepsWhatWasRead();
-    void closedPortFailsAtOnce();
+    void ReadsEverySetting();
+    void EachFlagQueryGivesItsFlag_data();
+    void EachFlagQueryGivesItsFlag();
+    void FlagReplies_data();
+    void FlagReplies();
+    void ValueReplies_data();
+    void ValueReplies();
+    void EveryReplyEmpty();
+    void LateReplyIsIgnoredAtTheFrontOfTheNext();
+    void FailingStepKeepsWhatWasRead_data();
+    void FailingStepKeepsWhatWasRead();
+    void ClosedPortFailsAtOnce();
 };
 
-void ReadBackTest::readsEverySetting()
+void ReadBackTest::ReadsEverySetting()
 {
     BoardOnLine b;
-    b.board.reply("C0050000", "1;");
-    b.board.reply("C0051000", "0;");
-    b.board.reply("C0052000", "1;");
-    b.board.reply("C0053000", "0;");
-    b.board.reply("C0100000", "07;");
-    b.board.reply("C0101000", "45;");
-    b.board.reply("C0102000", "1;");
-    b.board.reply("d0000000", "21/12/24;.");
-    b.board.reply("t0000000", "08:30:15;.");
-    b.board.reply("C0071000", "done");
-    b.board.start();
+    b.board.Reply("C0050000", "1;");
+    b.board.Reply("C0051000", "0;");
+    b.board.Reply("C0052000", "1;");
+    b.board.Reply("C0053000", "0;");
+    b.board.Reply("C0100000", "07;");
+    b.board.Reply("C0101000", "45;");
+    b.board.Reply("C0102000", "1;");
+    b.board.Reply("d0000000", "21/12/24;.");
+    b.board.Reply("t0000000", "08:30:15;.");
+    b.board.Reply("C0071000", "done");
+    b.board.Start();
     BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -90,13 +90,13 @@ void ReadBackTest::readsEverySetting()
                           settings.hours, settings.minutes, settings.seconds}),
              (QStringList{"07", "45", "21", "12", "24", "08", "30", "15"}));
     QVERIFY(settings == expected);
-    QTRY_COMPARE(b.board.received(), EveryFrameOfOneReadBack());
+    QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
     // The end frame's answer is left waiting for the receive poll, one character a read.
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
     QCOMPARE(CollectInput(b.line.port, 4), QByteArray("done"));
 }
 
-void ReadBackTest::eachFlagQueryGivesItsFlag_data()
+void ReadBackTest::EachFlagQueryGivesItsFlag_data()
 {
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<int>("flag");  // index into Flags()
@@ -108,15 +108,15 @@ void ReadBackTest::eachFlagQueryGivesItsFlag_data()
     QTest::newRow("alarm on at 0102") << QByteArray("C0102000") << 4;
 }
 
-void ReadBackTest::eachFlagQueryGivesItsFlag()
+void ReadBackTest::EachFlagQueryGivesItsFlag()
 {
     QFETCH(QByteArray, query);
     QFETCH(int, flag);
 
     BoardOnLine b;
     for (const QByteArray &flagQuery : FlagQueries)
-        b.board.reply(flagQuery, flagQuery == query ? "1;" : "0;");
-    b.board.start();
+        b.board.Reply(flagQuery, flagQuery == query ? "1;" : "0;");
+    b.board.Start();
     BoardSettings settings;
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -126,7 +126,7 @@ void ReadBackTest::eachFlagQueryGivesItsFlag()
     QCOMPARE(Flags(settings), expected);
 }
 
-void ReadBackTest::flagReplies_data()
+void ReadBackTest::FlagReplies_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("ticked");
@@ -141,15 +141,15 @@ void ReadBackTest::flagReplies_data()
 }
 
 // The same reply to all five flag queries; the flags start the other way round.
-void ReadBackTest::flagReplies()
+void ReadBackTest::FlagReplies()
 {
     QFETCH(QByteArray, reply);
     QFETCH(bool, ticked);
 
     BoardOnLine b;
     for (const QByteArray &flagQuery : FlagQueries)
-        b.board.reply(flagQuery, reply);
-    b.board.start();
+        b.board.Reply(flagQuery, reply);
+    b.board.Start();
     BoardSettings settings = Filled(!ticked);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -157,7 +157,7 @@ void ReadBackTest::flagReplies()
     QCOMPARE(Flags(settings), QList<bool>(5, ticked));
 }
 
-void ReadBackTest::valueReplies_data()
+void ReadBackTest::ValueReplies_data()
 {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("alarm");
@@ -172,7 +172,7 @@ void ReadBackTest::valueReplies_data()
 }
 
 // The same reply to both alarm queries and to the date and time queries.
-void ReadBackTest::valueReplies()
+void ReadBackTest::ValueReplies()
 {
     QFETCH(QByteArray, reply);
     QFETCH(QString, alarm);
@@ -180,8 +180,8 @@ void ReadBackTest::valueReplies()
 
     BoardOnLine b;
     for (const QByteArray &valueQuery : ValueQueries)
-        b.board.reply(valueQuery, reply);
-    b.board.start();
+        b.board.Reply(valueQuery, reply);
+    b.board.Start();
     BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -192,20 +192,20 @@ void ReadBackTest::valueReplies()
     QCOMPARE((QStringList{settings.hours, settings.minutes, settings.seconds}), three);
 }
 
-void ReadBackTest::everyReplyEmpty()
+void ReadBackTest::EveryReplyEmpty()
 {
     BoardOnLine b;
-    b.board.start();
+    b.board.Start();
     BoardSettings settings = Filled(true);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
     QVERIFY(settings == BoardSettings());
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
-    QTRY_COMPARE(b.board.received(), EveryFrameOfOneReadBack());
+    QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
 }
 
-void ReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
+void ReadBackTest::LateReplyIsIgnoredAtTheFrontOfTheNext()
 {
     // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
     // second step's pause, just before the second reply.
@@ -213,10 +213,10 @@ void ReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
     QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     ScriptedBoard board(line.peer);
-    board.reply("C0050000", "1a", 300);
-    board.reply("C0051000", "0b");
-    board.reply("C0052000", "1c");
-    board.start();
+    board.Reply("C0050000", "1a", 300);
+    board.Reply("C0051000", "0b");
+    board.Reply("C0052000", "1c");
+    board.Start();
     BoardSettings settings = Filled(true);
 
     QCOMPARE(ReadBoardSettings(line.port, 10, settings), Ok);
@@ -224,11 +224,11 @@ void ReadBackTest::lateReplyIsIgnoredAtTheFrontOfTheNext()
     QVERIFY(!settings.lampBeep);      // its reply came too late
     QVERIFY(!settings.modalityBeep);  // read "1a0b": the place counts from the end
     QVERIFY(settings.crashBeep);
-    QTRY_COMPARE(board.received(), EveryFrameOfOneReadBack());
+    QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
     QCOMPARE(CollectInput(line.port, 1, 100), QByteArray());
 }
 
-void ReadBackTest::failingStepKeepsWhatWasRead_data()
+void ReadBackTest::FailingStepKeepsWhatWasRead_data()
 {
     QTest::addColumn<QByteArray>("lastFrame");  // empty: gone before the first query
     QTest::addColumn<QByteArray>("sent");
@@ -239,20 +239,20 @@ void ReadBackTest::failingStepKeepsWhatWasRead_data()
 
 // A line that goes away mid-sequence: the read stops with the failing code, the
 // values read so far are in, the rest as they were, single-character reads again.
-void ReadBackTest::failingStepKeepsWhatWasRead()
+void ReadBackTest::FailingStepKeepsWhatWasRead()
 {
     QFETCH(QByteArray, lastFrame);
     QFETCH(QByteArray, sent);
 
     BoardOnLine b;
-    b.board.reply("C0050000", "1;");
-    b.board.reply("C0051000", "1;");
-    b.board.reply("C0052000", "0;");
+    b.board.Reply("C0050000", "1;");
+    b.board.Reply("C0051000", "1;");
+    b.board.Reply("C0052000", "0;");
     if (lastFrame.isEmpty())
-        b.line.peer.hangUp();
+        b.line.peer.HangUp();
     else
-        b.board.hangUpAfter(lastFrame);
-    b.board.start();
+        b.board.HangUpAfter(lastFrame);
+    b.board.Start();
     BoardSettings settings = Filled(false);
     settings.crashBeep = true;
 
@@ -269,10 +269,10 @@ void ReadBackTest::failingStepKeepsWhatWasRead()
     }
     QCOMPARE(Flags(settings), Flags(expected));
     QVERIFY(settings == expected);
-    QCOMPARE(b.board.received(), sent);
+    QCOMPARE(b.board.Received(), sent);
 }
 
-void ReadBackTest::closedPortFailsAtOnce()
+void ReadBackTest::ClosedPortFailsAtOnce()
 {
     SerialLine line;
     BoardSettings settings = Filled(true);
@@ -280,7 +280,7 @@ void ReadBackTest::closedPortFailsAtOnce()
     QCOMPARE(ReadBoardSettings(line.port, 1, settings), PortNotOpen);
 
     QVERIFY(settings == Filled(true));
-    QCOMPARE(line.peer.receiveAll(), QByteArray());
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 
 QTEST_APPLESS_MAIN(ReadBackTest)

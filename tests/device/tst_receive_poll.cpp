@@ -43,17 +43,17 @@ bool OpenAt115200(SerialLine &line)
 class ReceivePollTest : public QObject {
     Q_OBJECT
 private slots:
-    void pollFilter_data();
-    void pollFilter();
-    void allByteValuesAboveNine();
-    void nothingWaitingTakesNothing();
-    void commandGoesOutAsTyped_data();
-    void commandGoesOutAsTyped();
-    void motionFrameWholeThenThePause();
-    void closedPortFailsEachStep();
+    void PollFilter_data();
+    void PollFilter();
+    void AllByteValuesAboveNine();
+    void NothingWaitingTakesNothing();
+    void CommandGoesOutAsTyped_data();
+    void CommandGoesOutAsTyped();
+    void MotionFrameWholeThenThePause();
+    void ClosedPortFailsEachStep();
 };
 
-void ReceivePollTest::pollFilter_data()
+void ReceivePollTest::PollFilter_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("taken");
@@ -65,20 +65,20 @@ void ReceivePollTest::pollFilter_data()
     QTest::newRow("bytes above 127") << QByteArray("\x80\xe8\xff") << QByteArray("\x80\xe8\xff");
 }
 
-void ReceivePollTest::pollFilter()
+void ReceivePollTest::PollFilter()
 {
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, taken);
 
     SerialLine line;
     QVERIFY(OpenAt115200(line));
-    QVERIFY(line.peer.send(sent + "#"));
+    QVERIFY(line.peer.Send(sent + "#"));
     const QByteArray got = TakeTicks(line.port, taken.size() + 1);
     QCOMPARE(got, taken + "#");
     QCOMPARE(line.port.InputLen(), std::int16_t(1));
 }
 
-void ReceivePollTest::allByteValuesAboveNine()
+void ReceivePollTest::AllByteValuesAboveNine()
 {
     SerialLine line;
     QVERIFY(OpenAt115200(line));
@@ -94,7 +94,7 @@ void ReceivePollTest::allByteValuesAboveNine()
     // More than the pseudo-terminal buffers: the board writes from its own thread
     // while the poll drains the line.
     bool sentAll = false;
-    std::thread writer([&] { sentAll = line.peer.send(sent); });
+    std::thread writer([&] { sentAll = line.peer.Send(sent); });
     const QByteArray got = TakeTicks(line.port, expected.size());
     writer.join();
     QVERIFY(sentAll);
@@ -102,18 +102,18 @@ void ReceivePollTest::allByteValuesAboveNine()
     QCOMPARE(got, expected);
 }
 
-void ReceivePollTest::nothingWaitingTakesNothing()
+void ReceivePollTest::NothingWaitingTakesNothing()
 {
     SerialLine line;
     QVERIFY(OpenAt115200(line));
     QCOMPARE(TakeReceived(line.port), std::string());
     // A closed port has nothing waiting either.
     SerialLine closed;
-    QVERIFY(closed.peer.send("unread"));
+    QVERIFY(closed.peer.Send("unread"));
     QCOMPARE(TakeReceived(closed.port), std::string());
 }
 
-void ReceivePollTest::commandGoesOutAsTyped_data()
+void ReceivePollTest::CommandGoesOutAsTyped_data()
 {
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<QByteArray>("waiting");   // on the line before Enter
@@ -128,7 +128,7 @@ void ReceivePollTest::commandGoesOutAsTyped_data()
         << QByteArray("status") << QByteArray("OK") << QByteArray("O") << QByteArray("K");
 }
 
-void ReceivePollTest::commandGoesOutAsTyped()
+void ReceivePollTest::CommandGoesOutAsTyped()
 {
     QFETCH(QByteArray, command);
     QFETCH(QByteArray, waiting);
@@ -137,26 +137,26 @@ void ReceivePollTest::commandGoesOutAsTyped()
 
     SerialLine line;
     QVERIFY(OpenAt115200(line));
-    QVERIFY(line.peer.send(waiting));
+    QVERIFY(line.peer.Send(waiting));
     QTRY_COMPARE(line.port.InBufferCount(), std::int16_t(waiting.size()));
 
     std::string got = "stale";
     QCOMPARE(SendCommand(line.port, command.toStdString(), got), Ok);
 
     QCOMPARE(QByteArray::fromStdString(got), taken);
-    QCOMPARE(line.peer.receiveAll(), command);
+    QCOMPARE(line.peer.ReceiveAll(), command);
     QCOMPARE(TakeTicks(line.port, leftOver.size()), leftOver);
 }
 
 // A Driving-tab frame goes out in one piece; the call returns after the pause, and
 // the board's answer is left waiting for the poll.
-void ReceivePollTest::motionFrameWholeThenThePause()
+void ReceivePollTest::MotionFrameWholeThenThePause()
 {
     SerialLine line;
     QVERIFY(OpenAt115200(line));
     std::thread board([&line] {
-        if (line.peer.receive(8) == "F5000000")
-            line.peer.send("fwd;");
+        if (line.peer.Receive(8) == "F5000000")
+            line.peer.Send("fwd;");
     });
 
     const auto start = std::chrono::steady_clock::now();
@@ -168,13 +168,13 @@ void ReceivePollTest::motionFrameWholeThenThePause()
     QCOMPARE(TakeTicks(line.port, 4), QByteArray("fwd;"));
 }
 
-void ReceivePollTest::closedPortFailsEachStep()
+void ReceivePollTest::ClosedPortFailsEachStep()
 {
     SerialLine line;
     std::string taken;
     QCOMPARE(SendCommand(line.port, "abc", taken), PortNotOpen);
     QCOMPARE(SendFrameAndPause(line.port, "F5000000", 1), PortNotOpen);
-    QCOMPARE(line.peer.receiveAll(), QByteArray());
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 
 QTEST_APPLESS_MAIN(ReceivePollTest)

@@ -15,9 +15,9 @@ using namespace SerialCodes;
 class ReceivePollBulkTest : public QObject {
     Q_OBJECT
 private slots:
-    void bulkTakeEqualsOneCharacterARead_data();
-    void bulkTakeEqualsOneCharacterARead();
-    void inputLenInForceIsKept();
+    void BulkTakeEqualsOneCharacterARead_data();
+    void BulkTakeEqualsOneCharacterARead();
+    void InputLenInForceIsKept();
 };
 
 namespace {
@@ -46,7 +46,7 @@ QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick t
     if (line.port.SetSettings(settings) != Ok || line.port.SetPortOpen(true) != Ok)
         return "not open";
     std::atomic<bool> sentAll{false};
-    std::thread board([&] { sentAll = line.peer.send(bytes); });
+    std::thread board([&] { sentAll = line.peer.Send(bytes); });
     QByteArray got;
     QElapsedTimer clock;
     clock.start();
@@ -76,7 +76,7 @@ QByteArray Repeated(const QByteArray &piece, int times)
 
 } // namespace
 
-void ReceivePollBulkTest::bulkTakeEqualsOneCharacterARead_data()
+void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead_data()
 {
     // With parity the kernel marks 0xFF bytes and the component undoes the marks.
     QTest::addColumn<std::string>("settings");
@@ -101,7 +101,7 @@ void ReceivePollBulkTest::bulkTakeEqualsOneCharacterARead_data()
     QTest::newRow("a flood of every code") << plain << AllByteValues(9 << 20);
 }
 
-void ReceivePollBulkTest::bulkTakeEqualsOneCharacterARead()
+void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead()
 {
     QFETCH(std::string, settings);
     QFETCH(QByteArray, sent);
@@ -119,12 +119,12 @@ void ReceivePollBulkTest::bulkTakeEqualsOneCharacterARead()
     QVERIFY2(largestTick <= (2 << 20), qPrintable(QString::number(largestTick)));
 }
 
-void ReceivePollBulkTest::inputLenInForceIsKept()
+void ReceivePollBulkTest::InputLenInForceIsKept()
 {
     SerialLine line;
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
-    QVERIFY(line.peer.send("x\x01y"));
+    QVERIFY(line.peer.Send("x\x01y"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(3));
     QCOMPARE(TakeReceived(port), std::string("xy"));
     QCOMPARE(port.InputLen(), std::int16_t(1));

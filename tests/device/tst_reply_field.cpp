@@ -6,13 +6,13 @@
 class ReplyFieldTest : public QObject {
     Q_OBJECT
 private slots:
-    void replyField_data();
-    void replyField();
-    void flagTicked_data();
-    void flagTicked();
+    void ReplyField_data();
+    void ReplyField();
+    void FlagTicked_data();
+    void FlagTicked();
 };
 
-void ReplyFieldTest::replyField_data()
+void ReplyFieldTest::ReplyField_data()
 {
     QTest::addColumn<QString>("reply");
     QTest::addColumn<int>("n");
@@ -42,16 +42,16 @@ void ReplyFieldTest::replyField_data()
     QTest::newRow("date reply with separators, year") << "01/02/07\r\n" << 4 << 2 << "07";
 }
 
-void ReplyFieldTest::replyField()
+void ReplyFieldTest::ReplyField()
 {
     QFETCH(QString, reply);
     QFETCH(int, n);
     QFETCH(int, k);
     QFETCH(QString, field);
-    QCOMPARE(ReplyField(reply, n, k), field);
+    QCOMPARE(::ReplyField(reply, n, k), field);
 }
 
-void ReplyFieldTest::flagTicked_data()
+void ReplyFieldTest::FlagTicked_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<bool>("ticked");
@@ -64,7 +64,7 @@ void ReplyFieldTest::flagTicked_data()
     QTest::newRow("another digit does not") << "2" << false;
 }
 
-void ReplyFieldTest::flagTicked()
+void ReplyFieldTest::FlagTicked()
 {
     QFETCH(QString, field);
     QFETCH(bool, ticked);

@@ -28,15 +28,15 @@ BoardSettings ValidSettings()
 class SettingsCheckTest : public QObject {
     Q_OBJECT
 private slots:
-    void fieldTexts_data();
-    void fieldTexts();
-    void rulesNameTheFieldAndRange_data();
-    void rulesNameTheFieldAndRange();
-    void firstMisfitInFrameOrder();
-    void misfitWritesNothing();
+    void FieldTexts_data();
+    void FieldTexts();
+    void RulesNameTheFieldAndRange_data();
+    void RulesNameTheFieldAndRange();
+    void FirstMisfitInFrameOrder();
+    void MisfitWritesNothing();
 };
 
-void SettingsCheckTest::fieldTexts_data()
+void SettingsCheckTest::FieldTexts_data()
 {
     QTest::addColumn<NumberField>("field");
     QTest::addColumn<QString>("text");
@@ -70,7 +70,7 @@ void SettingsCheckTest::fieldTexts_data()
     QTest::newRow("digits of another script") << NumberField::Hours << QString::fromUtf8("\xd9\xa1") << false << "";
 }
 
-void SettingsCheckTest::fieldTexts()
+void SettingsCheckTest::FieldTexts()
 {
     QFETCH(NumberField, field);
     QFETCH(QString, text);
@@ -82,7 +82,7 @@ void SettingsCheckTest::fieldTexts()
         QCOMPARE(FieldFrameText(text), frameText);
 }
 
-void SettingsCheckTest::rulesNameTheFieldAndRange_data()
+void SettingsCheckTest::RulesNameTheFieldAndRange_data()
 {
     QTest::addColumn<NumberField>("field");
     QTest::addColumn<QString>("rule");
@@ -97,14 +97,14 @@ void SettingsCheckTest::rulesNameTheFieldAndRange_data()
     QTest::newRow("seconds") << NumberField::Seconds << "the seconds must be 00 to 59";
 }
 
-void SettingsCheckTest::rulesNameTheFieldAndRange()
+void SettingsCheckTest::RulesNameTheFieldAndRange()
 {
     QFETCH(NumberField, field);
     QFETCH(QString, rule);
     QCOMPARE(FieldRule(field), rule);
 }
 
-void SettingsCheckTest::firstMisfitInFrameOrder()
+void SettingsCheckTest::FirstMisfitInFrameOrder()
 {
     BoardSettings s = ValidSettings();
     QCOMPARE(FirstMisfit(s), std::nullopt);
@@ -115,7 +115,7 @@ void SettingsCheckTest::firstMisfitInFrameOrder()
     QCOMPARE(FirstMisfit(s), std::optional(NumberField::AlarmMinutes));
 }
 
-void SettingsCheckTest::misfitWritesNothing()
+void SettingsCheckTest::MisfitWritesNothing()
 {
     // Every frame of fitting settings has eight characters, single digits padded.
     BoardSettings s = ValidSettings();

@@ -13,16 +13,16 @@ Q_DECLARE_METATYPE(LineSettings)
 class LineSettingsTest : public QObject {
     Q_OBJECT
 private slots:
-    void parsesTexts_data();
-    void parsesTexts();
-    void refusesTexts_data();
-    void refusesTexts();
-    void uartCombinations_data();
-    void uartCombinations();
-    void termiosRates_data();
-    void termiosRates();
-    void readBackJudged_data();
-    void readBackJudged();
+    void ParsesTexts_data();
+    void ParsesTexts();
+    void RefusesTexts_data();
+    void RefusesTexts();
+    void UartCombinations_data();
+    void UartCombinations();
+    void TermiosRates_data();
+    void TermiosRates();
+    void ReadBackJudged_data();
+    void ReadBackJudged();
 };
 
 static bool operator==(const LineSettings &a, const LineSettings &b)
@@ -31,7 +31,7 @@ static bool operator==(const LineSettings &a, const LineSettings &b)
         && a.stopTenths == b.stopTenths;
 }
 
-void LineSettingsTest::parsesTexts_data()
+void LineSettingsTest::ParsesTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<LineSettings>("expected");
@@ -46,7 +46,7 @@ void LineSettingsTest::parsesTexts_data()
     QTest::newRow("partly typed rate parses") << "96,N,8,1" << LineSettings{96, 'N', 8, 10};
 }
 
-void LineSettingsTest::parsesTexts()
+void LineSettingsTest::ParsesTexts()
 {
     QFETCH(QString, text);
     QFETCH(LineSettings, expected);
@@ -55,7 +55,7 @@ void LineSettingsTest::parsesTexts()
     QVERIFY(*parsed == expected);
 }
 
-void LineSettingsTest::refusesTexts_data()
+void LineSettingsTest::RefusesTexts_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -77,13 +77,13 @@ void LineSettingsTest::refusesTexts_data()
     QTest::newRow("stop bits 1.0") << "9600,N,8,1.0";
 }
 
-void LineSettingsTest::refusesTexts()
+void LineSettingsTest::RefusesTexts()
 {
     QFETCH(QString, text);
     QVERIFY(!ParseLineSettings(text.toStdString()).has_value());
 }
 
-void LineSettingsTest::uartCombinations_data()
+void LineSettingsTest::UartCombinations_data()
 {
     QTest::addColumn<int>("dataBits");
     QTest::addColumn<int>("stopTenths");
@@ -99,7 +99,7 @@ void LineSettingsTest::uartCombinations_data()
     QTest::newRow("2 stop with 5 data") << 5 << 20 << false;
 }
 
-void LineSettingsTest::uartCombinations()
+void LineSettingsTest::UartCombinations()
 {
     QFETCH(int, dataBits);
     QFETCH(int, stopTenths);
@@ -107,7 +107,7 @@ void LineSettingsTest::uartCombinations()
     QCOMPARE(UartCanTake(LineSettings{9600, 'N', dataBits, stopTenths}), takes);
 }
 
-void LineSettingsTest::termiosRates_data()
+void LineSettingsTest::TermiosRates_data()
 {
     QTest::addColumn<int>("baud");
     QTest::addColumn<bool>("exists");
@@ -122,7 +122,7 @@ void LineSettingsTest::termiosRates_data()
     QTest::newRow("above the highest") << 4000001 << false;
 }
 
-void LineSettingsTest::termiosRates()
+void LineSettingsTest::TermiosRates()
 {
     QFETCH(int, baud);
     QFETCH(bool, exists);
@@ -133,7 +133,7 @@ void LineSettingsTest::termiosRates()
     QCOMPARE(LineCanBeSet(LineSettings{baud, 'N', 8, 10}), exists);
 }
 
-void LineSettingsTest::readBackJudged_data()
+void LineSettingsTest::ReadBackJudged_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<int>("readBackSpeed");
@@ -156,7 +156,7 @@ void LineSettingsTest::readBackJudged_data()
     QTest::newRow("data bits changed") << "9600,E,7,2" << int(B9600) << int(CSIZE) << int(CS8) << false;
 }
 
-void LineSettingsTest::readBackJudged()
+void LineSettingsTest::ReadBackJudged()
 {
     QFETCH(QString, asked);
     QFETCH(int, readBackSpeed);

@@ -7,16 +7,16 @@
 class LineSettingsTextTest : public QObject {
     Q_OBJECT
 private slots:
-    void lineSettingsString_data();
-    void lineSettingsString();
-    void statusText();
-    void portNumberForText_data();
-    void portNumberForText();
-    void portTextForNumber_data();
-    void portTextForNumber();
+    void LineSettingsString_data();
+    void LineSettingsString();
+    void StatusText();
+    void PortNumberForText_data();
+    void PortNumberForText();
+    void PortTextForNumber_data();
+    void PortTextForNumber();
 };
 
-void LineSettingsTextTest::lineSettingsString_data()
+void LineSettingsTextTest::LineSettingsString_data()
 {
     QTest::addColumn<QString>("baud");
     QTest::addColumn<QString>("handshaking");
@@ -38,24 +38,24 @@ void LineSettingsTextTest::lineSettingsString_data()
     QTest::newRow("all empty") << "" << "" << "" << "" << ",,,";
 }
 
-void LineSettingsTextTest::lineSettingsString()
+void LineSettingsTextTest::LineSettingsString()
 {
     QFETCH(QString, baud);
     QFETCH(QString, handshaking);
     QFETCH(QString, format);
     QFETCH(QString, stopBits);
     QFETCH(QString, expected);
-    QCOMPARE(LineSettingsString(baud, handshaking, format, stopBits), expected);
+    QCOMPARE(::LineSettingsString(baud, handshaking, format, stopBits), expected);
 }
 
-void LineSettingsTextTest::statusText()
+void LineSettingsTextTest::StatusText()
 {
     QCOMPARE(LineSettingsStatusText("Comm1", "9600,N,8,1"), " Setting Comm1  : 9600,N,8,1");
     QCOMPARE(LineSettingsStatusText("comm2 ", "1200,,8,1"), " Setting comm2   : 1200,,8,1");
     QCOMPARE(LineSettingsStatusText("", ",,,"), " Setting   : ,,,");
 }
 
-void LineSettingsTextTest::portNumberForText_data()
+void LineSettingsTextTest::PortNumberForText_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("port");
@@ -74,14 +74,14 @@ void LineSettingsTextTest::portNumberForText_data()
     QTest::newRow("empty is no port") << "" << 0;
 }
 
-void LineSettingsTextTest::portNumberForText()
+void LineSettingsTextTest::PortNumberForText()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    QCOMPARE(PortNumberForText(text), port);
+    QCOMPARE(::PortNumberForText(text), port);
 }
 
-void LineSettingsTextTest::portTextForNumber_data()
+void LineSettingsTextTest::PortTextForNumber_data()
 {
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("text");
@@ -94,13 +94,13 @@ void LineSettingsTextTest::portTextForNumber_data()
     QTest::newRow("negative has no text") << -1 << "";
 }
 
-void LineSettingsTextTest::portTextForNumber()
+void LineSettingsTextTest::PortTextForNumber()
 {
     QFETCH(int, port);
     QFETCH(QString, text);
-    QCOMPARE(PortTextForNumber(port), text);
+    QCOMPARE(::PortTextForNumber(port), text);
     if (!text.isEmpty())
-        QCOMPARE(PortNumberForText(text), port);
+        QCOMPARE(::PortNumberForText(text), port);
 }
 
 QTEST_APPLESS_MAIN(LineSettingsTextTest)

@@ -10,12 +10,12 @@
 class MachinePortsTest : public QObject {
     Q_OBJECT
 private slots:
-    void listedFromSysfs_data();
-    void listedFromSysfs();
-    void numbersFallThroughToListedPortsOnly();
+    void ListedFromSysfs_data();
+    void ListedFromSysfs();
+    void NumbersFallThroughToListedPortsOnly();
 };
 
-void MachinePortsTest::listedFromSysfs_data()
+void MachinePortsTest::ListedFromSysfs_data()
 {
     QTest::addColumn<QStringList>("ttys");
     QTest::addColumn<QString>("activeConsoles");
@@ -46,33 +46,33 @@ void MachinePortsTest::listedFromSysfs_data()
         << QStringList{"tty0 virtual", "ttyS0 type=0"} << QStringLiteral("tty0") << QByteArray() << QStringList{};
 }
 
-void MachinePortsTest::listedFromSysfs()
+void MachinePortsTest::ListedFromSysfs()
 {
     QFETCH(QStringList, ttys);
     QFETCH(QString, activeConsoles);
     QFETCH(QByteArray, procConsoles);
     QFETCH(QStringList, listed);
     FakeMachine machine;
-    QVERIFY(machine.addTtys(ttys));
-    QVERIFY(machine.setConsoles(activeConsoles, procConsoles));
+    QVERIFY(machine.AddTtys(ttys));
+    QVERIFY(machine.SetConsoles(activeConsoles, procConsoles));
 
     QStringList expected;
     for (const QString &name : listed)
-        expected += machine.devFolder() + QLatin1Char('/') + name;
+        expected += machine.DevFolder() + QLatin1Char('/') + name;
     QCOMPARE(MachineSerialPorts(), expected);
 }
 
-void MachinePortsTest::numbersFallThroughToListedPortsOnly()
+void MachinePortsTest::NumbersFallThroughToListedPortsOnly()
 {
     PortLinks links;
-    QVERIFY(links.machine.addTtys({"ttyS0 type=4", "ttyS1 type=0", "ttyS2 type=4", "ttyUSB0"}));
-    QVERIFY(links.machine.setConsoles(QStringLiteral("ttyS2"), QByteArray()));
+    QVERIFY(links.machine.AddTtys({"ttyS0 type=4", "ttyS1 type=0", "ttyS2 type=4", "ttyUSB0"}));
+    QVERIFY(links.machine.SetConsoles(QStringLiteral("ttyS2"), QByteArray()));
     for (int port = 1; port <= 4; ++port)
-        QVERIFY(links.unlink(port));
-    links.machine.addNode(QStringLiteral("ttyUSB0"));
-    links.machine.addNode(QStringLiteral("ttyS0"));
+        QVERIFY(links.Unlink(port));
+    links.machine.AddNode(QStringLiteral("ttyUSB0"));
+    links.machine.AddNode(QStringLiteral("ttyS0"));
 
-    const QString dev = links.machine.devFolder();
+    const QString dev = links.machine.DevFolder();
     QCOMPARE(DeviceForPort(1), dev + QStringLiteral("/ttyUSB0"));
     QCOMPARE(DeviceForPort(2), dev + QStringLiteral("/ttyS0"));
     // Neither the empty slot nor the console stands in as the third port.

@@ -12,8 +12,8 @@
 class NetworkPortMapTest : public QObject {
     Q_OBJECT
 private slots:
-    void addressesInThePortMap_data();
-    void addressesInThePortMap();
+    void AddressesInThePortMap_data();
+    void AddressesInThePortMap();
 };
 
 namespace {
@@ -22,7 +22,7 @@ enum class Entry { File, Link };
 
 } // namespace
 
-void NetworkPortMapTest::addressesInThePortMap_data()
+void NetworkPortMapTest::AddressesInThePortMap_data()
 {
     QTest::addColumn<Entry>("entry");
     QTest::addColumn<QByteArray>("text");
@@ -49,7 +49,7 @@ void NetworkPortMapTest::addressesInThePortMap_data()
                                     << notAnAddress.arg(QStringLiteral("telnet://127.0.0.1:23"));
 }
 
-void NetworkPortMapTest::addressesInThePortMap()
+void NetworkPortMapTest::AddressesInThePortMap()
 {
     QFETCH(Entry, entry);
     QFETCH(QByteArray, text);
@@ -61,8 +61,8 @@ void NetworkPortMapTest::addressesInThePortMap()
     reason.replace(QStringLiteral("%port"), port);
 
     PortLinks links;
-    const QString path = links.folder() + QStringLiteral("/com1");
-    QVERIFY(links.unlink(1));
+    const QString path = links.Folder() + QStringLiteral("/com1");
+    QVERIFY(links.Unlink(1));
     if (entry == Entry::Link) {
         QVERIFY(QFile::link(QString::fromUtf8(text), path));
     } else {

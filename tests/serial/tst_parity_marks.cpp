@@ -8,9 +8,9 @@
 class ParityMarksTest : public QObject {
     Q_OBJECT
 private slots:
-    void decodesReads_data();
-    void decodesReads();
-    void resetDropsAnIncompleteMark();
+    void DecodesReads_data();
+    void DecodesReads();
+    void ResetDropsAnIncompleteMark();
 };
 
 static std::string Bytes(const QByteArray &bytes)
@@ -18,7 +18,7 @@ static std::string Bytes(const QByteArray &bytes)
     return std::string(bytes.constData(), size_t(bytes.size()));
 }
 
-void ParityMarksTest::decodesReads_data()
+void ParityMarksTest::DecodesReads_data()
 {
     QTest::addColumn<QList<QByteArray>>("reads");
     QTest::addColumn<QByteArray>("decoded");
@@ -44,7 +44,7 @@ void ParityMarksTest::decodesReads_data()
     QTest::newRow("mark at the end waits for more") << QList<QByteArray>{"ab\xFF"} << QByteArray("ab");
 }
 
-void ParityMarksTest::decodesReads()
+void ParityMarksTest::DecodesReads()
 {
     QFETCH(QList<QByteArray>, reads);
     QFETCH(QByteArray, decoded);
@@ -52,17 +52,17 @@ void ParityMarksTest::decodesReads()
     ParityMarkDecoder decoder;
     std::string out = "<";
     for (const QByteArray &read : reads)
-        decoder.decode(Bytes(read), out);
+        decoder.Decode(Bytes(read), out);
     QCOMPARE(QByteArray::fromStdString(out), "<" + decoded);
 }
 
-void ParityMarksTest::resetDropsAnIncompleteMark()
+void ParityMarksTest::ResetDropsAnIncompleteMark()
 {
     ParityMarkDecoder decoder;
     std::string out;
-    decoder.decode(Bytes(QByteArray("a\xFF\0", 3)), out);
-    decoder.reset();
-    decoder.decode("bc", out);
+    decoder.Decode(Bytes(QByteArray("a\xFF\0", 3)), out);
+    decoder.Reset();
+    decoder.Decode("bc", out);
     QCOMPARE(QByteArray::fromStdString(out), QByteArray("abc"));
 }
 

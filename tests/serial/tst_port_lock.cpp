@@ -15,8 +15,8 @@ namespace {
 
 QString LockFileOf(const SerialLine &line)
 {
-    const QString name = QFileInfo(line.peer.devicePath()).fileName();
-    return line.links.machine.lockFolder() + QStringLiteral("/LCK..pts_") + name;
+    const QString name = QFileInfo(line.peer.DevicePath()).fileName();
+    return line.links.machine.LockFolder() + QStringLiteral("/LCK..pts_") + name;
 }
 
 QByteArray ReadAll(const QString &path)
@@ -44,18 +44,18 @@ QByteArray LockNaming(pid_t pid)
 class PortLockTest : public QObject {
     Q_OBJECT
 private slots:
-    void lockFollowsTheOpen_data();
-    void lockFollowsTheOpen();
-    void heldLockRefusesWithoutOpening_data();
-    void heldLockRefusesWithoutOpening();
-    void staleLockIsReplaced_data();
-    void staleLockIsReplaced();
-    void folderThatTakesNoLocks_data();
-    void folderThatTakesNoLocks();
-    void anotherProgramsLockIsKept();
+    void LockFollowsTheOpen_data();
+    void LockFollowsTheOpen();
+    void HeldLockRefusesWithoutOpening_data();
+    void HeldLockRefusesWithoutOpening();
+    void StaleLockIsReplaced_data();
+    void StaleLockIsReplaced();
+    void FolderThatTakesNoLocks_data();
+    void FolderThatTakesNoLocks();
+    void AnotherProgramsLockIsKept();
 };
 
-void PortLockTest::lockFollowsTheOpen_data()
+void PortLockTest::LockFollowsTheOpen_data()
 {
     QTest::addColumn<bool>("throughAnotherLink");
     QTest::newRow("link to the device") << false;
@@ -63,13 +63,13 @@ void PortLockTest::lockFollowsTheOpen_data()
     QTest::newRow("link to a link to the device") << true;
 }
 
-void PortLockTest::lockFollowsTheOpen()
+void PortLockTest::LockFollowsTheOpen()
 {
     QFETCH(bool, throughAnotherLink);
     SerialLine line;
     if (throughAnotherLink) {
-        QVERIFY(line.links.machine.addNode(QStringLiteral("serial/by-id/usb-adapter"), line.peer.devicePath()));
-        QVERIFY(line.links.link(1, line.links.machine.devFolder() + QStringLiteral("/serial/by-id/usb-adapter")));
+        QVERIFY(line.links.machine.AddNode(QStringLiteral("serial/by-id/usb-adapter"), line.peer.DevicePath()));
+        QVERIFY(line.links.Link(1, line.links.machine.DevFolder() + QStringLiteral("/serial/by-id/usb-adapter")));
     }
     const QString lock = LockFileOf(line);
     QVERIFY(!QFile::exists(lock));
@@ -81,7 +81,7 @@ void PortLockTest::lockFollowsTheOpen()
     QVERIFY(!QFile::exists(lock));
 }
 
-void PortLockTest::heldLockRefusesWithoutOpening_data()
+void PortLockTest::HeldLockRefusesWithoutOpening_data()
 {
     QTest::addColumn<bool>("holderRuns");
     QTest::addColumn<bool>("readable");
@@ -91,7 +91,7 @@ void PortLockTest::heldLockRefusesWithoutOpening_data()
     QTest::newRow("lock this account may not read") << true << false;
 }
 
-void PortLockTest::heldLockRefusesWithoutOpening()
+void PortLockTest::HeldLockRefusesWithoutOpening()
 {
     QFETCH(bool, holderRuns);
     QFETCH(bool, readable);
@@ -105,13 +105,13 @@ void PortLockTest::heldLockRefusesWithoutOpening()
     QVERIFY(WriteAll(lock, text));
     if (!readable)
         QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0) == 0);
-    const QString ptyName = QFileInfo(line.peer.devicePath()).fileName();
-    OpenWatch watch(QFileInfo(line.peer.devicePath()).path());
-    QVERIFY(watch.isValid());
+    const QString ptyName = QFileInfo(line.peer.DevicePath()).fileName();
+    OpenWatch watch(QFileInfo(line.peer.DevicePath()).path());
+    QVERIFY(watch.IsValid());
 
     QCOMPARE(line.port.SetPortOpen(true), SerialCodes::PortInUse);
     QVERIFY(!line.port.PortOpen());
-    QVERIFY(!watch.opened().contains(ptyName));
+    QVERIFY(!watch.Opened().contains(ptyName));
     QVERIFY(QFile::exists(lock));
     if (readable)
         QCOMPARE(ReadAll(lock), text);
@@ -119,10 +119,10 @@ void PortLockTest::heldLockRefusesWithoutOpening()
     // Once the holder is gone the port opens, and the watch sees that open.
     QVERIFY(QFile::remove(lock));
     QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
-    QVERIFY(watch.opened().contains(ptyName));
+    QVERIFY(watch.Opened().contains(ptyName));
 }
 
-void PortLockTest::staleLockIsReplaced_data()
+void PortLockTest::StaleLockIsReplaced_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("ageSeconds");
@@ -131,7 +131,7 @@ void PortLockTest::staleLockIsReplaced_data()
     QTest::newRow("this program's lock left behind") << LockNaming(::getpid()) << 0;
 }
 
-void PortLockTest::staleLockIsReplaced()
+void PortLockTest::StaleLockIsReplaced()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, ageSeconds);
@@ -150,20 +150,20 @@ void PortLockTest::staleLockIsReplaced()
     QCOMPARE(second.SetPortOpen(true), SerialCodes::PortInUse);
 }
 
-void PortLockTest::folderThatTakesNoLocks_data()
+void PortLockTest::FolderThatTakesNoLocks_data()
 {
     QTest::addColumn<bool>("folderExists");
     QTest::newRow("missing folder") << false;
     QTest::newRow("read-only folder") << true;
 }
 
-void PortLockTest::folderThatTakesNoLocks()
+void PortLockTest::FolderThatTakesNoLocks()
 {
     QFETCH(bool, folderExists);
     if (folderExists && ::geteuid() == 0)
         QSKIP("root writes into a read-only folder");
     SerialLine line;
-    const QString folder = line.links.machine.root() + QStringLiteral("/locks");
+    const QString folder = line.links.machine.Root() + QStringLiteral("/locks");
     if (folderExists) {
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0555) == 0);
@@ -179,7 +179,7 @@ void PortLockTest::folderThatTakesNoLocks()
     QCOMPARE(second.SetPortOpen(true), SerialCodes::Ok);
 }
 
-void PortLockTest::anotherProgramsLockIsKept()
+void PortLockTest::AnotherProgramsLockIsKept()
 {
     SerialLine line;
     RunningProcess other;

@@ -14,26 +14,26 @@
 class PortMapTest : public QObject {
     Q_OBJECT
 private slots:
-    void linkWins();
-    void danglingLinkIsNoPort();
-    void noNumberBelowOne_data();
-    void noNumberBelowOne();
-    void linkFolderReadAtEveryCall();
-    void linkFolderDefaultsToHomeConfig();
-    void machinePortOrder_data();
-    void machinePortOrder();
+    void LinkWins();
+    void DanglingLinkIsNoPort();
+    void NoNumberBelowOne_data();
+    void NoNumberBelowOne();
+    void LinkFolderReadAtEveryCall();
+    void LinkFolderDefaultsToHomeConfig();
+    void MachinePortOrder_data();
+    void MachinePortOrder();
 };
 
-void PortMapTest::linkWins()
+void PortMapTest::LinkWins()
 {
     PortLinks links;
     PtyPeer peer;
-    QVERIFY(links.link(3, peer.devicePath()));
-    QCOMPARE(DeviceForPort(3), peer.devicePath());
+    QVERIFY(links.Link(3, peer.DevicePath()));
+    QCOMPARE(DeviceForPort(3), peer.DevicePath());
     QCOMPARE(DeviceForPort(2), QString());
 }
 
-void PortMapTest::danglingLinkIsNoPort()
+void PortMapTest::DanglingLinkIsNoPort()
 {
     PortLinks links;
     // Numbers 1 to 9 all point at missing devices unless linked on purpose; the
@@ -42,38 +42,38 @@ void PortMapTest::danglingLinkIsNoPort()
         QCOMPARE(DeviceForPort(port), QString());
 }
 
-void PortMapTest::noNumberBelowOne_data()
+void PortMapTest::NoNumberBelowOne_data()
 {
     QTest::addColumn<int>("port");
     QTest::newRow("zero") << 0;
     QTest::newRow("negative") << -1;
 }
 
-void PortMapTest::noNumberBelowOne()
+void PortMapTest::NoNumberBelowOne()
 {
     QFETCH(int, port);
     PortLinks links;
     QCOMPARE(DeviceForPort(port), QString());
 }
 
-void PortMapTest::linkFolderReadAtEveryCall()
+void PortMapTest::LinkFolderReadAtEveryCall()
 {
     PortLinks outer;
     PtyPeer first;
-    QVERIFY(outer.link(1, first.devicePath()));
-    QCOMPARE(PortLinkFolder(), outer.folder());
-    QCOMPARE(DeviceForPort(1), first.devicePath());
+    QVERIFY(outer.Link(1, first.DevicePath()));
+    QCOMPARE(PortLinkFolder(), outer.Folder());
+    QCOMPARE(DeviceForPort(1), first.DevicePath());
     {
         PortLinks inner;
         PtyPeer second;
-        QVERIFY(inner.link(1, second.devicePath()));
-        QCOMPARE(PortLinkFolder(), inner.folder());
-        QCOMPARE(DeviceForPort(1), second.devicePath());
+        QVERIFY(inner.Link(1, second.DevicePath()));
+        QCOMPARE(PortLinkFolder(), inner.Folder());
+        QCOMPARE(DeviceForPort(1), second.DevicePath());
     }
-    QCOMPARE(DeviceForPort(1), first.devicePath());
+    QCOMPARE(DeviceForPort(1), first.DevicePath());
 }
 
-void PortMapTest::linkFolderDefaultsToHomeConfig()
+void PortMapTest::LinkFolderDefaultsToHomeConfig()
 {
     PortLinks links;  // restores XDG_CONFIG_HOME when done
     QTemporaryDir home;
@@ -89,7 +89,7 @@ void PortMapTest::linkFolderDefaultsToHomeConfig()
     QCOMPARE(withRelativeXdg, withoutXdg);
 }
 
-void PortMapTest::machinePortOrder_data()
+void PortMapTest::MachinePortOrder_data()
 {
     QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QStringList>("ordered");
@@ -108,7 +108,7 @@ void PortMapTest::machinePortOrder_data()
     QTest::newRow("empty") << QStringList{} << QStringList{};
 }
 
-void PortMapTest::machinePortOrder()
+void PortMapTest::MachinePortOrder()
 {
     QFETCH(QStringList, listed);
     QFETCH(QStringList, ordered);

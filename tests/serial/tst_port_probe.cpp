@@ -36,17 +36,17 @@ QByteArray LockText(pid_t pid)
 class PortProbeTest : public QObject {
     Q_OBJECT
 private slots:
-    void reasonTexts_data();
-    void reasonTexts();
-    void probeStates_data();
-    void probeStates();
-    void noPermission_data();
-    void noPermission();
-    void reasonsAfterFailedOpen_data();
-    void reasonsAfterFailedOpen();
+    void ReasonTexts_data();
+    void ReasonTexts();
+    void ProbeStates_data();
+    void ProbeStates();
+    void NoPermission_data();
+    void NoPermission();
+    void ReasonsAfterFailedOpen_data();
+    void ReasonsAfterFailedOpen();
 };
 
-void PortProbeTest::reasonTexts_data()
+void PortProbeTest::ReasonTexts_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -76,7 +76,7 @@ void PortProbeTest::reasonTexts_data()
     QTest::newRow("not a serial line") << NotSerialLineReason("/dev/null") << "/dev/null is not a serial line";
 }
 
-void PortProbeTest::reasonTexts()
+void PortProbeTest::ReasonTexts()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
@@ -101,7 +101,7 @@ enum class Setup {
 
 } // namespace
 
-void PortProbeTest::probeStates_data()
+void PortProbeTest::ProbeStates_data()
 {
     QTest::addColumn<Setup>("setup");
     QTest::addColumn<PortState>("state");
@@ -135,7 +135,7 @@ void PortProbeTest::probeStates_data()
                                           << "%dev is already open in this program";
 }
 
-void PortProbeTest::probeStates()
+void PortProbeTest::ProbeStates()
 {
     QFETCH(Setup, setup);
     QFETCH(PortState, state);
@@ -148,7 +148,7 @@ void PortProbeTest::probeStates()
     SerialPort port;
     FakeMachine &machine = links.machine;
     int number = 1;
-    QString device = peer.devicePath();
+    QString device = peer.DevicePath();
     qint64 pid = 0;
     // The sysfs entries below describe /dev/zero and /dev/tty as the kernel would
     // describe other devices; only their numbers are looked up, nothing opens them.
@@ -157,39 +157,39 @@ void PortProbeTest::probeStates()
     case Setup::PtyLink:
         break;
     case Setup::DanglingLink:
-        device = links.folder() + QStringLiteral("/gone");
+        device = links.Folder() + QStringLiteral("/gone");
         break;
     case Setup::BeyondMachine:
-        QVERIFY(machine.addTty(QStringLiteral("ttyUSB0")));
-        QVERIFY(links.unlink(2));
+        QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
+        QVERIFY(links.Unlink(2));
         number = 2;
         device.clear();
         break;
     case Setup::MachinePort:
-        QVERIFY(machine.addTty(QStringLiteral("ttyUSB0")));
-        QVERIFY(machine.addNode(QStringLiteral("ttyUSB0"), peer.devicePath()));
-        QVERIFY(links.unlink(1));
-        device = machine.devFolder() + QStringLiteral("/ttyUSB0");
+        QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
+        QVERIFY(machine.AddNode(QStringLiteral("ttyUSB0"), peer.DevicePath()));
+        QVERIFY(links.Unlink(1));
+        device = machine.DevFolder() + QStringLiteral("/ttyUSB0");
         break;
     case Setup::PlainFile:
-        device = machine.devFolder() + QStringLiteral("/plain");
-        QVERIFY(machine.addNode(QStringLiteral("plain")));
+        device = machine.DevFolder() + QStringLiteral("/plain");
+        QVERIFY(machine.AddNode(QStringLiteral("plain")));
         break;
     case Setup::CharDeviceOfAnotherKind:
         device = QStringLiteral("/dev/zero");
         QVERIFY(::stat("/dev/zero", &info) == 0);
-        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("mem"), false));
+        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("mem"), false));
         break;
     case Setup::TtyWithoutLine:
         device = QStringLiteral("/dev/tty");
         QVERIFY(::stat("/dev/tty", &info) == 0);
-        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), false));
+        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), false));
         break;
     case Setup::EmptySlot: {
         device = QStringLiteral("/dev/zero");
         QVERIFY(::stat("/dev/zero", &info) == 0);
-        QVERIFY(machine.addCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), true));
-        QFile type(machine.root() + QStringLiteral("/sys/dev/char/%1:%2/type").arg(::major(info.st_rdev)).arg(::minor(info.st_rdev)));
+        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), true));
+        QFile type(machine.Root() + QStringLiteral("/sys/dev/char/%1:%2/type").arg(::major(info.st_rdev)).arg(::minor(info.st_rdev)));
         QVERIFY(type.open(QIODevice::WriteOnly) && type.write("0\n") == 2);
         break;
     }
@@ -202,13 +202,13 @@ void PortProbeTest::probeStates()
         QVERIFY(WriteLock(device, LockText(EndedProcessPid())));
         break;
     case Setup::OpenHere:
-        QVERIFY(links.link(1, device));
+        QVERIFY(links.Link(1, device));
         QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
         pid = ::getpid();
         break;
     }
     if (number == 1 && setup != Setup::MachinePort)
-        QVERIFY(links.link(1, device));
+        QVERIFY(links.Link(1, device));
 
     const PortProbe probe = ProbePort(number);
     QCOMPARE(probe.port, number);
@@ -222,7 +222,7 @@ void PortProbeTest::probeStates()
         QVERIFY(QFile::exists(QString::fromStdString(PortLockPath(device.toStdString()))));
 }
 
-void PortProbeTest::noPermission_data()
+void PortProbeTest::NoPermission_data()
 {
     QTest::addColumn<int>("mode");
     QTest::addColumn<bool>("ownGroupNamed");
@@ -232,7 +232,7 @@ void PortProbeTest::noPermission_data()
     QTest::newRow("only its group may open it: that group is named") << int(S_IRGRP | S_IWGRP) << true;
 }
 
-void PortProbeTest::noPermission()
+void PortProbeTest::NoPermission()
 {
     QFETCH(int, mode);
     QFETCH(bool, ownGroupNamed);
@@ -240,16 +240,16 @@ void PortProbeTest::noPermission()
         QSKIP("root may open every device");
     PortLinks links;
     PtyPeer peer;
-    QVERIFY(links.link(1, peer.devicePath()));
-    const QByteArray path = QFile::encodeName(peer.devicePath());
+    QVERIFY(links.Link(1, peer.DevicePath()));
+    const QByteArray path = QFile::encodeName(peer.DevicePath());
     struct stat info{};
     QVERIFY(::stat(path.constData(), &info) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
     if (ownGroupNamed && info.st_gid == 0)
         QSKIP("pseudo-terminals here belong to root's group");
-    const QString group = ownGroupNamed ? QFileInfo(peer.devicePath()).group() : QStringLiteral("dialout");
+    const QString group = ownGroupNamed ? QFileInfo(peer.DevicePath()).group() : QStringLiteral("dialout");
 
-    const QString reason = peer.devicePath() + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
+    const QString reason = peer.DevicePath() + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.state, PortState::NoPermission);
     QCOMPARE(probe.reason, reason);
@@ -259,7 +259,7 @@ void PortProbeTest::noPermission()
     QCOMPARE(OpenFailureReason(1, code), reason);
 }
 
-void PortProbeTest::reasonsAfterFailedOpen_data()
+void PortProbeTest::ReasonsAfterFailedOpen_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<bool>("heldElsewhere");
@@ -275,7 +275,7 @@ void PortProbeTest::reasonsAfterFailedOpen_data()
                                               << "no device: the link com1 points to %dev, which does not exist";
 }
 
-void PortProbeTest::reasonsAfterFailedOpen()
+void PortProbeTest::ReasonsAfterFailedOpen()
 {
     QFETCH(QString, device);
     QFETCH(bool, heldElsewhere);
@@ -284,10 +284,10 @@ void PortProbeTest::reasonsAfterFailedOpen()
     PortLinks links;
     PtyPeer peer;
     if (device == QLatin1String("pty"))
-        device = peer.devicePath();
+        device = peer.DevicePath();
     else if (device == QLatin1String("missing"))
-        device = links.folder() + QStringLiteral("/missing");
-    QVERIFY(links.link(1, device));
+        device = links.Folder() + QStringLiteral("/missing");
+    QVERIFY(links.Link(1, device));
     const int other = heldElsewhere ? ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY) : -1;
     if (heldElsewhere)
         QVERIFY(other >= 0 && ::flock(other, LOCK_EX | LOCK_NB) == 0);

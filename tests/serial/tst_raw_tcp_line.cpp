@@ -19,9 +19,9 @@ using namespace SerialCodes;
 class RawTcpLineTest : public QObject {
     Q_OBJECT
 private slots:
-    void bytesCrossAsTheyAre();
-    void settingsChangeNothingOnTheWire();
-    void serverClosingIsHangUp();
+    void BytesCrossAsTheyAre();
+    void SettingsChangeNothingOnTheWire();
+    void ServerClosingIsHangUp();
 };
 
 namespace {
@@ -43,12 +43,12 @@ public:
     }
     ~LoopbackServer()
     {
-        closeClient();
+        CloseClient();
         ::close(m_listen);
     }
 
-    QString address() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
-    bool accept()
+    QString Address() const { return QStringLiteral("tcp://127.0.0.1:%1").arg(m_port); }
+    bool Accept()
     {
         pollfd p{m_listen, POLLIN, 0};
         if (::poll(&p, 1, 3000) != 1)
@@ -56,8 +56,8 @@ public:
         m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         return m_client >= 0;
     }
-    bool send(const QByteArray &bytes) { return ::send(m_client, bytes.constData(), size_t(bytes.size()), 0) == bytes.size(); }
-    QByteArray receive(qsizetype count, int quietMs = 2000)
+    bool Send(const QByteArray &bytes) { return ::send(m_client, bytes.constData(), size_t(bytes.size()), 0) == bytes.size(); }
+    QByteArray Receive(qsizetype count, int quietMs = 2000)
     {
         QByteArray got;
         char buffer[65536];
@@ -72,7 +72,7 @@ public:
         }
         return got;
     }
-    void closeClient()
+    void CloseClient()
     {
         if (m_client >= 0)
             ::close(m_client);
@@ -89,36 +89,36 @@ struct RawLine {
     PortLinks links;
     LoopbackServer server;
     SerialPort port;
-    RawLine() { WritePortAddress(links.folder(), 1, server.address()); }
+    RawLine() { WritePortAddress(links.Folder(), 1, server.Address()); }
 };
 
 } // namespace
 
-void RawTcpLineTest::bytesCrossAsTheyAre()
+void RawTcpLineTest::BytesCrossAsTheyAre()
 {
     RawLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QVERIFY(line.server.accept());
+    QVERIFY(line.server.Accept());
     QByteArray bytes("\xFF\xFF\xFD\x2C\r\x00\r", 7);  // what telnet would take for itself
     bytes += AllByteValues(256 * 1024);
 
     QCOMPARE(line.port.SetOutput(StdBytes(bytes)), Ok);
-    QCOMPARE(line.server.receive(bytes.size()), bytes);
+    QCOMPARE(line.server.Receive(bytes.size()), bytes);
     QCOMPARE(line.port.SetInputLen(0), Ok);
-    QVERIFY(line.server.send(bytes));
+    QVERIFY(line.server.Send(bytes));
     QCOMPARE(CollectInput(line.port, bytes.size()), bytes);
 }
 
-void RawTcpLineTest::settingsChangeNothingOnTheWire()
+void RawTcpLineTest::SettingsChangeNothingOnTheWire()
 {
     RawLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QVERIFY(line.server.accept());
+    QVERIFY(line.server.Accept());
     QCOMPARE(line.port.SetSettings("1200,e,7,2"), Ok);
     QCOMPARE(line.port.BaudRate(), 1200);  // the pacing follows the operator's word
     QCOMPARE(line.port.SetSettings("9600,n,4,1"), SettingsRefused);  // no line runs that
     QCOMPARE(line.port.Settings(), std::string("1200,e,7,2"));
-    QCOMPARE(line.server.receive(1, 200), QByteArray());
+    QCOMPARE(line.server.Receive(1, 200), QByteArray());
 
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.state, PortState::Available);
@@ -127,13 +127,13 @@ void RawTcpLineTest::settingsChangeNothingOnTheWire()
              qPrintable(probe.remark));
 }
 
-void RawTcpLineTest::serverClosingIsHangUp()
+void RawTcpLineTest::ServerClosingIsHangUp()
 {
     RawLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QVERIFY(line.server.accept());
-    QVERIFY(line.server.send("bye"));
-    line.server.closeClient();
+    QVERIFY(line.server.Accept());
+    QVERIFY(line.server.Send("bye"));
+    line.server.CloseClient();
     QTRY_VERIFY([&] {
         (void)line.port.InBufferCount();
         return line.port.HungUp();

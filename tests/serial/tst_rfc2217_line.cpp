@@ -16,15 +16,15 @@ using namespace SerialCodes;
 class Rfc2217LineTest : public QObject {
     Q_OBJECT
 private slots:
-    void bytesCrossExactly();
-    void everyByteValueBothWays();
-    void settingsReachTheServersPort_data();
-    void settingsReachTheServersPort();
-    void settingsChangedWhileOpen();
-    void serverWithoutTheOptionIsRefused();
-    void secondClientIsToldInUse();
-    void serverStoppedIsHangUpAndComesBack();
-    void noServerIsSaid();
+    void BytesCrossExactly();
+    void EveryByteValueBothWays();
+    void SettingsReachTheServersPort_data();
+    void SettingsReachTheServersPort();
+    void SettingsChangedWhileOpen();
+    void ServerWithoutTheOptionIsRefused();
+    void SecondClientIsToldInUse();
+    void ServerStoppedIsHangUpAndComesBack();
+    void NoServerIsSaid();
 };
 
 namespace {
@@ -36,16 +36,16 @@ struct NetLine {
     Ser2net server;
     SerialPort port;
 
-    explicit NetLine(Ser2net::Option option = Ser2net::Option::ComPort) : server(board.devicePath(), option)
+    explicit NetLine(Ser2net::Option option = Ser2net::Option::ComPort) : server(board.DevicePath(), option)
     {
-        WritePortAddress(links.folder(), 1, server.address());
+        WritePortAddress(links.Folder(), 1, server.Address());
     }
 };
 
 tcflag_t BoardCflag(const PtyPeer &board)
 {
     termios t{};
-    return ::tcgetattr(board.masterFd(), &t) == 0 ? t.c_cflag : 0;
+    return ::tcgetattr(board.MasterFd(), &t) == 0 ? t.c_cflag : 0;
 }
 
 // The sequences telnet treats specially, then every value in order, then a long mix.
@@ -60,27 +60,27 @@ QByteArray TelnetHardBytes()
 
 } // namespace
 
-void Rfc2217LineTest::bytesCrossExactly()
+void Rfc2217LineTest::BytesCrossExactly()
 {
     NetLine line;
-    QVERIFY2(line.server.isListening(), qPrintable(line.server.log()));
+    QVERIFY2(line.server.IsListening(), qPrintable(line.server.Log()));
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     QVERIFY(line.port.PortOpen());
     QCOMPARE(line.port.SetOutput("X0000000"), Ok);
-    QCOMPARE(line.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(line.board.Receive(8), QByteArray("X0000000"));
     // Enter sends CR alone: no NUL or LF is added on the way.
     QCOMPARE(line.port.SetOutput("status\r"), Ok);
-    QCOMPARE(line.board.receive(7), QByteArray("status\r"));
-    QCOMPARE(line.board.receiveAll(100), QByteArray());
+    QCOMPARE(line.board.Receive(7), QByteArray("status\r"));
+    QCOMPARE(line.board.ReceiveAll(100), QByteArray());
 
-    QVERIFY(line.board.send("Vantrelo board v1.1 ready\r\n"));
+    QVERIFY(line.board.Send("Vantrelo board v1.1 ready\r\n"));
     QCOMPARE(CollectInput(line.port, 27, 5000), QByteArray("Vantrelo board v1.1 ready\r\n"));
     QCOMPARE(line.port.InBufferCount(), std::int16_t(0));
     QCOMPARE(line.port.SetPortOpen(false), Ok);
     QCOMPARE(line.port.SetPortOpen(false), PortAlreadyClosed);
 }
 
-void Rfc2217LineTest::everyByteValueBothWays()
+void Rfc2217LineTest::EveryByteValueBothWays()
 {
     NetLine line;
     QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
@@ -88,15 +88,15 @@ void Rfc2217LineTest::everyByteValueBothWays()
     const QByteArray bytes = TelnetHardBytes();
 
     QCOMPARE(line.port.SetOutput(StdBytes(bytes)), Ok);
-    QCOMPARE(line.board.receive(int(bytes.size()), 20000), bytes);
+    QCOMPARE(line.board.Receive(int(bytes.size()), 20000), bytes);
 
     QCOMPARE(line.port.SetInputLen(0), Ok);
-    QVERIFY(line.board.send(bytes));
+    QVERIFY(line.board.Send(bytes));
     QCOMPARE(CollectInput(line.port, bytes.size()), bytes);
-    QCOMPARE(line.board.receiveAll(100), QByteArray());  // nothing came back on its own
+    QCOMPARE(line.board.ReceiveAll(100), QByteArray());  // nothing came back on its own
 }
 
-void Rfc2217LineTest::settingsReachTheServersPort_data()
+void Rfc2217LineTest::SettingsReachTheServersPort_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("code");
@@ -115,7 +115,7 @@ void Rfc2217LineTest::settingsReachTheServersPort_data()
     QTest::newRow("4 data bits, refused before asking") << "9600,n,4,1" << SettingsRefused << 0 << false;
 }
 
-void Rfc2217LineTest::settingsReachTheServersPort()
+void Rfc2217LineTest::SettingsReachTheServersPort()
 {
     QFETCH(QString, settings);
     QFETCH(int, code);
@@ -127,46 +127,46 @@ void Rfc2217LineTest::settingsReachTheServersPort()
     QCOMPARE(line.port.PortOpen(), code == Ok);
     if (code != Ok)
         return;
-    QCOMPARE(line.board.baudRate(), boardBaud);
+    QCOMPARE(line.board.BaudRate(), boardBaud);
     QCOMPARE(bool(BoardCflag(line.board) & CSTOPB), twoStopBits);
     QCOMPARE(line.port.BaudRate(), boardBaud);  // the pacing's rate
     QCOMPARE(line.port.SetOutput("F5000000"), Ok);
-    QCOMPARE(line.board.receive(8), QByteArray("F5000000"));
+    QCOMPARE(line.board.Receive(8), QByteArray("F5000000"));
 }
 
-void Rfc2217LineTest::settingsChangedWhileOpen()
+void Rfc2217LineTest::SettingsChangedWhileOpen()
 {
     NetLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QCOMPARE(line.board.baudRate(), 9600);
+    QCOMPARE(line.board.BaudRate(), 9600);
 
-    QVERIFY(line.board.send("before"));
+    QVERIFY(line.board.Send("before"));
     QCOMPARE(line.port.SetSettings("38400,n,8,2"), Ok);
-    QCOMPARE(line.board.baudRate(), 38400);
+    QCOMPARE(line.board.BaudRate(), 38400);
     QVERIFY(BoardCflag(line.board) & CSTOPB);
     QCOMPARE(line.port.Settings(), std::string("38400,n,8,2"));
 
     // Refused: the line stays as it was, and bytes that came meanwhile are kept.
     QCOMPARE(line.port.SetSettings("9600,n,5,1.5"), SettingsRefused);
     QCOMPARE(line.port.Settings(), std::string("38400,n,8,2"));
-    QTRY_COMPARE(line.board.baudRate(), 38400);
-    QVERIFY(line.board.send(" after"));
+    QTRY_COMPARE(line.board.BaudRate(), 38400);
+    QVERIFY(line.board.Send(" after"));
     QCOMPARE(line.port.SetInputLen(0), Ok);
     QCOMPARE(CollectInput(line.port, 12, 5000), QByteArray("before after"));
 }
 
-void Rfc2217LineTest::serverWithoutTheOptionIsRefused()
+void Rfc2217LineTest::ServerWithoutTheOptionIsRefused()
 {
     // A telnet server that declines the COM-PORT option cannot set the line: the
     // settings cannot be confirmed, as with a UART that refuses them.
     NetLine line(Ser2net::Option::PlainTelnet);
-    QVERIFY2(line.server.isListening(), qPrintable(line.server.log()));
+    QVERIFY2(line.server.IsListening(), qPrintable(line.server.Log()));
     QCOMPARE(line.port.SetPortOpen(true), SettingsRefused);
     QVERIFY(!line.port.PortOpen());
-    QCOMPARE(line.board.receiveAll(100), QByteArray());
+    QCOMPARE(line.board.ReceiveAll(100), QByteArray());
 }
 
-void Rfc2217LineTest::secondClientIsToldInUse()
+void Rfc2217LineTest::SecondClientIsToldInUse()
 {
     // ser2net serves one client at a time and turns the next away.
     NetLine line;
@@ -174,19 +174,19 @@ void Rfc2217LineTest::secondClientIsToldInUse()
     SerialPort second;
     const SerialCode code = second.SetPortOpen(true);
     QCOMPARE(code, PortInUse);
-    QCOMPARE(OpenFailureReason(1, code), line.server.address() + QStringLiteral(" is in use by another program"));
+    QCOMPARE(OpenFailureReason(1, code), line.server.Address() + QStringLiteral(" is in use by another program"));
     QCOMPARE(line.port.SetOutput("X0000000"), Ok);
-    QCOMPARE(line.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(line.board.Receive(8), QByteArray("X0000000"));
 }
 
-void Rfc2217LineTest::serverStoppedIsHangUpAndComesBack()
+void Rfc2217LineTest::ServerStoppedIsHangUpAndComesBack()
 {
     NetLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QVERIFY(line.board.send("last"));
+    QVERIFY(line.board.Send("last"));
     QTRY_COMPARE(line.port.InBufferCount(), std::int16_t(4));
 
-    line.server.stop();
+    line.server.Stop();
     QTRY_VERIFY([&] {
         (void)line.port.InBufferCount();
         return line.port.HungUp();
@@ -197,22 +197,22 @@ void Rfc2217LineTest::serverStoppedIsHangUpAndComesBack()
     QCOMPARE(CollectInput(line.port, 4, 1000), QByteArray("last"));
     QVERIFY(!PortDeviceIsThere(1));
 
-    QVERIFY(line.server.start());
+    QVERIFY(line.server.Start());
     QVERIFY(PortDeviceIsThere(1));
-    QCOMPARE(line.board.receiveAll(100), QByteArray());  // looking sent the board nothing
+    QCOMPARE(line.board.ReceiveAll(100), QByteArray());  // looking sent the board nothing
     QCOMPARE(line.port.SetPortOpen(false), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     QVERIFY(!line.port.HungUp());
     QCOMPARE(line.port.SetOutput("X0000000"), Ok);
-    QCOMPARE(line.board.receive(8), QByteArray("X0000000"));
+    QCOMPARE(line.board.Receive(8), QByteArray("X0000000"));
 }
 
-void Rfc2217LineTest::noServerIsSaid()
+void Rfc2217LineTest::NoServerIsSaid()
 {
     PortLinks links;
     const int free = FreeLoopbackPort();
     const QString address = QStringLiteral("rfc2217://127.0.0.1:%1").arg(free);
-    QVERIFY(WritePortAddress(links.folder(), 1, address));
+    QVERIFY(WritePortAddress(links.Folder(), 1, address));
     SerialPort port;
     const SerialCode code = port.SetPortOpen(true);
     QCOMPARE(code, NoServer);

@@ -12,28 +12,28 @@ using namespace SerialCodes;
 class SerialDevicePathTest : public QObject {
     Q_OBJECT
 private slots:
-    void pathWinsOverThePortMapUntilCleared();
-    void missingPathIsNoSuchPort();
+    void PathWinsOverThePortMapUntilCleared();
+    void MissingPathIsNoSuchPort();
 };
 
-void SerialDevicePathTest::pathWinsOverThePortMapUntilCleared()
+void SerialDevicePathTest::PathWinsOverThePortMapUntilCleared()
 {
     PortLinks links;  // every port number reaches a missing device
     PtyPeer peer;
-    QVERIFY(peer.isValid());
+    QVERIFY(peer.IsValid());
     SerialPort port;
     QCOMPARE(port.SetPortOpen(true), NoSuchPort);
 
-    QCOMPARE(port.SetDevicePath(peer.devicePath().toStdString()), Ok);
-    QCOMPARE(port.DevicePath(), peer.devicePath().toStdString());
+    QCOMPARE(port.SetDevicePath(peer.DevicePath().toStdString()), Ok);
+    QCOMPARE(port.DevicePath(), peer.DevicePath().toStdString());
     QCOMPARE(port.SetPortOpen(true), Ok);
     QCOMPARE(port.SetDevicePath(std::string()), NotWhileOpen);
     QCOMPARE(port.SetOutput("X0000000"), Ok);
-    QCOMPARE(peer.receive(8), QByteArray("X0000000"));
+    QCOMPARE(peer.Receive(8), QByteArray("X0000000"));
 
     // The path is held exclusively like any port.
     SerialPort second;
-    QCOMPARE(second.SetDevicePath(peer.devicePath().toStdString()), Ok);
+    QCOMPARE(second.SetDevicePath(peer.DevicePath().toStdString()), Ok);
     QCOMPARE(second.SetPortOpen(true), PortInUse);
 
     QCOMPARE(port.SetPortOpen(false), Ok);
@@ -41,7 +41,7 @@ void SerialDevicePathTest::pathWinsOverThePortMapUntilCleared()
     QCOMPARE(port.SetPortOpen(true), NoSuchPort);
 }
 
-void SerialDevicePathTest::missingPathIsNoSuchPort()
+void SerialDevicePathTest::MissingPathIsNoSuchPort()
 {
     SerialPort port;
     QCOMPARE(port.SetDevicePath("/dev/no-such-serial-device"), Ok);

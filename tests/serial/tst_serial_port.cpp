@@ -15,11 +15,11 @@ bool PtyKeepsCharacterFormat()
 {
     PtyPeer probe;
     termios t{};
-    if (tcgetattr(probe.masterFd(), &t) != 0)
+    if (tcgetattr(probe.MasterFd(), &t) != 0)
         return false;
     t.c_cflag = (t.c_cflag & ~tcflag_t(CSIZE)) | CS7 | PARENB;
-    tcsetattr(probe.masterFd(), TCSANOW, &t);
-    tcgetattr(probe.masterFd(), &t);
+    tcsetattr(probe.MasterFd(), TCSANOW, &t);
+    tcgetattr(probe.MasterFd(), &t);
     return (t.c_cflag & CSIZE) == CS7 && (t.c_cflag & PARENB);
 }
 
@@ -31,30 +31,30 @@ class SerialPortTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void codesForMisuse();
-    void codesFromErrno_data();
-    void codesFromErrno();
-    void commPortValues_data();
-    void commPortValues();
-    void settingsNoLineTakes_data();
-    void settingsNoLineTakes();
-    void settingsRefusedWhileOpen_data();
-    void settingsRefusedWhileOpen();
-    void unparsableSettingsRefused_data();
-    void unparsableSettingsRefused();
-    void termiosApplied_data();
-    void termiosApplied();
-    void settingsWhileOpenApplyAtOnce();
-    void openIsExclusive_data();
-    void openIsExclusive();
+    void CodesForMisuse();
+    void CodesFromErrno_data();
+    void CodesFromErrno();
+    void CommPortValues_data();
+    void CommPortValues();
+    void SettingsNoLineTakes_data();
+    void SettingsNoLineTakes();
+    void SettingsRefusedWhileOpen_data();
+    void SettingsRefusedWhileOpen();
+    void UnparsableSettingsRefused_data();
+    void UnparsableSettingsRefused();
+    void TermiosApplied_data();
+    void TermiosApplied();
+    void SettingsWhileOpenApplyAtOnce();
+    void OpenIsExclusive_data();
+    void OpenIsExclusive();
 };
 
 void SerialPortTest::initTestCase()
 {
-    QVERIFY(PtyPeer().isValid());
+    QVERIFY(PtyPeer().IsValid());
 }
 
-void SerialPortTest::codesForMisuse()
+void SerialPortTest::CodesForMisuse()
 {
     SerialLine line;
     SerialPort &port = line.port;
@@ -79,7 +79,7 @@ void SerialPortTest::codesForMisuse()
     QVERIFY(!port.PortOpen());
 }
 
-void SerialPortTest::codesFromErrno_data()
+void SerialPortTest::CodesFromErrno_data()
 {
     QTest::addColumn<int>("err");
     QTest::addColumn<int>("code");
@@ -95,7 +95,7 @@ void SerialPortTest::codesFromErrno_data()
     QTest::newRow("anything else") << ENOMEM << WriteFailed << QByteArray("write failed");
 }
 
-void SerialPortTest::codesFromErrno()
+void SerialPortTest::CodesFromErrno()
 {
     QFETCH(int, err);
     QFETCH(int, code);
@@ -104,7 +104,7 @@ void SerialPortTest::codesFromErrno()
     QCOMPARE(QByteArray(SerialCodeReason(code)), reason);
 }
 
-void SerialPortTest::commPortValues_data()
+void SerialPortTest::CommPortValues_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<int>("code");
@@ -116,7 +116,7 @@ void SerialPortTest::commPortValues_data()
     QTest::newRow("negative refused") << -2 << InvalidValue << 3;
 }
 
-void SerialPortTest::commPortValues()
+void SerialPortTest::CommPortValues()
 {
     QFETCH(int, value);
     QFETCH(int, code);
@@ -127,7 +127,7 @@ void SerialPortTest::commPortValues()
     QCOMPARE(port.CommPort(), std::int16_t(inForce));
 }
 
-void SerialPortTest::settingsNoLineTakes_data()
+void SerialPortTest::SettingsNoLineTakes_data()
 {
     QTest::addColumn<QString>("settings");
 
@@ -139,7 +139,7 @@ void SerialPortTest::settingsNoLineTakes_data()
     QTest::newRow("partly typed rate") << "96,N,8,1";
 }
 
-void SerialPortTest::settingsNoLineTakes()
+void SerialPortTest::SettingsNoLineTakes()
 {
     QFETCH(QString, settings);
     SerialLine line;
@@ -154,12 +154,12 @@ void SerialPortTest::settingsNoLineTakes()
     QCOMPARE(line.port.SetPortOpen(true), Ok);
 }
 
-void SerialPortTest::settingsRefusedWhileOpen_data()
+void SerialPortTest::SettingsRefusedWhileOpen_data()
 {
-    settingsNoLineTakes_data();
+    SettingsNoLineTakes_data();
 }
 
-void SerialPortTest::settingsRefusedWhileOpen()
+void SerialPortTest::SettingsRefusedWhileOpen()
 {
     QFETCH(QString, settings);
     SerialLine line;
@@ -169,10 +169,10 @@ void SerialPortTest::settingsRefusedWhileOpen()
     QVERIFY(line.port.PortOpen());
     QCOMPARE(line.port.Settings(), std::string("19200,n,8,1"));
     QCOMPARE(line.port.BaudRate(), 19200);
-    QCOMPARE(line.peer.baudRate(), 19200);
+    QCOMPARE(line.peer.BaudRate(), 19200);
 }
 
-void SerialPortTest::unparsableSettingsRefused_data()
+void SerialPortTest::UnparsableSettingsRefused_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<bool>("open");
@@ -187,7 +187,7 @@ void SerialPortTest::unparsableSettingsRefused_data()
     }
 }
 
-void SerialPortTest::unparsableSettingsRefused()
+void SerialPortTest::UnparsableSettingsRefused()
 {
     QFETCH(QString, settings);
     QFETCH(bool, open);
@@ -201,7 +201,7 @@ void SerialPortTest::unparsableSettingsRefused()
     QCOMPARE(line.port.PortOpen(), open);
 }
 
-void SerialPortTest::termiosApplied_data()
+void SerialPortTest::TermiosApplied_data()
 {
     QTest::addColumn<QString>("settings");
     QTest::addColumn<int>("speed");
@@ -219,7 +219,7 @@ void SerialPortTest::termiosApplied_data()
                                    << int(PARENB | CMSPAR) << true;
 }
 
-void SerialPortTest::termiosApplied()
+void SerialPortTest::TermiosApplied()
 {
     QFETCH(QString, settings);
     QFETCH(int, speed);
@@ -231,7 +231,7 @@ void SerialPortTest::termiosApplied()
     QCOMPARE(line.port.SetSettings(settings.toStdString()), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     termios t{};
-    QCOMPARE(tcgetattr(line.peer.masterFd(), &t), 0);
+    QCOMPARE(tcgetattr(line.peer.MasterFd(), &t), 0);
 
     QCOMPARE(int(cfgetospeed(&t)), speed);
     QCOMPARE(int(cfgetispeed(&t)), speed);
@@ -252,34 +252,34 @@ void SerialPortTest::termiosApplied()
     QCOMPARE(line.port.BaudRate(), settings.section(',', 0, 0).toInt());
 }
 
-void SerialPortTest::settingsWhileOpenApplyAtOnce()
+void SerialPortTest::SettingsWhileOpenApplyAtOnce()
 {
     SerialLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
-    QCOMPARE(line.peer.baudRate(), 9600);
+    QCOMPARE(line.peer.BaudRate(), 9600);
     QCOMPARE(line.port.SetSettings("115200,e,7,2"), Ok);
     QVERIFY(line.port.PortOpen());
-    QCOMPARE(line.peer.baudRate(), 115200);
+    QCOMPARE(line.peer.BaudRate(), 115200);
     QCOMPARE(line.port.BaudRate(), 115200);
     QCOMPARE(line.port.Settings(), std::string("115200,e,7,2"));
 
     // Still the same working line.
     QCOMPARE(line.port.SetOutput("ok"), Ok);
-    QCOMPARE(line.peer.receive(2), QByteArray("ok"));
+    QCOMPARE(line.peer.Receive(2), QByteArray("ok"));
 }
 
-void SerialPortTest::openIsExclusive_data()
+void SerialPortTest::OpenIsExclusive_data()
 {
     QTest::addColumn<int>("secondPort");
     QTest::newRow("same number") << 1;
     QTest::newRow("other number, same device") << 2;
 }
 
-void SerialPortTest::openIsExclusive()
+void SerialPortTest::OpenIsExclusive()
 {
     QFETCH(int, secondPort);
     SerialLine line;
-    QVERIFY(line.links.link(2, line.peer.devicePath()));
+    QVERIFY(line.links.Link(2, line.peer.DevicePath()));
     SerialPort second;
     QCOMPARE(second.SetCommPort(std::int16_t(secondPort)), Ok);
 
@@ -287,7 +287,7 @@ void SerialPortTest::openIsExclusive()
     QCOMPARE(second.SetPortOpen(true), PortInUse);
     QVERIFY(!second.PortOpen());
     QCOMPARE(line.port.SetOutput("a"), Ok);
-    QCOMPARE(line.peer.receive(1), QByteArray("a"));
+    QCOMPARE(line.peer.Receive(1), QByteArray("a"));
 
     QCOMPARE(line.port.SetPortOpen(false), Ok);
     QCOMPARE(second.SetPortOpen(true), Ok);

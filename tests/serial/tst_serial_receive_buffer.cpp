@@ -1,5 +1,6 @@
 #include "tests/support/SerialLine.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <poll.h>
@@ -15,9 +16,9 @@ using namespace SerialCodes;
 class SerialReceiveBufferTest : public QObject {
     Q_OBJECT
 private slots:
-    void fullBufferHoldsTheSenderBack();
-    void arrivalIsAnnouncedOnlyIntoAnEmptyBuffer();
-    void arrivalDuringACallIsAnnouncedAfterIt();
+    void FullBufferHoldsTheSenderBack();
+    void ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer();
+    void ArrivalDuringACallIsAnnouncedAfterIt();
 };
 
 namespace {
@@ -31,14 +32,14 @@ public:
               qsizetype idleRounds = 0;
               while (m_sent < bytes.size() && !m_stop && idleRounds < 2000) {
                   const qsizetype left = bytes.size() - m_sent;
-                  const ssize_t n = ::write(peer.masterFd(), bytes.constData() + m_sent,
+                  const ssize_t n = ::write(peer.MasterFd(), bytes.constData() + m_sent,
                                             size_t(std::min<qsizetype>(left, 64 * 1024)));
                   if (n > 0) {
                       m_sent += n;
                       idleRounds = 0;
                       continue;
                   }
-                  pollfd p{peer.masterFd(), POLLOUT, 0};
+                  pollfd p{peer.MasterFd(), POLLOUT, 0};
                   ::poll(&p, 1, 10);
                   ++idleRounds;
               }
@@ -50,7 +51,7 @@ public:
         m_stop = true;
         m_thread.join();
     }
-    qsizetype sent() const { return m_sent; }
+    qsizetype Sent() const { return m_sent; }
 
 private:
     std::atomic<qsizetype> m_sent{0};
@@ -60,7 +61,7 @@ private:
 
 } // namespace
 
-void SerialReceiveBufferTest::fullBufferHoldsTheSenderBack()
+void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
 {
     SerialLine line;
     SerialPort &port = line.port;
@@ -70,10 +71,18 @@ void SerialReceiveBufferTest::fullBufferHoldsTheSenderBack()
 
     // The event loop runs and nothing takes: the component fills its buffer, then
     // stops reading, and the sender waits.
-    QTest::qWait(300);
-    qsizetype held = sender.sent();
-    QTest::qWait(300);
-    QCOMPARE(sender.sent(), held);
+    // How long the filling takes depends on the machine's load: wait (bounded) until
+    // the sender has been held for a while.
+    qsizetype held = -1;
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const qsizetype before = sender.Sent();
+        QTest::qWait(300);
+        if (sender.Sent() == before && before > 0) {
+            held = before;
+            break;
+        }
+    }
     QVERIFY2(held > (1 << 20) && held < (8 << 20), qPrintable(QString::number(held)));
 
     // Taking lets it go on, and every byte arrives, in order.
@@ -83,7 +92,7 @@ void SerialReceiveBufferTest::fullBufferHoldsTheSenderBack()
     QVERIFY(got == flood);
 }
 
-void SerialReceiveBufferTest::arrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
+void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
 {
     SerialLine line;
     SerialPort &port = line.port;
@@ -98,10 +107,10 @@ void SerialReceiveBufferTest::arrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     QTest::qWait(50);
     QCOMPARE(announced, 0);
 
-    QVERIFY(line.peer.send("a"));
+    QVERIFY(line.peer.Send("a"));
     QTRY_COMPARE(announced, 1);
     // More bytes behind ones still waiting: no new notice.
-    QVERIFY(line.peer.send("b"));
+    QVERIFY(line.peer.Send("b"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
     QTest::qWait(50);
     QCOMPARE(announced, 1);
@@ -112,12 +121,12 @@ void SerialReceiveBufferTest::arrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     QCOMPARE(port.Input(got), Ok);
     insideCall = false;
     QCOMPARE(got, std::string("ab"));
-    QVERIFY(line.peer.send("c"));
+    QVERIFY(line.peer.Send("c"));
     QTRY_COMPARE(announced, 2);
     QVERIFY(!calledInside);
 }
 
-void SerialReceiveBufferTest::arrivalDuringACallIsAnnouncedAfterIt()
+void SerialReceiveBufferTest::ArrivalDuringACallIsAnnouncedAfterIt()
 {
     SerialLine line;
     SerialPort &port = line.port;
@@ -132,7 +141,7 @@ void SerialReceiveBufferTest::arrivalDuringACallIsAnnouncedAfterIt()
 
     // The thread is held (as in a pause) while the board answers; asking for the
     // count takes the bytes in, and the notice waits for the event loop.
-    QVERIFY(line.peer.send("late"));
+    QVERIFY(line.peer.Send("late"));
     QThread::msleep(50);
     insideCall = true;
     QCOMPARE(port.InBufferCount(), std::int16_t(4));

@@ -12,36 +12,36 @@ using namespace SerialCodes;
 class SerialStreamTest : public QObject {
     Q_OBJECT
 private slots:
-    void bytesArrivingWhileBusyAreCounted_data();
-    void bytesArrivingWhileBusyAreCounted();
-    void inputLenRules();
-    void countClampsButNothingIsDropped();
-    void megabyteReceived_data();
-    void megabyteReceived();
-    void megabyteSent();
-    void echoingBoardDoesNotStall();
-    void hangUp_data();
-    void hangUp();
+    void BytesArrivingWhileBusyAreCounted_data();
+    void BytesArrivingWhileBusyAreCounted();
+    void InputLenRules();
+    void CountClampsButNothingIsDropped();
+    void MegabyteReceived_data();
+    void MegabyteReceived();
+    void MegabyteSent();
+    void EchoingBoardDoesNotStall();
+    void HangUp_data();
+    void HangUp();
 };
 
-void SerialStreamTest::bytesArrivingWhileBusyAreCounted_data()
+void SerialStreamTest::BytesArrivingWhileBusyAreCounted_data()
 {
     QTest::addColumn<int>("leftInBuffer");
     QTest::newRow("own buffer empty") << 0;
     QTest::newRow("own buffer holds older bytes") << 3;
 }
 
-void SerialStreamTest::bytesArrivingWhileBusyAreCounted()
+void SerialStreamTest::BytesArrivingWhileBusyAreCounted()
 {
     QFETCH(int, leftInBuffer);
     SerialLine line;
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
-    QVERIFY(line.peer.send(QByteArray(leftInBuffer, 'o')));
+    QVERIFY(line.peer.Send(QByteArray(leftInBuffer, 'o')));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(leftInBuffer));
 
     // The user-interface thread is held while the board answers.
-    QVERIFY(line.peer.send(QByteArray(100, 'n')));
+    QVERIFY(line.peer.Send(QByteArray(100, 'n')));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(leftInBuffer + 100));
     QCOMPARE(port.SetInputLen(0), Ok);
     std::string got;
@@ -49,13 +49,13 @@ void SerialStreamTest::bytesArrivingWhileBusyAreCounted()
     QCOMPARE(QByteArray::fromStdString(got), QByteArray(leftInBuffer, 'o') + QByteArray(100, 'n'));
 }
 
-void SerialStreamTest::inputLenRules()
+void SerialStreamTest::InputLenRules()
 {
     SerialLine line;
     SerialPort &port = line.port;
     QCOMPARE(port.InputLen(), std::int16_t(1));
     QCOMPARE(port.SetPortOpen(true), Ok);
-    QVERIFY(line.peer.send("0123456789"));
+    QVERIFY(line.peer.Send("0123456789"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(10));
 
     std::string got;
@@ -76,27 +76,27 @@ void SerialStreamTest::inputLenRules()
     QCOMPARE(port.InputLen(), std::int16_t(0));
 }
 
-void SerialStreamTest::countClampsButNothingIsDropped()
+void SerialStreamTest::CountClampsButNothingIsDropped()
 {
     SerialLine line;
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
     const QByteArray sent = AllByteValues(40000);
-    std::thread board([&] { line.peer.send(sent); });
+    std::thread board([&] { line.peer.Send(sent); });
     QTRY_COMPARE_WITH_TIMEOUT(port.InBufferCount(), std::int16_t(32767), 10000);
     board.join();
     QCOMPARE(port.SetInputLen(0), Ok);
     QCOMPARE(CollectInput(port, sent.size()), sent);
 }
 
-void SerialStreamTest::megabyteReceived_data()
+void SerialStreamTest::MegabyteReceived_data()
 {
     QTest::addColumn<int>("inputLen");
     QTest::newRow("all waiting per read") << 0;
     QTest::newRow("one character per read") << 1;
 }
 
-void SerialStreamTest::megabyteReceived()
+void SerialStreamTest::MegabyteReceived()
 {
     QFETCH(int, inputLen);
     SerialLine line;
@@ -107,7 +107,7 @@ void SerialStreamTest::megabyteReceived()
 
     const QByteArray sent = AllByteValues(1 << 20);
     std::atomic<bool> sentAll{false};
-    std::thread board([&] { sentAll = line.peer.send(sent); });
+    std::thread board([&] { sentAll = line.peer.Send(sent); });
     const QByteArray got = CollectInput(port, sent.size());
     board.join();
     QVERIFY(sentAll);
@@ -115,20 +115,20 @@ void SerialStreamTest::megabyteReceived()
     QVERIFY(got == sent);
 }
 
-void SerialStreamTest::megabyteSent()
+void SerialStreamTest::MegabyteSent()
 {
     SerialLine line;
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     const QByteArray sent = AllByteValues(1 << 20);
     QByteArray got;
-    std::thread board([&] { got = line.peer.receive(int(sent.size()), 20000); });
+    std::thread board([&] { got = line.peer.Receive(int(sent.size()), 20000); });
     QCOMPARE(line.port.SetOutput(StdBytes(sent)), Ok);
     board.join();
     QCOMPARE(got.size(), sent.size());
     QVERIFY(got == sent);
 }
 
-void SerialStreamTest::echoingBoardDoesNotStall()
+void SerialStreamTest::EchoingBoardDoesNotStall()
 {
     SerialLine line;
     SerialPort &port = line.port;
@@ -140,8 +140,8 @@ void SerialStreamTest::echoingBoardDoesNotStall()
     std::thread board([&] {
         qsizetype echoed = 0;
         while (echoing && echoed < sent.size()) {
-            const QByteArray piece = line.peer.receive(4096, 20);
-            if (!piece.isEmpty() && !line.peer.send(piece))
+            const QByteArray piece = line.peer.Receive(4096, 20);
+            if (!piece.isEmpty() && !line.peer.Send(piece))
                 return;
             echoed += piece.size();
         }
@@ -157,23 +157,23 @@ void SerialStreamTest::echoingBoardDoesNotStall()
     QVERIFY(echo == sent);
 }
 
-void SerialStreamTest::hangUp_data()
+void SerialStreamTest::HangUp_data()
 {
     QTest::addColumn<bool>("noticedByWrite");
     QTest::newRow("noticed by a write") << true;
     QTest::newRow("noticed by the poll") << false;
 }
 
-void SerialStreamTest::hangUp()
+void SerialStreamTest::HangUp()
 {
     QFETCH(bool, noticedByWrite);
     SerialLine line;
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
-    QVERIFY(line.peer.send("before"));
+    QVERIFY(line.peer.Send("before"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(6));
 
-    line.peer.hangUp();
+    line.peer.HangUp();
     if (noticedByWrite)
         QCOMPARE(port.SetOutput("x"), LineHungUp);
     else
@@ -197,11 +197,11 @@ void SerialStreamTest::hangUp()
 
     // The device comes back: the same component opens it again.
     PtyPeer back;
-    QVERIFY(line.links.link(1, back.devicePath()));
+    QVERIFY(line.links.Link(1, back.DevicePath()));
     QCOMPARE(port.SetPortOpen(true), Ok);
     QCOMPARE(port.SetOutput("again"), Ok);
-    QCOMPARE(back.receive(5), QByteArray("again"));
-    QVERIFY(back.send("hi"));
+    QCOMPARE(back.Receive(5), QByteArray("again"));
+    QVERIFY(back.Send("hi"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
     QCOMPARE(port.SetPortOpen(false), Ok);
 }

@@ -7,11 +7,11 @@
 class TelnetCodecTest : public QObject {
     Q_OBJECT
 private slots:
-    void decodesInAnyPieces_data();
-    void decodesInAnyPieces();
-    void everyByteValueRoundTrips_data();
-    void everyByteValueRoundTrips();
-    void binaryTakesEffectAtItsPlace();
+    void DecodesInAnyPieces_data();
+    void DecodesInAnyPieces();
+    void EveryByteValueRoundTrips_data();
+    void EveryByteValueRoundTrips();
+    void BinaryTakesEffectAtItsPlace();
 };
 
 namespace {
@@ -50,7 +50,7 @@ Decoded DecodeInPieces(const QByteArray &wire, qsizetype piece, bool binary)
 
 } // namespace
 
-void TelnetCodecTest::decodesInAnyPieces_data()
+void TelnetCodecTest::DecodesInAnyPieces_data()
 {
     QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<bool>("binary");
@@ -72,7 +72,7 @@ void TelnetCodecTest::decodesInAnyPieces_data()
         << QByteArray("1\r\x00" "2", 4) << true << QByteArray("1\r\x00" "2", 4) << QStringList{};
 }
 
-void TelnetCodecTest::decodesInAnyPieces()
+void TelnetCodecTest::DecodesInAnyPieces()
 {
     QFETCH(QByteArray, wire);
     QFETCH(bool, binary);
@@ -85,14 +85,14 @@ void TelnetCodecTest::decodesInAnyPieces()
     }
 }
 
-void TelnetCodecTest::everyByteValueRoundTrips_data()
+void TelnetCodecTest::EveryByteValueRoundTrips_data()
 {
     QTest::addColumn<bool>("binary");
     QTest::newRow("binary") << true;
     QTest::newRow("plain text") << false;
 }
 
-void TelnetCodecTest::everyByteValueRoundTrips()
+void TelnetCodecTest::EveryByteValueRoundTrips()
 {
     QFETCH(bool, binary);
     QByteArray data("\r\x00\r\n\r\r\xFF\xFF\xFF\r", 10);
@@ -111,7 +111,7 @@ void TelnetCodecTest::everyByteValueRoundTrips()
     }
 }
 
-void TelnetCodecTest::binaryTakesEffectAtItsPlace()
+void TelnetCodecTest::BinaryTakesEffectAtItsPlace()
 {
     // The server grants binary in the middle of a piece: CR NUL before it is one
     // byte, after it two.

@@ -39,15 +39,15 @@ QStringList Texts(const StoredSettings &stored)
 class SettingsFileTest : public QObject {
     Q_OBJECT
 private slots:
-    void reads_data();
-    void reads();
-    void missingFileIsCreatedEmpty();
-    void folderInItsPlaceGivesNothing();
-    void writesOverTheCurrentBytes();
-    void unwritableFileSaysWhy();
+    void Reads_data();
+    void Reads();
+    void MissingFileIsCreatedEmpty();
+    void FolderInItsPlaceGivesNothing();
+    void WritesOverTheCurrentBytes();
+    void UnwritableFileSaysWhy();
 };
 
-void SettingsFileTest::reads_data()
+void SettingsFileTest::Reads_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("values");  // port, baud, handshaking, format, stop bits, factor
@@ -69,7 +69,7 @@ void SettingsFileTest::reads_data()
         << port2 + wellFormedTail() + QByteArray(300, '\xff') << QStringList{"2", "2400", "Odd", "7", "2", "5"};
 }
 
-void SettingsFileTest::reads()
+void SettingsFileTest::Reads()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, values);
@@ -80,7 +80,7 @@ void SettingsFileTest::reads()
     QCOMPARE(settingsBytes(dir.path()), bytes);  // reading writes nothing
 }
 
-void SettingsFileTest::missingFileIsCreatedEmpty()
+void SettingsFileTest::MissingFileIsCreatedEmpty()
 {
     QTemporaryDir dir;
     QCOMPARE(Texts(ReadSettingsFile(settingsPath(dir.path()))), QStringList(6, "-"));
@@ -88,7 +88,7 @@ void SettingsFileTest::missingFileIsCreatedEmpty()
     QCOMPARE(QFileInfo(settingsPath(dir.path())).size(), qint64(0));
 }
 
-void SettingsFileTest::folderInItsPlaceGivesNothing()
+void SettingsFileTest::FolderInItsPlaceGivesNothing()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Setting.ini")));
@@ -97,7 +97,7 @@ void SettingsFileTest::folderInItsPlaceGivesNothing()
 
 // The six records replace the file's first bytes; a text too long for its record
 // leaves that record as it was, and what lies beyond the records stays.
-void SettingsFileTest::writesOverTheCurrentBytes()
+void SettingsFileTest::WritesOverTheCurrentBytes()
 {
     QTemporaryDir dir;
     const QByteArray before = EncodeNumber(2) + wellFormedTail() + "tail bytes";
@@ -118,7 +118,7 @@ void SettingsFileTest::writesOverTheCurrentBytes()
     QCOMPARE(Texts(ReadSettingsFile(settingsPath(dir.path()))), (QStringList{"3", "9600", "Odd", "8", "1", "-4"}));
 }
 
-void SettingsFileTest::unwritableFileSaysWhy()
+void SettingsFileTest::UnwritableFileSaysWhy()
 {
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Setting.ini")));

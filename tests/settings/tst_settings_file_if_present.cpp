@@ -17,12 +17,12 @@ using namespace SettingsRecords;
 class SettingsFileIfPresentTest : public QObject {
     Q_OBJECT
 private slots:
-    void missingFileIsNotCreated();
-    void existingFileIsReadAndLeftAlone();
-    void unreadableFileGivesNothing();
+    void MissingFileIsNotCreated();
+    void ExistingFileIsReadAndLeftAlone();
+    void UnreadableFileGivesNothing();
 };
 
-void SettingsFileIfPresentTest::missingFileIsNotCreated()
+void SettingsFileIfPresentTest::MissingFileIsNotCreated()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(SettingsFileName));
@@ -30,7 +30,7 @@ void SettingsFileIfPresentTest::missingFileIsNotCreated()
     QVERIFY(!QFileInfo::exists(path));
 }
 
-void SettingsFileIfPresentTest::existingFileIsReadAndLeftAlone()
+void SettingsFileIfPresentTest::ExistingFileIsReadAndLeftAlone()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(SettingsFileName));
@@ -58,7 +58,7 @@ void SettingsFileIfPresentTest::existingFileIsReadAndLeftAlone()
     QCOMPARE(file.readAll(), bytes);
 }
 
-void SettingsFileIfPresentTest::unreadableFileGivesNothing()
+void SettingsFileIfPresentTest::UnreadableFileGivesNothing()
 {
     if (::geteuid() == 0)
         QSKIP("root reads files whatever their permissions");

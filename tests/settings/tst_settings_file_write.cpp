@@ -41,13 +41,13 @@ bool Put(const QString &path, const QByteArray &bytes)
 class SettingsFileWriteTest : public QObject {
     Q_OBJECT
 private slots:
-    void crashBeforeTheRenameLeavesTheOldFile();
-    void keepsBytesBeyondTheRecordsAndPermissions();
-    void failureSaysWhy_data();
-    void failureSaysWhy();
+    void CrashBeforeTheRenameLeavesTheOldFile();
+    void KeepsBytesBeyondTheRecordsAndPermissions();
+    void FailureSaysWhy_data();
+    void FailureSaysWhy();
 };
 
-void SettingsFileWriteTest::crashBeforeTheRenameLeavesTheOldFile()
+void SettingsFileWriteTest::CrashBeforeTheRenameLeavesTheOldFile()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Setting.ini"));
@@ -69,7 +69,7 @@ void SettingsFileWriteTest::crashBeforeTheRenameLeavesTheOldFile()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Setting.ini"});
 }
 
-void SettingsFileWriteTest::keepsBytesBeyondTheRecordsAndPermissions()
+void SettingsFileWriteTest::KeepsBytesBeyondTheRecordsAndPermissions()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Setting.ini"));
@@ -89,7 +89,7 @@ void SettingsFileWriteTest::keepsBytesBeyondTheRecordsAndPermissions()
     QCOMPARE(QFile::permissions(path) & 0x7077, permissions);
 }
 
-void SettingsFileWriteTest::failureSaysWhy_data()
+void SettingsFileWriteTest::FailureSaysWhy_data()
 {
     QTest::addColumn<QString>("prepare");
     QTest::addColumn<QString>("reason");
@@ -100,7 +100,7 @@ void SettingsFileWriteTest::failureSaysWhy_data()
     QTest::newRow("a folder the user may not write") << "read-only folder" << "Setting.ini: permission denied" << true;
 }
 
-void SettingsFileWriteTest::failureSaysWhy()
+void SettingsFileWriteTest::FailureSaysWhy()
 {
     QFETCH(QString, prepare);
     QFETCH(QString, reason);

@@ -23,21 +23,21 @@ QByteArray Record(const char *hex)
 class SettingsRecordsTest : public QObject {
     Q_OBJECT
 private slots:
-    void numberRecords_data();
-    void numberRecords();
-    void textRecords_data();
-    void textRecords();
-    void int32Records_data();
-    void int32Records();
-    void textLengthLimit();
-    void refusedRecords_data();
-    void refusedRecords();
-    void shortRecordsHoldingTheirValue();
-    void portNumber_data();
-    void portNumber();
+    void NumberRecords_data();
+    void NumberRecords();
+    void TextRecords_data();
+    void TextRecords();
+    void Int32Records_data();
+    void Int32Records();
+    void TextLengthLimit();
+    void RefusedRecords_data();
+    void RefusedRecords();
+    void ShortRecordsHoldingTheirValue();
+    void PortNumber_data();
+    void PortNumber();
 };
 
-void SettingsRecordsTest::numberRecords_data()
+void SettingsRecordsTest::NumberRecords_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<QByteArray>("record");
@@ -50,7 +50,7 @@ void SettingsRecordsTest::numberRecords_data()
     QTest::newRow("a fraction keeps its bits") << 2.5 << Record("05000000000000000440");
 }
 
-void SettingsRecordsTest::numberRecords()
+void SettingsRecordsTest::NumberRecords()
 {
     QFETCH(double, value);
     QFETCH(QByteArray, record);
@@ -58,7 +58,7 @@ void SettingsRecordsTest::numberRecords()
     QCOMPARE(DecodeNumber(record), std::optional<double>(value));
 }
 
-void SettingsRecordsTest::textRecords_data()
+void SettingsRecordsTest::TextRecords_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("record");
@@ -74,7 +74,7 @@ void SettingsRecordsTest::textRecords_data()
     QTest::newRow("zero byte inside kept") << QByteArray("a\0b", 3) << Record("08000300610062");
 }
 
-void SettingsRecordsTest::textRecords()
+void SettingsRecordsTest::TextRecords()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, record);
@@ -82,7 +82,7 @@ void SettingsRecordsTest::textRecords()
     QCOMPARE(DecodeText(record), std::optional<QByteArray>(text));
 }
 
-void SettingsRecordsTest::int32Records_data()
+void SettingsRecordsTest::Int32Records_data()
 {
     QTest::addColumn<int>("value");
     QTest::addColumn<QByteArray>("record");
@@ -95,7 +95,7 @@ void SettingsRecordsTest::int32Records_data()
     QTest::newRow("smallest factor") << std::numeric_limits<int>::min() << Record("00000080");
 }
 
-void SettingsRecordsTest::int32Records()
+void SettingsRecordsTest::Int32Records()
 {
     QFETCH(int, value);
     QFETCH(QByteArray, record);
@@ -105,7 +105,7 @@ void SettingsRecordsTest::int32Records()
     QCOMPARE(DecodeInt32(record.left(4)), std::optional<std::int32_t>(value));
 }
 
-void SettingsRecordsTest::textLengthLimit()
+void SettingsRecordsTest::TextLengthLimit()
 {
     const QByteArray longest(MaxTextLength, 'x');
     const auto record = EncodeText(longest);
@@ -117,7 +117,7 @@ void SettingsRecordsTest::textLengthLimit()
     QCOMPARE(EncodeText(QByteArray(MaxTextLength + 1, 'x')), std::nullopt);
 }
 
-void SettingsRecordsTest::refusedRecords_data()
+void SettingsRecordsTest::RefusedRecords_data()
 {
     QTest::addColumn<QByteArray>("record");
     QTest::addColumn<bool>("number");
@@ -148,7 +148,7 @@ void SettingsRecordsTest::refusedRecords_data()
                                        << false;
 }
 
-void SettingsRecordsTest::refusedRecords()
+void SettingsRecordsTest::RefusedRecords()
 {
     QFETCH(QByteArray, record);
     QFETCH(bool, number);
@@ -159,7 +159,7 @@ void SettingsRecordsTest::refusedRecords()
     QCOMPARE(DecodeInt32(record).has_value(), int32);
 }
 
-void SettingsRecordsTest::shortRecordsHoldingTheirValue()
+void SettingsRecordsTest::ShortRecordsHoldingTheirValue()
 {
     // The bytes after the value carry no meaning: a record cut right after its value
     // reads the same, and whatever follows the value is ignored.
@@ -171,7 +171,7 @@ void SettingsRecordsTest::shortRecordsHoldingTheirValue()
     QCOMPARE(DecodeInt32(QByteArray::fromHex("07000000ffff")), std::optional<std::int32_t>(7));
 }
 
-void SettingsRecordsTest::portNumber_data()
+void SettingsRecordsTest::PortNumber_data()
 {
     QTest::addColumn<double>("value");
     QTest::addColumn<bool>("valid");
@@ -195,7 +195,7 @@ void SettingsRecordsTest::portNumber_data()
     QTest::newRow("negative infinity") << -std::numeric_limits<double>::infinity() << false << 0;
 }
 
-void SettingsRecordsTest::portNumber()
+void SettingsRecordsTest::PortNumber()
 {
     QFETCH(double, value);
     QFETCH(bool, valid);

@@ -6,11 +6,11 @@
 InfoBoxWatcher::InfoBoxWatcher()
 {
     // Modal boxes run their own event loop, in which this timer keeps firing.
-    connect(&m_timer, &QTimer::timeout, this, &InfoBoxWatcher::check);
+    connect(&m_timer, &QTimer::timeout, this, &InfoBoxWatcher::Check);
     m_timer.start(5);
 }
 
-void InfoBoxWatcher::check()
+void InfoBoxWatcher::Check()
 {
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
@@ -20,7 +20,7 @@ void InfoBoxWatcher::check()
     box->accept();
 }
 
-QStringList InfoBoxWatcher::texts() const
+QStringList InfoBoxWatcher::Texts() const
 {
     QStringList out;
     for (const Seen &s : seen)

@@ -20,10 +20,10 @@ public:
     };
     QList<Seen> seen;
 
-    QStringList texts() const;
-    void reset() { seen.clear(); }
+    QStringList Texts() const;
+    void Reset() { seen.clear(); }
 
 private:
-    void check();
+    void Check();
     QTimer m_timer;
 };

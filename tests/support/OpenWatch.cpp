@@ -18,7 +18,7 @@ OpenWatch::~OpenWatch()
         ::close(m_fd);
 }
 
-QStringList OpenWatch::opened()
+QStringList OpenWatch::Opened()
 {
     QStringList names;
     alignas(inotify_event) char buffer[16 * 1024];

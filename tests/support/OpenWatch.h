@@ -12,9 +12,9 @@ public:
     OpenWatch(const OpenWatch &) = delete;
     OpenWatch &operator=(const OpenWatch &) = delete;
 
-    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+    bool IsValid() const { return m_fd >= 0 && m_watch >= 0; }
     // The names opened in the folder since the last call (or since the watch began).
-    QStringList opened();
+    QStringList Opened();
 
 private:
     int m_fd = -1;

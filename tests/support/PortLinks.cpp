@@ -33,18 +33,18 @@ FakeMachine::FakeMachine()
     : m_systemRoot("VANTRELO_SYSTEM_ROOT", m_dir.path())
     , m_lockFolder("VANTRELO_LOCK_DIR", m_dir.path() + QStringLiteral("/run/lock"))
 {
-    QDir folder(root());
+    QDir folder(Root());
     folder.mkpath(QStringLiteral("sys/class/tty"));
     folder.mkpath(QStringLiteral("sys/dev/char"));
     folder.mkpath(QStringLiteral("proc"));
     folder.mkpath(QStringLiteral("dev"));
     folder.mkpath(QStringLiteral("run/lock"));
-    setConsoles(QString(), QByteArray());
+    SetConsoles(QString(), QByteArray());
 }
 
-bool FakeMachine::addTty(const QString &name, bool withDevice, int serialCoreType)
+bool FakeMachine::AddTty(const QString &name, bool withDevice, int serialCoreType)
 {
-    const QString folder = root() + QStringLiteral("/sys/class/tty/") + name;
+    const QString folder = Root() + QStringLiteral("/sys/class/tty/") + name;
     if (!QDir().mkpath(folder))
         return false;
     if (withDevice && !QDir().mkpath(folder + QStringLiteral("/device")))
@@ -52,25 +52,25 @@ bool FakeMachine::addTty(const QString &name, bool withDevice, int serialCoreTyp
     return serialCoreType < 0 || WriteFile(folder + QStringLiteral("/type"), QByteArray::number(serialCoreType) + '\n');
 }
 
-bool FakeMachine::addNode(const QString &name, const QString &target)
+bool FakeMachine::AddNode(const QString &name, const QString &target)
 {
-    const QString node = devFolder() + QLatin1Char('/') + name;
+    const QString node = DevFolder() + QLatin1Char('/') + name;
     QDir().mkpath(node.section(QLatin1Char('/'), 0, -2));
     QFile::remove(node);
     return target.isEmpty() ? WriteFile(node, QByteArray()) : QFile::link(target, node);
 }
 
-bool FakeMachine::setConsoles(const QString &active, const QByteArray &procConsoles)
+bool FakeMachine::SetConsoles(const QString &active, const QByteArray &procConsoles)
 {
-    const QString console = root() + QStringLiteral("/sys/class/tty/console");
+    const QString console = Root() + QStringLiteral("/sys/class/tty/console");
     return QDir().mkpath(console) && WriteFile(console + QStringLiteral("/active"), active.toLocal8Bit() + '\n')
-        && WriteFile(root() + QStringLiteral("/proc/consoles"), procConsoles);
+        && WriteFile(Root() + QStringLiteral("/proc/consoles"), procConsoles);
 }
 
-bool FakeMachine::addCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice)
+bool FakeMachine::AddCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice)
 {
-    const QString entry = root() + QStringLiteral("/sys/dev/char/%1:%2").arg(major).arg(minor);
-    const QString classFolder = root() + QStringLiteral("/sys/class/") + subsystem;
+    const QString entry = Root() + QStringLiteral("/sys/dev/char/%1:%2").arg(major).arg(minor);
+    const QString classFolder = Root() + QStringLiteral("/sys/class/") + subsystem;
     if (!QDir().mkpath(entry) || !QDir().mkpath(classFolder))
         return false;
     if (withDevice && !QDir().mkpath(entry + QStringLiteral("/device")))
@@ -81,33 +81,33 @@ bool FakeMachine::addCharDevice(unsigned major, unsigned minor, const QString &s
 PortLinks::PortLinks()
     : m_config("XDG_CONFIG_HOME", m_dir.path())
 {
-    QDir().mkpath(folder());
+    QDir().mkpath(Folder());
     for (int port = 1; port <= 9; ++port)
-        linkMissing(port);
+        LinkMissing(port);
 }
 
-QString PortLinks::folder() const
+QString PortLinks::Folder() const
 {
     return m_dir.path() + QStringLiteral("/vantrelo/ports");
 }
 
-bool PortLinks::link(int port, const QString &devicePath)
+bool PortLinks::Link(int port, const QString &devicePath)
 {
-    unlink(port);
-    return QFile::link(devicePath, folder() + QStringLiteral("/com%1").arg(port));
+    Unlink(port);
+    return QFile::link(devicePath, Folder() + QStringLiteral("/com%1").arg(port));
 }
 
-bool PortLinks::linkMissing(int port)
+bool PortLinks::LinkMissing(int port)
 {
-    return link(port, m_dir.path() + QStringLiteral("/no-such-device-%1").arg(port));
+    return Link(port, m_dir.path() + QStringLiteral("/no-such-device-%1").arg(port));
 }
 
-bool PortLinks::unlink(int port)
+bool PortLinks::Unlink(int port)
 {
-    return QFile::remove(folder() + QStringLiteral("/com%1").arg(port));
+    return QFile::remove(Folder() + QStringLiteral("/com%1").arg(port));
 }
 
-bool FakeMachine::addTtys(const QStringList &ttys)
+bool FakeMachine::AddTtys(const QStringList &ttys)
 {
     for (const QString &line : ttys) {
         const QStringList words = line.split(QLatin1Char(' '));
@@ -119,7 +119,7 @@ bool FakeMachine::addTtys(const QStringList &ttys)
             else if (word.startsWith(QLatin1String("type=")))
                 type = word.mid(5).toInt();
         }
-        if (!addTty(words.first(), withDevice, type))
+        if (!AddTty(words.first(), withDevice, type))
             return false;
     }
     return true;

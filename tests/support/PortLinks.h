@@ -27,23 +27,23 @@ class FakeMachine {
 public:
     FakeMachine();
 
-    QString root() const { return m_dir.path(); }
-    QString devFolder() const { return root() + QStringLiteral("/dev"); }
-    QString lockFolder() const { return root() + QStringLiteral("/run/lock"); }
+    QString Root() const { return m_dir.path(); }
+    QString DevFolder() const { return Root() + QStringLiteral("/dev"); }
+    QString LockFolder() const { return Root() + QStringLiteral("/run/lock"); }
 
     // A tty in sysfs. `withDevice` false makes one without hardware (a virtual
     // terminal); `serialCoreType` >= 0 writes serial-core's `type` (0: empty slot).
-    bool addTty(const QString &name, bool withDevice = true, int serialCoreType = -1);
+    bool AddTty(const QString &name, bool withDevice = true, int serialCoreType = -1);
     // Several ttys from lines such as "ttyS0 type=4" (a serial-core port), "tty1
     // virtual" (no device behind it) or "ttyUSB0" (a port of another driver).
-    bool addTtys(const QStringList &ttys);
+    bool AddTtys(const QStringList &ttys);
     // The node /dev/<name>: a link to `target`, or a plain file when `target` is empty
     // (nothing can open a plain file as a line, and an open of it is seen).
-    bool addNode(const QString &name, const QString &target = {});
+    bool AddNode(const QString &name, const QString &target = {});
     // The kernel's console list (sysfs) and /proc/consoles.
-    bool setConsoles(const QString &active, const QByteArray &procConsoles);
+    bool SetConsoles(const QString &active, const QByteArray &procConsoles);
     // The sysfs entry of character device major:minor, of `subsystem`.
-    bool addCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice);
+    bool AddCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice);
 
 private:
     QTemporaryDir m_dir;
@@ -61,12 +61,12 @@ public:
     PortLinks();
 
     // Points comN at a device path (replacing what was there).
-    bool link(int port, const QString &devicePath);
+    bool Link(int port, const QString &devicePath);
     // Points comN at a path that does not exist.
-    bool linkMissing(int port);
+    bool LinkMissing(int port);
     // Removes comN: the number then reaches the machine's Nth port.
-    bool unlink(int port);
-    QString folder() const;
+    bool Unlink(int port);
+    QString Folder() const;
 
     FakeMachine machine;
 

@@ -39,10 +39,10 @@ PtyPeer::PtyPeer()
 
 PtyPeer::~PtyPeer()
 {
-    hangUp();
+    HangUp();
 }
 
-bool PtyPeer::send(const QByteArray &bytes)
+bool PtyPeer::Send(const QByteArray &bytes)
 {
     qsizetype done = 0;
     QElapsedTimer clock;
@@ -63,7 +63,7 @@ bool PtyPeer::send(const QByteArray &bytes)
     return done == bytes.size();
 }
 
-QByteArray PtyPeer::receive(int count, int timeoutMs)
+QByteArray PtyPeer::Receive(int count, int timeoutMs)
 {
     QByteArray got;
     QElapsedTimer clock;
@@ -84,7 +84,7 @@ QByteArray PtyPeer::receive(int count, int timeoutMs)
     return got;
 }
 
-QByteArray PtyPeer::receiveAll(int quietMs)
+QByteArray PtyPeer::ReceiveAll(int quietMs)
 {
     QByteArray got;
     for (;;) {
@@ -100,7 +100,7 @@ QByteArray PtyPeer::receiveAll(int quietMs)
     return got;
 }
 
-int PtyPeer::baudRate() const
+int PtyPeer::BaudRate() const
 {
     termios t{};
     if (m_master < 0 || tcgetattr(m_master, &t) != 0)
@@ -108,7 +108,7 @@ int PtyPeer::baudRate() const
     return BaudForSpeed(cfgetospeed(&t)).value_or(0);
 }
 
-void PtyPeer::hangUp()
+void PtyPeer::HangUp()
 {
     if (m_keepSlave >= 0)
         ::close(m_keepSlave);

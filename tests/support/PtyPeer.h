@@ -12,22 +12,22 @@ public:
     PtyPeer(const PtyPeer &) = delete;
     PtyPeer &operator=(const PtyPeer &) = delete;
 
-    bool isValid() const { return m_master >= 0; }
+    bool IsValid() const { return m_master >= 0; }
     // The device path of the console's end, such as "/dev/pts/7".
-    QString devicePath() const { return m_slavePath; }
-    int masterFd() const { return m_master; }
+    QString DevicePath() const { return m_slavePath; }
+    int MasterFd() const { return m_master; }
 
     // Writes all bytes (blocking until they are taken).
-    bool send(const QByteArray &bytes);
+    bool Send(const QByteArray &bytes);
     // Reads until `count` bytes have come or `timeoutMs` passed; returns what came.
-    QByteArray receive(int count, int timeoutMs = 2000);
+    QByteArray Receive(int count, int timeoutMs = 2000);
     // Reads whatever arrives within `quietMs` of silence.
-    QByteArray receiveAll(int quietMs = 50);
+    QByteArray ReceiveAll(int quietMs = 50);
     // The baud rate the console set on the line (0 for a rate termios does not name).
-    int baudRate() const;
+    int BaudRate() const;
 
     // Closes the board's end: the console's end sees a hang-up.
-    void hangUp();
+    void HangUp();
 
 private:
     int m_master = -1;

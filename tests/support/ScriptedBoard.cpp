@@ -9,42 +9,42 @@ ScriptedBoard::ScriptedBoard(PtyPeer &peer) : m_peer(peer) {}
 
 ScriptedBoard::~ScriptedBoard()
 {
-    stop();
+    Stop();
 }
 
-void ScriptedBoard::reply(const QByteArray &frame, const QByteArray &answer, int delayMs)
+void ScriptedBoard::Reply(const QByteArray &frame, const QByteArray &answer, int delayMs)
 {
     m_script.insert(frame, {answer, delayMs});
 }
 
-void ScriptedBoard::start()
+void ScriptedBoard::Start()
 {
     m_running = true;
-    m_thread = std::thread([this] { run(); });
+    m_thread = std::thread([this] { Run(); });
 }
 
-void ScriptedBoard::stop()
+void ScriptedBoard::Stop()
 {
     m_running = false;
     if (m_thread.joinable())
         m_thread.join();
 }
 
-QByteArray ScriptedBoard::received() const
+QByteArray ScriptedBoard::Received() const
 {
     std::lock_guard lock(m_mutex);
     return m_received;
 }
 
-void ScriptedBoard::run()
+void ScriptedBoard::Run()
 {
     QByteArray pending;
     while (m_running) {
-        pollfd p{m_peer.masterFd(), POLLIN, 0};
+        pollfd p{m_peer.MasterFd(), POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0)
             continue;
         char buffer[256];
-        const ssize_t n = ::read(m_peer.masterFd(), buffer, sizeof buffer);
+        const ssize_t n = ::read(m_peer.MasterFd(), buffer, sizeof buffer);
         if (n <= 0)
             continue;
         {
@@ -59,10 +59,10 @@ void ScriptedBoard::run()
             if (it != m_script.constEnd()) {
                 if (it->delayMs > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(it->delayMs));
-                m_peer.send(it->bytes);
+                m_peer.Send(it->bytes);
             }
             if (!m_hangUpAfter.isEmpty() && frame == m_hangUpAfter) {
-                m_peer.hangUp();
+                m_peer.HangUp();
                 return;
             }
         }

@@ -21,18 +21,18 @@ public:
     ScriptedBoard &operator=(const ScriptedBoard &) = delete;
 
     // Set before start(); replies are written delayMs after the frame arrived.
-    void reply(const QByteArray &frame, const QByteArray &answer, int delayMs = 0);
+    void Reply(const QByteArray &frame, const QByteArray &answer, int delayMs = 0);
     // Set before start(): once this frame has come (and its reply, if any, has gone),
     // the board hangs up its end of the line and stops, as a board that is unplugged.
-    void hangUpAfter(const QByteArray &frame) { m_hangUpAfter = frame; }
-    void start();
-    void stop();
+    void HangUpAfter(const QByteArray &frame) { m_hangUpAfter = frame; }
+    void Start();
+    void Stop();
 
     // Everything the console sent so far.
-    QByteArray received() const;
+    QByteArray Received() const;
 
 private:
-    void run();
+    void Run();
 
     struct Answer {
         QByteArray bytes;

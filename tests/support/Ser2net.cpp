@@ -53,23 +53,23 @@ Ser2net::Ser2net(const QString &device, Option option)
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // A test that dies on the way (a sanitizer's abort) takes its server with it.
     m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    start();
+    Start();
 }
 
 Ser2net::~Ser2net()
 {
-    stop();
+    Stop();
 }
 
-QString Ser2net::address() const
+QString Ser2net::Address() const
 {
     return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port);
 }
 
-bool Ser2net::start()
+bool Ser2net::Start()
 {
     if (m_process.state() != QProcess::NotRunning)
-        return isListening();
+        return IsListening();
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
     const QByteArray yaml = QStringLiteral("connection: &board\n"
@@ -89,7 +89,7 @@ bool Ser2net::start()
     if (!m_process.waitForStarted(5000))
         return false;
     for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(10)) {
-        if (isListening())
+        if (IsListening())
             return true;
         if (m_process.state() == QProcess::NotRunning)
             break;
@@ -98,7 +98,7 @@ bool Ser2net::start()
     return false;
 }
 
-void Ser2net::stop()
+void Ser2net::Stop()
 {
     if (m_process.state() == QProcess::NotRunning)
         return;
@@ -110,7 +110,7 @@ void Ser2net::stop()
     m_log += QString::fromLocal8Bit(m_process.readAll());
 }
 
-bool Ser2net::isListening() const
+bool Ser2net::IsListening() const
 {
     // Looked up in the kernel's table, so that no connection reaches the server
     // (one would make it open the device).

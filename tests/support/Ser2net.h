@@ -18,14 +18,14 @@ public:
     Ser2net &operator=(const Ser2net &) = delete;
 
     // Starts the server (again, on the same port after stop()); true once it listens.
-    bool start();
-    void stop();
-    bool isListening() const;
+    bool Start();
+    void Stop();
+    bool IsListening() const;
 
-    int port() const { return m_port; }
+    int Port() const { return m_port; }
     // "rfc2217://127.0.0.1:PORT".
-    QString address() const;
-    QString log() const { return m_log; }
+    QString Address() const;
+    QString Log() const { return m_log; }
 
 private:
     QTemporaryDir m_dir;

@@ -15,7 +15,7 @@ struct SerialLine {
     PtyPeer peer;
     SerialPort port;
 
-    SerialLine() { links.link(1, peer.devicePath()); }
+    SerialLine() { links.Link(1, peer.DevicePath()); }
 };
 
 inline std::string StdBytes(const QByteArray &bytes)

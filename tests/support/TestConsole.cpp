@@ -21,41 +21,41 @@ TestConsole::TestConsole(const QByteArray &settingsFile, Start when)
         if (file.open(QIODevice::WriteOnly))
             file.write(settingsFile);
     }
-    links.link(1, board.devicePath());
+    links.Link(1, board.DevicePath());
     if (when == Start::Now)
-        start();
+        Launch();
 }
 
-void TestConsole::start()
+void TestConsole::Launch()
 {
     if (!m_form)
         m_form = StartConsole();
 }
 
-void TestConsole::restart()
+void TestConsole::Restart()
 {
-    close();
-    start();
+    Close();
+    Launch();
 }
 
 TestConsole::~TestConsole()
 {
-    close();
+    Close();
     QDir::setCurrent(m_previousDir);
 }
 
-void TestConsole::ticks(int ms)
+void TestConsole::Ticks(int ms)
 {
     QTest::qWait(ms);
 }
 
-void TestConsole::setLine(const QString &baud, const QString &delay)
+void TestConsole::SetLine(const QString &baud, const QString &delay)
 {
     Ui(*m_form).Combo1->setEditText(baud);
     Ui(*m_form).Text4->setText(delay);
 }
 
-void TestConsole::close()
+void TestConsole::Close()
 {
     if (!m_form)
         return;

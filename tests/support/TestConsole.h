@@ -25,20 +25,20 @@ public:
     TestConsole(const TestConsole &) = delete;
     TestConsole &operator=(const TestConsole &) = delete;
 
-    Form1 &form() const { return *m_form; }
-    bool isOpen() const { return !m_form.isNull(); }
+    Form1 &Form() const { return *m_form; }
+    bool IsOpen() const { return !m_form.isNull(); }
 
     // Lets Timer1 run for a while, so that the receive poll takes what waits.
-    void ticks(int ms = 50);
+    void Ticks(int ms = 50);
     // Sets the line's baud text and the delay factor text, as the operator would.
-    void setLine(const QString &baud, const QString &delay);
+    void SetLine(const QString &baud, const QString &delay);
     // Closes the main window (the settings are saved).
-    void close();
+    void Close();
     // Starts the window in the working directory (when none is open).
-    void start();
+    void Launch();
     // Closes the window and starts it again in the same working directory.
-    void restart();
-    QString workingDirectory() const { return m_workDir.path(); }
+    void Restart();
+    QString WorkingDirectory() const { return m_workDir.path(); }
 
     QTemporaryDir m_workDir;
     PortLinks links;

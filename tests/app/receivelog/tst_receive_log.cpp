@@ -42,9 +42,9 @@ struct ShownLog {
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
     }
-    QScrollBar *bar() { return log.verticalScrollBar(); }
+    QScrollBar *Bar() { return log.verticalScrollBar(); }
     // Whether anything but the background was drawn.
-    bool hasInk()
+    bool HasInk()
     {
         const QImage image = log.viewport()->grab().toImage();
         const QRgb background = log.palette().color(QPalette::Base).rgb();
@@ -61,113 +61,113 @@ struct ShownLog {
 class TestReceiveLog : public QObject {
     Q_OBJECT
 private slots:
-    void followsTheEndWhileAtTheBottom();
-    void staysWhereScrolledWhileTextArrives();
-    void wrapsAVeryLongLineAndFollowsIt();
-    void clearEmptiesTextAndSelection();
-    void selectAllAndCopyGiveTheWholeText();
-    void dragAndShiftClickSelect();
+    void FollowsTheEndWhileAtTheBottom();
+    void StaysWhereScrolledWhileTextArrives();
+    void WrapsAVeryLongLineAndFollowsIt();
+    void ClearEmptiesTextAndSelection();
+    void SelectAllAndCopyGiveTheWholeText();
+    void DragAndShiftClickSelect();
     void operatorCannotType();
-    void drawsVisibleSymbols_data();
-    void drawsVisibleSymbols();
-    void savesTheLogBytesExactly();
-    void contextMenuOffersTheLogsActions();
-    void isAReadOnlyTextBoxForAssistiveTechnology();
+    void DrawsVisibleSymbols_data();
+    void DrawsVisibleSymbols();
+    void SavesTheLogBytesExactly();
+    void ContextMenuOffersTheLogsActions();
+    void IsAReadOnlyTextBoxForAssistiveTechnology();
 };
 
-void TestReceiveLog::followsTheEndWhileAtTheBottom()
+void TestReceiveLog::FollowsTheEndWhileAtTheBottom()
 {
     ShownLog shown;
-    QVERIFY(shown.log.isAtEnd());
-    QCOMPARE(shown.bar()->maximum(), 0);
+    QVERIFY(shown.log.IsAtEnd());
+    QCOMPARE(shown.Bar()->maximum(), 0);
 
     QByteArray sent;
     for (int tick = 0; tick < 20; ++tick) {
         const QByteArray bytes = numberedLines(tick * 10, 10);
-        shown.log.append(bytes);
+        shown.log.Append(bytes);
         sent += bytes;
-        QVERIFY(shown.log.isAtEnd());
-        QCOMPARE(shown.bar()->value(), shown.bar()->maximum());
+        QVERIFY(shown.log.IsAtEnd());
+        QCOMPARE(shown.Bar()->value(), shown.Bar()->maximum());
     }
-    QVERIFY(shown.bar()->maximum() > 0);
-    QCOMPARE(shown.log.lineCount(), 201);
-    QCOMPARE(shown.log.text(), sent);
+    QVERIFY(shown.Bar()->maximum() > 0);
+    QCOMPARE(shown.log.LineCount(), 201);
+    QCOMPARE(shown.log.Text(), sent);
 }
 
-void TestReceiveLog::staysWhereScrolledWhileTextArrives()
+void TestReceiveLog::StaysWhereScrolledWhileTextArrives()
 {
     ShownLog shown;
-    shown.log.append(numberedLines(0, 300));
-    shown.bar()->setValue(100);
-    QVERIFY(!shown.log.isAtEnd());
-    const qint64 top = shown.log.topRow();
-    const qsizetype topOffset = shown.log.topOffset();
-    QCOMPARE(shown.log.textRange(topOffset, topOffset + 8), QByteArray("line 100"));
+    shown.log.Append(numberedLines(0, 300));
+    shown.Bar()->setValue(100);
+    QVERIFY(!shown.log.IsAtEnd());
+    const qint64 top = shown.log.TopRow();
+    const qsizetype topOffset = shown.log.TopOffset();
+    QCOMPARE(shown.log.TextRange(topOffset, topOffset + 8), QByteArray("line 100"));
 
-    shown.log.append(numberedLines(300, 100));
-    QCOMPARE(shown.log.topRow(), top);
-    QCOMPARE(shown.log.topOffset(), topOffset);
-    QCOMPARE(shown.bar()->value(), 100);
+    shown.log.Append(numberedLines(300, 100));
+    QCOMPARE(shown.log.TopRow(), top);
+    QCOMPARE(shown.log.TopOffset(), topOffset);
+    QCOMPARE(shown.Bar()->value(), 100);
 
     // Back at the bottom, the view follows again.
-    shown.bar()->setValue(shown.bar()->maximum());
-    shown.log.append(numberedLines(400, 100));
-    QVERIFY(shown.log.isAtEnd());
-    QCOMPARE(shown.bar()->value(), shown.bar()->maximum());
+    shown.Bar()->setValue(shown.Bar()->maximum());
+    shown.log.Append(numberedLines(400, 100));
+    QVERIFY(shown.log.IsAtEnd());
+    QCOMPARE(shown.Bar()->value(), shown.Bar()->maximum());
 }
 
-void TestReceiveLog::wrapsAVeryLongLineAndFollowsIt()
+void TestReceiveLog::WrapsAVeryLongLineAndFollowsIt()
 {
     ShownLog shown;
     const QByteArray chunk(3000, 'x');
     for (int tick = 0; tick < 700; ++tick)
-        shown.log.append(chunk);
-    QCOMPARE(shown.log.lineCount(), 1);
-    QVERIFY(shown.log.rowCount() > 2 * 1000 * 1000 / 353);
-    QVERIFY(shown.log.isAtEnd());
+        shown.log.Append(chunk);
+    QCOMPARE(shown.log.LineCount(), 1);
+    QVERIFY(shown.log.RowCount() > 2 * 1000 * 1000 / 353);
+    QVERIFY(shown.log.IsAtEnd());
     // The bottom row shows the line's last characters.
-    QVERIFY(shown.log.topOffset() > shown.log.size() - 353 * 30);
-    QVERIFY(shown.hasInk());
+    QVERIFY(shown.log.TopOffset() > shown.log.Size() - 353 * 30);
+    QVERIFY(shown.HasInk());
 
-    shown.bar()->setValue(shown.bar()->maximum() / 2);
-    const qsizetype middle = shown.log.topOffset();
-    shown.log.append("\r\nnext");
-    QCOMPARE(shown.log.topOffset(), middle);
+    shown.Bar()->setValue(shown.Bar()->maximum() / 2);
+    const qsizetype middle = shown.log.TopOffset();
+    shown.log.Append("\r\nnext");
+    QCOMPARE(shown.log.TopOffset(), middle);
 }
 
-void TestReceiveLog::clearEmptiesTextAndSelection()
+void TestReceiveLog::ClearEmptiesTextAndSelection()
 {
     ShownLog shown;
-    shown.log.append(numberedLines(0, 100));
-    shown.log.selectAll();
-    shown.log.clear();
-    QCOMPARE(shown.log.text(), QByteArray());
-    QCOMPARE(shown.log.size(), 0);
-    QVERIFY(!shown.log.hasSelection());
-    QCOMPARE(shown.log.rowCount(), 1);
-    QCOMPARE(shown.bar()->maximum(), 0);
-    shown.log.append("new");
-    QCOMPARE(shown.log.text(), QByteArray("new"));
+    shown.log.Append(numberedLines(0, 100));
+    shown.log.SelectAll();
+    shown.log.Clear();
+    QCOMPARE(shown.log.Text(), QByteArray());
+    QCOMPARE(shown.log.Size(), 0);
+    QVERIFY(!shown.log.HasSelection());
+    QCOMPARE(shown.log.RowCount(), 1);
+    QCOMPARE(shown.Bar()->maximum(), 0);
+    shown.log.Append("new");
+    QCOMPARE(shown.log.Text(), QByteArray("new"));
 }
 
-void TestReceiveLog::selectAllAndCopyGiveTheWholeText()
+void TestReceiveLog::SelectAllAndCopyGiveTheWholeText()
 {
     ShownLog shown;
     const QByteArray bytes = allCodes() + "OK\r\n" + allCodes();
-    shown.log.append(bytes);
+    shown.log.Append(bytes);
     QGuiApplication::clipboard()->clear();
 
     shown.log.setFocus();
     QTest::keyClick(&shown.log, Qt::Key_A, Qt::ControlModifier);
-    QCOMPARE(shown.log.selectedText(), bytes);
+    QCOMPARE(shown.log.SelectedText(), bytes);
     QTest::keyClick(&shown.log, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(bytes));
 }
 
-void TestReceiveLog::dragAndShiftClickSelect()
+void TestReceiveLog::DragAndShiftClickSelect()
 {
     ShownLog shown;
-    shown.log.append("abc\r\ndef\r\nghi");
+    shown.log.Append("abc\r\ndef\r\nghi");
     QWidget *viewport = shown.log.viewport();
     const int rowHeight = QFontMetrics(shown.log.font()).lineSpacing();
     const QPoint rowStart(1, 1 + rowHeight / 2);
@@ -176,29 +176,29 @@ void TestReceiveLog::dragAndShiftClickSelect()
     QTest::mousePress(viewport, Qt::LeftButton, {}, rowStart);
     QTest::mouseMove(viewport, secondRowEnd);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, secondRowEnd);
-    QCOMPARE(shown.log.selectedText(), QByteArray("abc\r\ndef"));
+    QCOMPARE(shown.log.SelectedText(), QByteArray("abc\r\ndef"));
 
     // Shift+click moves the selection's end and keeps its start.
     const QPoint belowAll(viewport->width() / 2, viewport->height() - 2);
     QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, belowAll);
-    QCOMPARE(shown.log.selectedText(), QByteArray("abc\r\ndef\r\nghi"));
+    QCOMPARE(shown.log.SelectedText(), QByteArray("abc\r\ndef\r\nghi"));
 
     QTest::mouseClick(viewport, Qt::LeftButton, {}, rowStart);
-    QVERIFY(!shown.log.hasSelection());
+    QVERIFY(!shown.log.HasSelection());
 }
 
 void TestReceiveLog::operatorCannotType()
 {
     ShownLog shown;
-    shown.log.append("board");
+    shown.log.Append("board");
     shown.log.setFocus();
     QTest::keyClicks(&shown.log, "typed\r");
     QTest::keyClick(&shown.log, Qt::Key_Backspace);
     QTest::keyClick(&shown.log, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(shown.log.text(), QByteArray("board"));
+    QCOMPARE(shown.log.Text(), QByteArray("board"));
 }
 
-void TestReceiveLog::drawsVisibleSymbols_data()
+void TestReceiveLog::DrawsVisibleSymbols_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("ink");
@@ -213,38 +213,38 @@ void TestReceiveLog::drawsVisibleSymbols_data()
     QTest::newRow("line ends only") << QByteArray("\r\n\n\r\r") << false;
 }
 
-void TestReceiveLog::drawsVisibleSymbols()
+void TestReceiveLog::DrawsVisibleSymbols()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ink);
     ShownLog shown;
-    shown.log.append(bytes);
-    QCOMPARE(shown.hasInk(), ink);
+    shown.log.Append(bytes);
+    QCOMPARE(shown.HasInk(), ink);
 }
 
-void TestReceiveLog::savesTheLogBytesExactly()
+void TestReceiveLog::SavesTheLogBytesExactly()
 {
     ShownLog shown;
     const QByteArray bytes = allCodes().repeated(3) + "\r\n\n\r";
-    shown.log.append(bytes);
+    shown.log.Append(bytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
 
     const QString path = dir.filePath("log.txt");
     QString error;
-    QVERIFY2(shown.log.saveTo(path, &error), qPrintable(error));
+    QVERIFY2(shown.log.SaveTo(path, &error), qPrintable(error));
     QFile saved(path);
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), bytes);
 
-    QVERIFY(!shown.log.saveTo(dir.filePath("missing/log.txt"), &error));
+    QVERIFY(!shown.log.SaveTo(dir.filePath("missing/log.txt"), &error));
     QVERIFY2(error.startsWith("Could not save the log to "), qPrintable(error));
 }
 
-void TestReceiveLog::contextMenuOffersTheLogsActions()
+void TestReceiveLog::ContextMenuOffersTheLogsActions()
 {
     ShownLog shown;
-    shown.log.append("abc");
+    shown.log.Append("abc");
     QStringList captions;
     QTimer::singleShot(0, [&] {
         if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
@@ -282,11 +282,11 @@ void TestReceiveLog::contextMenuOffersTheLogsActions()
     QVERIFY(shown.log.FindBarShown());
 }
 
-void TestReceiveLog::isAReadOnlyTextBoxForAssistiveTechnology()
+void TestReceiveLog::IsAReadOnlyTextBoxForAssistiveTechnology()
 {
     ShownLog shown;
     const QByteArray bytes("OK\r\n\xe8 done");
-    shown.log.append(bytes);
+    shown.log.Append(bytes);
     QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&shown.log);
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::EditableText);
@@ -295,7 +295,7 @@ void TestReceiveLog::isAReadOnlyTextBoxForAssistiveTechnology()
     QVERIFY(text);
     QCOMPARE(text->characterCount(), bytes.size());
     QCOMPARE(text->text(0, text->characterCount()), QString::fromLatin1(bytes));
-    shown.log.setSelection(4, 6);
+    shown.log.SetSelection(4, 6);
     int from = -1, to = -1;
     text->selection(0, &from, &to);
     QCOMPARE(from, 4);

@@ -48,31 +48,31 @@ QLabel *logMark(ReceiveLog &log)
 class TestReceiveLogFile : public QObject {
     Q_OBJECT
 private slots:
-    void logsWhatTheBoardSendsExactly();
-    void appendsFromStartToStop();
-    void stopsWithAMessageWhenTheFileCannotBeWritten_data();
-    void stopsWithAMessageWhenTheFileCannotBeWritten();
+    void LogsWhatTheBoardSendsExactly();
+    void AppendsFromStartToStop();
+    void StopsWithAMessageWhenTheFileCannotBeWritten_data();
+    void StopsWithAMessageWhenTheFileCannotBeWritten();
 };
 
-void TestReceiveLogFile::logsWhatTheBoardSendsExactly()
+void TestReceiveLogFile::LogsWhatTheBoardSendsExactly()
 {
     TestConsole console;
-    Form1 &form = console.form();
-    console.setLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(form).Connect->trigger();
-    QCOMPARE(console.board.receive(8), QByteArray("X0000000"));
-    const QString path = console.workingDirectory() + "/board.log";
+    QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+    const QString path = console.WorkingDirectory() + "/board.log";
     QVERIFY(Ui(form).Text5->StartLogging(path));
     QVERIFY(logMark(*Ui(form).Text5) && logMark(*Ui(form).Text5)->isVisible());
     QVERIFY(logMark(*Ui(form).Text5)->toolTip().contains(path));
 
     const QByteArray sent = flood(30000);  // 330 KB, far more than one tick takes
     std::atomic<bool> sentAll{false};
-    std::thread board([&] { sentAll = console.board.send(sent); });
+    std::thread board([&] { sentAll = console.board.Send(sent); });
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->size(), sent.size(), 10000);
-    QCOMPARE(Ui(form).Text5->text(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->Size(), sent.size(), 10000);
+    QCOMPARE(Ui(form).Text5->Text(), sent);
     // Flushed within a second, while logging goes on.
     QTRY_COMPARE_WITH_TIMEOUT(readFile(path).size(), sent.size(), 2000);
     QCOMPARE(readFile(path), sent);
@@ -80,7 +80,7 @@ void TestReceiveLogFile::logsWhatTheBoardSendsExactly()
     QVERIFY(!logMark(*Ui(form).Text5)->isVisible());
 }
 
-void TestReceiveLogFile::appendsFromStartToStop()
+void TestReceiveLogFile::AppendsFromStartToStop()
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("log.txt");
@@ -90,16 +90,16 @@ void TestReceiveLogFile::appendsFromStartToStop()
     existing.close();
 
     ReceiveLog log;
-    log.append("before\r\n");
+    log.Append("before\r\n");
     QVERIFY(log.StartLogging(path));
     QVERIFY(log.IsLogging());
     QCOMPARE(log.LoggingPath(), path);
     const QByteArray tick("a\rb\nc\r\n\x80\xFF");
-    log.append(tick);
-    log.clear();  // clearing the view does not touch the file
-    log.append("after clear");
+    log.Append(tick);
+    log.Clear();  // clearing the view does not touch the file
+    log.Append("after clear");
     log.StopLogging();
-    log.append("not logged");
+    log.Append("not logged");
     QCOMPARE(readFile(path), "kept\n" + tick + "after clear");
 
     QString error;
@@ -108,14 +108,14 @@ void TestReceiveLogFile::appendsFromStartToStop()
     QVERIFY(!log.IsLogging());
 }
 
-void TestReceiveLogFile::stopsWithAMessageWhenTheFileCannotBeWritten_data()
+void TestReceiveLogFile::StopsWithAMessageWhenTheFileCannotBeWritten_data()
 {
     QTest::addColumn<bool>("diskFull");
     QTest::newRow("disk full") << true;
     QTest::newRow("folder removed") << false;
 }
 
-void TestReceiveLogFile::stopsWithAMessageWhenTheFileCannotBeWritten()
+void TestReceiveLogFile::StopsWithAMessageWhenTheFileCannotBeWritten()
 {
     QFETCH(bool, diskFull);
     QTemporaryDir dir;
@@ -125,7 +125,7 @@ void TestReceiveLogFile::stopsWithAMessageWhenTheFileCannotBeWritten()
     log.show();
     QVERIFY(log.StartLogging(path));
     QSignalSpy failed(&log, &ReceiveLog::LoggingFailed);
-    log.append("first tick\r\n");
+    log.Append("first tick\r\n");
     if (!diskFull)
         QVERIFY(QDir(dir.filePath("sub")).removeRecursively());
 
@@ -140,8 +140,8 @@ void TestReceiveLogFile::stopsWithAMessageWhenTheFileCannotBeWritten()
     box->close();
 
     // The log itself goes on.
-    log.append("next tick");
-    QCOMPARE(log.text(), QByteArray("first tick\r\nnext tick"));
+    log.Append("next tick");
+    QCOMPARE(log.Text(), QByteArray("first tick\r\nnext tick"));
     QCOMPARE(failed.size(), 0);
 }
 

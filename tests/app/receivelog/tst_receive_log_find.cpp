@@ -28,18 +28,18 @@ struct ShownLog {
         QVERIFY(QTest::qWaitForWindowExposed(&log));
         log.setFocus();
     }
-    QLineEdit *findEdit() { return log.findChild<QLineEdit *>(); }
-    bool findAndWait(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    QLineEdit *FindEdit() { return log.findChild<QLineEdit *>(); }
+    bool FindAndWait(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         QSignalSpy done(&log, &ReceiveLog::FindDone);
-        QTest::keyClick(findEdit(), key, modifiers);
+        QTest::keyClick(FindEdit(), key, modifiers);
         return (done.size() > 0 || done.wait(5000)) && done.takeFirst().at(0).toBool();
     }
     // The match is selected and lies between the view's first and last byte.
-    bool matchShown(qint64 at)
+    bool MatchShown(qint64 at)
     {
-        return log.selectionStart() == at && log.topOffset() <= at &&
-               log.offsetAt(QPointF(log.viewport()->width() - 1, log.viewport()->height() - 1)) > at;
+        return log.SelectionStart() == at && log.TopOffset() <= at &&
+               log.OffsetAt(QPointF(log.viewport()->width() - 1, log.viewport()->height() - 1)) > at;
     }
 };
 
@@ -48,15 +48,15 @@ struct ShownLog {
 class TestReceiveLogFind : public QObject {
     Q_OBJECT
 private slots:
-    void findsInTheStore_data();
-    void findsInTheStore();
-    void countsMatchesSliceBySlice();
-    void findBarWalksThroughMatches();
-    void findsAcrossSlicesOfALongLog();
-    void ctrlFOpensTheBarFromElsewhereInTheWindow();
+    void FindsInTheStore_data();
+    void FindsInTheStore();
+    void CountsMatchesSliceBySlice();
+    void FindBarWalksThroughMatches();
+    void FindsAcrossSlicesOfALongLog();
+    void CtrlFOpensTheBarFromElsewhereInTheWindow();
 };
 
-void TestReceiveLogFind::findsInTheStore_data()
+void TestReceiveLogFind::FindsInTheStore_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("needle");
@@ -76,7 +76,7 @@ void TestReceiveLogFind::findsInTheStore_data()
     QTest::newRow("at the very end") << QByteArray("xxab") << QByteArray("ab") << true << qint64(2) << qint64(2);
 }
 
-void TestReceiveLogFind::findsInTheStore()
+void TestReceiveLogFind::FindsInTheStore()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, needle);
@@ -84,35 +84,35 @@ void TestReceiveLogFind::findsInTheStore()
     QFETCH(qint64, firstAt);
     QFETCH(qint64, lastAt);
     ReceiveLogStore store;
-    store.append(text);
+    store.Append(text);
     const ReceiveLogSearch search{needle, matchCase};
-    QCOMPARE(search.FindForward(store, 0, store.size()), firstAt);
-    QCOMPARE(search.FindBackward(store, 0, store.size()), lastAt);
+    QCOMPARE(search.FindForward(store, 0, store.Size()), firstAt);
+    QCOMPARE(search.FindBackward(store, 0, store.Size()), lastAt);
     if (firstAt >= 0) {
         // A slice that ends just after the match's start still finds it whole.
         QCOMPARE(search.FindForward(store, firstAt, firstAt + 1), firstAt);
-        const qint64 next = search.FindForward(store, firstAt + 1, store.size());
+        const qint64 next = search.FindForward(store, firstAt + 1, store.Size());
         QVERIFY(firstAt == lastAt ? next == -1 : next > firstAt && next <= lastAt);
     }
 }
 
-void TestReceiveLogFind::countsMatchesSliceBySlice()
+void TestReceiveLogFind::CountsMatchesSliceBySlice()
 {
     ReceiveLogStore store;
     const QByteArray text = QByteArray("aaa.ab.").repeated(1000);  // "aa" twice in each, not overlapping
-    store.append(text);
+    store.Append(text);
     const ReceiveLogSearch search{"aa", true};
     qint64 resume = 0;
-    QCOMPARE(search.Count(store, 0, store.size(), &resume), 1000);
+    QCOMPARE(search.Count(store, 0, store.Size(), &resume), 1000);
     for (qint64 slice : {1, 2, 7, 333}) {
         qint64 total = 0;
-        for (qint64 at = 0; at < store.size();)
-            total += search.Count(store, at, std::min(store.size(), at + slice), &at);
+        for (qint64 at = 0; at < store.Size();)
+            total += search.Count(store, at, std::min(store.Size(), at + slice), &at);
         QCOMPARE(total, 1000);
     }
 }
 
-void TestReceiveLogFind::findBarWalksThroughMatches()
+void TestReceiveLogFind::FindBarWalksThroughMatches()
 {
     ShownLog shown;
     QByteArray text;
@@ -123,62 +123,62 @@ void TestReceiveLogFind::findBarWalksThroughMatches()
         text += "Target";
     }
     text += filler(3000);
-    shown.log.append(text);
+    shown.log.Append(text);
 
     QTest::keyClick(&shown.log, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(shown.log.FindBarShown());
-    QVERIFY(shown.findEdit()->hasFocus());
-    QTest::keyClicks(shown.findEdit(), "target");
+    QVERIFY(shown.FindEdit()->hasFocus());
+    QTest::keyClicks(shown.FindEdit(), "target");
     QTRY_COMPARE(shown.log.MatchCount(), 5);
 
     // The view was at the end: the first match on is found after wrapping round.
-    QVERIFY(shown.findAndWait(Qt::Key_Return));
-    QVERIFY(shown.matchShown(matches[0]));
-    QCOMPARE(shown.log.selectedText(), QByteArray("Target"));
-    QVERIFY(shown.findAndWait(Qt::Key_Return));
-    QVERIFY(shown.matchShown(matches[1]));
-    QVERIFY(shown.findAndWait(Qt::Key_F3));
-    QVERIFY(shown.matchShown(matches[2]));
-    QVERIFY(shown.findAndWait(Qt::Key_Return, Qt::ShiftModifier));
-    QVERIFY(shown.matchShown(matches[1]));
-    QVERIFY(shown.findAndWait(Qt::Key_F3, Qt::ShiftModifier));
-    QVERIFY(shown.findAndWait(Qt::Key_F3, Qt::ShiftModifier));
-    QVERIFY(shown.matchShown(matches[4]));  // round the start, back to the last one
+    QVERIFY(shown.FindAndWait(Qt::Key_Return));
+    QVERIFY(shown.MatchShown(matches[0]));
+    QCOMPARE(shown.log.SelectedText(), QByteArray("Target"));
+    QVERIFY(shown.FindAndWait(Qt::Key_Return));
+    QVERIFY(shown.MatchShown(matches[1]));
+    QVERIFY(shown.FindAndWait(Qt::Key_F3));
+    QVERIFY(shown.MatchShown(matches[2]));
+    QVERIFY(shown.FindAndWait(Qt::Key_Return, Qt::ShiftModifier));
+    QVERIFY(shown.MatchShown(matches[1]));
+    QVERIFY(shown.FindAndWait(Qt::Key_F3, Qt::ShiftModifier));
+    QVERIFY(shown.FindAndWait(Qt::Key_F3, Qt::ShiftModifier));
+    QVERIFY(shown.MatchShown(matches[4]));  // round the start, back to the last one
 
     // Match case: no "target" in lower case.
     shown.log.findChild<QCheckBox *>()->setChecked(true);
     QTRY_COMPARE(shown.log.MatchCount(), 0);
-    QVERIFY(!shown.findAndWait(Qt::Key_Return));
+    QVERIFY(!shown.FindAndWait(Qt::Key_Return));
 
-    QTest::keyClick(shown.findEdit(), Qt::Key_Escape);
+    QTest::keyClick(shown.FindEdit(), Qt::Key_Escape);
     QVERIFY(!shown.log.FindBarShown());
 }
 
-void TestReceiveLogFind::findsAcrossSlicesOfALongLog()
+void TestReceiveLogFind::FindsAcrossSlicesOfALongLog()
 {
     ShownLog shown;
     ReceiveLog &log = shown.log;
     // Two matches 40 MB apart, over several slices of the search, and the view at the end.
-    log.append("one needle here\r\n");
-    log.append(filler(40 * Chunk));
-    log.append("two needle\r\n");
-    log.append(filler(Chunk));
+    log.Append("one needle here\r\n");
+    log.Append(filler(40 * Chunk));
+    log.Append("two needle\r\n");
+    log.Append(filler(Chunk));
 
     QSignalSpy done(&log, &ReceiveLog::FindDone);
     log.Find("needle", true, false);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QVERIFY(done.takeFirst().at(0).toBool());
-    QCOMPARE(log.selectionStart(), 4);
+    QCOMPARE(log.SelectionStart(), 4);
     log.Find("needle", true, false);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QVERIFY(done.takeFirst().at(0).toBool());
-    QVERIFY(shown.matchShown(17 + 40 * Chunk + 4));
+    QVERIFY(shown.MatchShown(17 + 40 * Chunk + 4));
     log.Find("absent", true, true);
     QVERIFY(done.size() == 1 || done.wait(10000));
     QVERIFY(!done.takeFirst().at(0).toBool());
 }
 
-void TestReceiveLogFind::ctrlFOpensTheBarFromElsewhereInTheWindow()
+void TestReceiveLogFind::CtrlFOpensTheBarFromElsewhereInTheWindow()
 {
     QWidget window;
     auto *entry = new QLineEdit(&window);
@@ -188,7 +188,7 @@ void TestReceiveLogFind::ctrlFOpensTheBarFromElsewhereInTheWindow()
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     entry->setFocus();
-    log->append("abc\r\nabc");
+    log->Append("abc\r\nabc");
 
     QTest::keyClick(entry, Qt::Key_F, Qt::ControlModifier);
     QVERIFY(log->FindBarShown());
@@ -199,7 +199,7 @@ void TestReceiveLogFind::ctrlFOpensTheBarFromElsewhereInTheWindow()
     QSignalSpy done(log, &ReceiveLog::FindDone);
     QTest::keyClick(entry, Qt::Key_F3);
     QVERIFY(done.size() == 1 || done.wait(5000));
-    QVERIFY(log->hasSelection());
+    QVERIFY(log->HasSelection());
     QCOMPARE(entry->text(), QString());  // the keys went to the log, not into the entry
 }
 

@@ -35,24 +35,24 @@ struct ShownLog {
         QVERIFY(QTest::qWaitForWindowExposed(&log));
     }
     // The width of a column of the hex view, from the same font the log takes.
-    int cell() const
+    int Cell() const
     {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(log.font().pointSizeF());
         font.setBold(log.font().bold());
         return QFontMetrics(font).horizontalAdvance(QLatin1Char('0'));
     }
-    int rowHeight() const
+    int RowHeight() const
     {
         QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         font.setPointSizeF(log.font().pointSizeF());
         font.setBold(log.font().bold());
         return QFontMetrics(font).lineSpacing();
     }
-    QPoint at(double column, int row) const
+    QPoint At(double column, int row) const
     {
-        const int x = 3 + int(column * cell()) - log.horizontalScrollBar()->value();
-        return QPoint(x, 1 + row * rowHeight() + rowHeight() / 2);
+        const int x = 3 + int(column * Cell()) - log.horizontalScrollBar()->value();
+        return QPoint(x, 1 + row * RowHeight() + RowHeight() / 2);
     }
 };
 
@@ -61,13 +61,13 @@ struct ShownLog {
 class TestReceiveLogHex : public QObject {
     Q_OBJECT
 private slots:
-    void rowsOfAllByteValues();
-    void rowsOfAPartialSelection();
-    void selectsAndCopiesInTheHexView();
-    void togglingKeepsTheTopByte();
+    void RowsOfAllByteValues();
+    void RowsOfAPartialSelection();
+    void SelectsAndCopiesInTheHexView();
+    void TogglingKeepsTheTopByte();
 };
 
-void TestReceiveLogHex::rowsOfAllByteValues()
+void TestReceiveLogHex::RowsOfAllByteValues()
 {
     const QStringList rows = ReceiveLogHex::Dump(0, allCodes()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 16);
@@ -87,7 +87,7 @@ void TestReceiveLogHex::rowsOfAllByteValues()
     }
 }
 
-void TestReceiveLogHex::rowsOfAPartialSelection()
+void TestReceiveLogHex::RowsOfAPartialSelection()
 {
     // Bytes 14 to 17: the end of one row and the start of the next, in their
     // columns; the columns of the bytes not selected stay blank.
@@ -96,55 +96,55 @@ void TestReceiveLogHex::rowsOfAPartialSelection()
                        "00000010  63 64" + QString(45, u' ') + "cd" + QString(14, u' ') + "\n");
 }
 
-void TestReceiveLogHex::selectsAndCopiesInTheHexView()
+void TestReceiveLogHex::SelectsAndCopiesInTheHexView()
 {
     ShownLog shown;
-    shown.log.append(allCodes());
+    shown.log.Append(allCodes());
     shown.log.SetHexView(true);
-    QCOMPARE(shown.log.rowCount(), 16);
+    QCOMPARE(shown.log.RowCount(), 16);
 
-    shown.log.selectAll();
-    shown.log.copy();
+    shown.log.SelectAll();
+    shown.log.Copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(0, allCodes()));
 
     // A drag from byte 3 of row 1, in hex, to the right half of byte 5 of row 2, as text.
     QWidget *viewport = shown.log.viewport();
-    QTest::mousePress(viewport, Qt::LeftButton, {}, shown.at(ReceiveLogHex::HexColumn(3) + 0.2, 1));
+    QTest::mousePress(viewport, Qt::LeftButton, {}, shown.At(ReceiveLogHex::HexColumn(3) + 0.2, 1));
     shown.log.horizontalScrollBar()->setValue(shown.log.horizontalScrollBar()->maximum());
-    QTest::mouseMove(viewport, shown.at(ReceiveLogHex::TextColumn + 5.7, 2));
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, shown.at(ReceiveLogHex::TextColumn + 5.7, 2));
-    QCOMPARE(shown.log.selectionStart(), 19);
-    QCOMPARE(shown.log.selectionEnd(), 38);
-    shown.log.copy();
+    QTest::mouseMove(viewport, shown.At(ReceiveLogHex::TextColumn + 5.7, 2));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, shown.At(ReceiveLogHex::TextColumn + 5.7, 2));
+    QCOMPARE(shown.log.SelectionStart(), 19);
+    QCOMPARE(shown.log.SelectionEnd(), 38);
+    shown.log.Copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(19, allCodes().mid(19, 19)));
 
     // Back in the text, the same selection copies as the bytes themselves.
     shown.log.SetHexView(false);
-    shown.log.copy();
+    shown.log.Copy();
     QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(allCodes().mid(19, 19)));
 }
 
-void TestReceiveLogHex::togglingKeepsTheTopByte()
+void TestReceiveLogHex::TogglingKeepsTheTopByte()
 {
     ShownLog shown;
-    shown.log.append(numberedLines(2000));
+    shown.log.Append(numberedLines(2000));
     shown.log.verticalScrollBar()->setValue(777);
-    const qsizetype top = shown.log.topOffset();
+    const qsizetype top = shown.log.TopOffset();
     QVERIFY(top % 16 != 0);  // so that the hex view cannot start its top row there
 
     shown.log.SetHexView(true);
-    QCOMPARE(shown.log.topOffset(), top - top % 16);
-    QVERIFY(!shown.log.isAtEnd());
+    QCOMPARE(shown.log.TopOffset(), top - top % 16);
+    QVERIFY(!shown.log.IsAtEnd());
     shown.log.SetHexView(false);
-    QCOMPARE(shown.log.topOffset(), top);
+    QCOMPARE(shown.log.TopOffset(), top);
 
     // At the end, each view stays at the end and so follows what arrives.
     shown.log.verticalScrollBar()->setValue(shown.log.verticalScrollBar()->maximum());
     shown.log.SetHexView(true);
-    QVERIFY(shown.log.isAtEnd());
-    shown.log.append(numberedLines(10));
-    QVERIFY(shown.log.isAtEnd());
-    QCOMPARE(shown.log.rowCount(), (shown.log.size() + 15) / 16);
+    QVERIFY(shown.log.IsAtEnd());
+    shown.log.Append(numberedLines(10));
+    QVERIFY(shown.log.IsAtEnd());
+    QCOMPARE(shown.log.RowCount(), (shown.log.Size() + 15) / 16);
 }
 
 QTEST_MAIN(TestReceiveLogHex)

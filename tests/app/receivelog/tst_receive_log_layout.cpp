@@ -28,23 +28,23 @@ struct ExpectedRow {
 QList<ExpectedRow> wrapByHand(const ReceiveLogStore &store, const ReceiveLogAdvances &advances, quint64 band)
 {
     QList<ExpectedRow> rows;
-    for (qint64 line = 0; line < store.lineCount(); ++line) {
-        const qint64 end = store.lineContentEnd(line);
-        qint64 from = store.lineStart(line);
+    for (qint64 line = 0; line < store.LineCount(); ++line) {
+        const qint64 end = store.LineContentEnd(line);
+        qint64 from = store.LineStart(line);
         for (qint64 k = 0;; ++k) {
             qint64 full = from;
             for (quint64 x = 0; full < end && (full == from || x < band); ++full)
-                x += advances[uchar(store.at(full))];
+                x += advances[uchar(store.At(full))];
             if (full == end) {
                 rows.append(ExpectedRow{line, k, from, end});
                 break;
             }
             qint64 to = full;
-            if (store.at(full) == ' ') {
+            if (store.At(full) == ' ') {
                 to = full + 1;
             } else {
                 for (qint64 p = full - 1; p >= from; --p) {
-                    if (store.at(p) == ' ') {
+                    if (store.At(p) == ' ') {
                         to = p + 1;
                         break;
                     }
@@ -90,12 +90,12 @@ QStringList rowTexts(const QByteArray &text, int bandPixels)
     ReceiveLogAdvances advances;
     advances.fill(64);
     ReceiveLogStore store;
-    store.append(text);
+    store.Append(text);
     ReceiveLogLayout layout;
-    layout.reset(store, advances, quint64(bandPixels) * 64);
+    layout.Reset(store, advances, quint64(bandPixels) * 64);
     QStringList rows;
     layout.visitRows(store, 0, [&](const ReceiveLogLayout::RowSpan &span) {
-        rows.append(QString::fromLatin1(store.bytes(span.from, span.to)));
+        rows.append(QString::fromLatin1(store.Bytes(span.from, span.to)));
         return true;
     });
     return rows;
@@ -106,18 +106,18 @@ QStringList rowTexts(const QByteArray &text, int bandPixels)
 class TestReceiveLogLayout : public QObject {
     Q_OBJECT
 private slots:
-    void wrapsAtWordBoundaries_data();
-    void wrapsAtWordBoundaries();
-    void wrapsLikeWalkingEveryCharacter_data();
-    void wrapsLikeWalkingEveryCharacter();
-    void appendingInPiecesWrapsLikeOneAppend();
-    void rewrapsForANewBand();
-    void findsRowsInAVeryLongLine();
-    void showsControlCodesAsSymbols_data();
-    void showsControlCodesAsSymbols();
+    void WrapsAtWordBoundaries_data();
+    void WrapsAtWordBoundaries();
+    void WrapsLikeWalkingEveryCharacter_data();
+    void WrapsLikeWalkingEveryCharacter();
+    void AppendingInPiecesWrapsLikeOneAppend();
+    void RewrapsForANewBand();
+    void FindsRowsInAVeryLongLine();
+    void ShowsControlCodesAsSymbols_data();
+    void ShowsControlCodesAsSymbols();
 };
 
-void TestReceiveLogLayout::wrapsAtWordBoundaries_data()
+void TestReceiveLogLayout::WrapsAtWordBoundaries_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("width");
@@ -138,7 +138,7 @@ void TestReceiveLogLayout::wrapsAtWordBoundaries_data()
                                                 << QStringList{"ab ", "cd", "ef ", "gh", "ij"};
 }
 
-void TestReceiveLogLayout::wrapsAtWordBoundaries()
+void TestReceiveLogLayout::WrapsAtWordBoundaries()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, width);
@@ -146,7 +146,7 @@ void TestReceiveLogLayout::wrapsAtWordBoundaries()
     QCOMPARE(rowTexts(text, width), rows);
 }
 
-void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter_data()
+void TestReceiveLogLayout::WrapsLikeWalkingEveryCharacter_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("bandPixels");
@@ -162,91 +162,91 @@ void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter_data()
     QTest::newRow("one line of 20000, narrow") << longLine(20000) << 4;
 }
 
-void TestReceiveLogLayout::wrapsLikeWalkingEveryCharacter()
+void TestReceiveLogLayout::WrapsLikeWalkingEveryCharacter()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, bandPixels);
     const quint64 band = quint64(bandPixels) * 64;
 
     ReceiveLogStore store;
-    store.append(bytes);
+    store.Append(bytes);
     ReceiveLogLayout layout;
-    layout.reset(store, testAdvances(), band);
+    layout.Reset(store, testAdvances(), band);
 
     // A band narrower than the widest character ('\t') wraps as at that width.
     const QList<ExpectedRow> expected = wrapByHand(store, testAdvances(), std::max<quint64>(band, 192));
     QCOMPARE(wrapByLayout(store, layout), expected);
-    QCOMPARE(layout.rowCount(), expected.size());
+    QCOMPARE(layout.RowCount(), expected.size());
     for (qsizetype row = 0; row < expected.size(); ++row) {
         const ExpectedRow &e = expected[row];
-        const ReceiveLogLayout::Row at = layout.rowAt(store, row);
+        const ReceiveLogLayout::Row at = layout.RowAt(store, row);
         QCOMPARE(at.line, e.line);
         QCOMPARE(at.rowInLine, e.rowInLine);
-        QCOMPARE(layout.rowStart(store, e.line, e.rowInLine), e.from);
+        QCOMPARE(layout.RowStart(store, e.line, e.rowInLine), e.from);
         if (e.rowInLine == 0)
-            QCOMPARE(layout.firstRowOfLine(store, e.line), row);
+            QCOMPARE(layout.FirstRowOfLine(store, e.line), row);
         for (qint64 offset = e.from; offset < e.to; offset += 1 + (e.to - e.from) / 5)
-            QCOMPARE(layout.rowOfOffset(store, offset), row);
+            QCOMPARE(layout.RowOfOffset(store, offset), row);
     }
 }
 
-void TestReceiveLogLayout::appendingInPiecesWrapsLikeOneAppend()
+void TestReceiveLogLayout::AppendingInPiecesWrapsLikeOneAppend()
 {
     const QByteArray bytes = QByteArray("OK\r\nWWW\taaaa\n\r\r\n") + longLine(9000) + "\r\nend\r";
     const quint64 band = 23 * 64;
     ReceiveLogStore whole;
-    whole.append(bytes);
+    whole.Append(bytes);
     ReceiveLogLayout expected;
-    expected.reset(whole, testAdvances(), band);
+    expected.Reset(whole, testAdvances(), band);
 
     for (int piece : {1, 2, 3, 115, 4096}) {
         ReceiveLogStore store;
         ReceiveLogLayout layout;
-        layout.reset(store, testAdvances(), band);
+        layout.Reset(store, testAdvances(), band);
         for (qsizetype i = 0; i < bytes.size(); i += piece) {
-            const qint64 oldSize = store.size();
-            const qint64 oldLines = store.lineCount();
-            store.append(QByteArrayView(bytes).sliced(i, std::min<qsizetype>(piece, bytes.size() - i)));
-            layout.appended(store, oldSize, oldLines);
+            const qint64 oldSize = store.Size();
+            const qint64 oldLines = store.LineCount();
+            store.Append(QByteArrayView(bytes).sliced(i, std::min<qsizetype>(piece, bytes.size() - i)));
+            layout.Appended(store, oldSize, oldLines);
         }
-        QCOMPARE(layout.rowCount(), expected.rowCount());
+        QCOMPARE(layout.RowCount(), expected.RowCount());
         QCOMPARE(wrapByLayout(store, layout), wrapByLayout(whole, expected));
     }
 }
 
-void TestReceiveLogLayout::rewrapsForANewBand()
+void TestReceiveLogLayout::RewrapsForANewBand()
 {
     ReceiveLogStore store;
-    store.append(QByteArray("short\r\n") + longLine(5000) + "\nWWWW\tWW\n");
+    store.Append(QByteArray("short\r\n") + longLine(5000) + "\nWWWW\tWW\n");
     ReceiveLogLayout layout;
-    layout.reset(store, testAdvances(), 40 * 64);
+    layout.Reset(store, testAdvances(), 40 * 64);
     for (int pixels : {7, 300, 3, 40}) {
-        layout.setBand(store, quint64(pixels) * 64);
+        layout.SetBand(store, quint64(pixels) * 64);
         QCOMPARE(wrapByLayout(store, layout), wrapByHand(store, testAdvances(), quint64(pixels) * 64));
     }
 }
 
-void TestReceiveLogLayout::findsRowsInAVeryLongLine()
+void TestReceiveLogLayout::FindsRowsInAVeryLongLine()
 {
     // 8 MiB of narrow letters, 100 to a row, after one short line.
     ReceiveLogStore store;
-    store.append("first\n");
+    store.Append("first\n");
     const qint64 length = 8 * 1024 * 1024;
-    store.append(QByteArray(length, 'a'));
+    store.Append(QByteArray(length, 'a'));
     ReceiveLogLayout layout;
-    layout.reset(store, testAdvances(), 100 * 64);
+    layout.Reset(store, testAdvances(), 100 * 64);
 
-    QCOMPARE(layout.rowCount(), 1 + length / 100 + 1);
+    QCOMPARE(layout.RowCount(), 1 + length / 100 + 1);
     for (qint64 k : {qint64(1), qint64(40), qint64(41), length / 200, length / 100}) {
-        QCOMPARE(layout.rowStart(store, 1, k), 6 + 100 * k);
-        QCOMPARE(layout.rowOfOffset(store, 6 + 100 * k + 99), 1 + k);
+        QCOMPARE(layout.RowStart(store, 1, k), 6 + 100 * k);
+        QCOMPARE(layout.RowOfOffset(store, 6 + 100 * k + 99), 1 + k);
     }
-    const ReceiveLogLayout::Row last = layout.rowAt(store, layout.rowCount() - 1);
+    const ReceiveLogLayout::Row last = layout.RowAt(store, layout.RowCount() - 1);
     QCOMPARE(last.line, 1);
     QCOMPARE(last.rowInLine, length / 100);
 }
 
-void TestReceiveLogLayout::showsControlCodesAsSymbols_data()
+void TestReceiveLogLayout::ShowsControlCodesAsSymbols_data()
 {
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("symbol");
@@ -267,7 +267,7 @@ void TestReceiveLogLayout::showsControlCodesAsSymbols_data()
     QTest::newRow("y diaeresis") << 0xFF << 0xFF;
 }
 
-void TestReceiveLogLayout::showsControlCodesAsSymbols()
+void TestReceiveLogLayout::ShowsControlCodesAsSymbols()
 {
     QFETCH(int, byte);
     QFETCH(int, symbol);

@@ -14,7 +14,7 @@ struct Tick {
 Tick append(ReceiveLog &log, const QByteArray &bytes)
 {
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    log.append(bytes);
+    log.Append(bytes);
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
     QTest::qWait(15);  // the next tick comes later
     return {before, after};
@@ -38,18 +38,18 @@ bool hasInk(ReceiveLog &log, const QRect &area)
 class TestReceiveLogStamps : public QObject {
     Q_OBJECT
 private slots:
-    void stampsEachLineWhenItsFirstByteArrives();
-    void startsAfreshAfterAClear();
-    void showsThemInAGutterOnlyWhenAsked();
+    void StampsEachLineWhenItsFirstByteArrives();
+    void StartsAfreshAfterAClear();
+    void ShowsThemInAGutterOnlyWhenAsked();
 };
 
-void TestReceiveLogStamps::stampsEachLineWhenItsFirstByteArrives()
+void TestReceiveLogStamps::StampsEachLineWhenItsFirstByteArrives()
 {
     ReceiveLog log;
     const Tick first = append(log, "OK\r");       // line 0; line 1 has no byte yet
     const Tick second = append(log, "\nab\rc");   // the LF ends line 0; lines 1 and 2 begin
     append(log, "d\r\n");                        // line 2 goes on; line 3 is still empty
-    QCOMPARE(log.lineCount(), 4);
+    QCOMPARE(log.LineCount(), 4);
     QVERIFY(within(log.LineTimeStamp(0), first));
     QVERIFY(within(log.LineTimeStamp(1), second));
     QVERIFY(within(log.LineTimeStamp(2), second));
@@ -60,11 +60,11 @@ void TestReceiveLogStamps::stampsEachLineWhenItsFirstByteArrives()
     QVERIFY(within(log.LineTimeStamp(2), second));  // stamps never move
 }
 
-void TestReceiveLogStamps::startsAfreshAfterAClear()
+void TestReceiveLogStamps::StartsAfreshAfterAClear()
 {
     ReceiveLog log;
     append(log, "one\r\ntwo\r\n");
-    log.clear();
+    log.Clear();
     QCOMPARE(log.LineTimeStamp(0), -1);
     QCOMPARE(log.LineTimeStamp(1), -1);
     const Tick after = append(log, "three\r\n");
@@ -72,34 +72,34 @@ void TestReceiveLogStamps::startsAfreshAfterAClear()
     QCOMPARE(log.LineTimeStamp(1), -1);
 }
 
-void TestReceiveLogStamps::showsThemInAGutterOnlyWhenAsked()
+void TestReceiveLogStamps::ShowsThemInAGutterOnlyWhenAsked()
 {
     ReceiveLog log;
     log.resize(353, 421);
     log.show();
     QVERIFY(QTest::qWaitForWindowExposed(&log));
     const QByteArray words = QByteArray("word ").repeated(200) + "\r\n";
-    log.append(words);
+    log.Append(words);
     QVERIFY(!log.TimeStampsShown());  // off by default
-    const qint64 rowsWithout = log.rowCount();
+    const qint64 rowsWithout = log.RowCount();
     const int row = log.fontMetrics().lineSpacing();
     const QRect gutterOfRow0(0, 1, 40, row - 1);
     const QRect gutterOfRow1(0, 1 + row, 40, row - 1);
-    log.setSelection(0, 0);
+    log.SetSelection(0, 0);
     QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
-    QCOMPARE(log.topRow(), 0);
+    QCOMPARE(log.TopRow(), 0);
     QVERIFY(hasInk(log, gutterOfRow1));  // the text itself
 
     // Shown later, they show what arrived before, on a line's first row only; the
     // text moves right and rewraps.
     log.SetTimeStampsShown(true);
-    QVERIFY(log.rowCount() > rowsWithout);
+    QVERIFY(log.RowCount() > rowsWithout);
     QTest::keyClick(&log, Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(hasInk(log, gutterOfRow0));
     QVERIFY(!hasInk(log, gutterOfRow1));
-    QCOMPARE(log.offsetAt(QPointF(30, 5)), 0);  // the gutter holds no text
+    QCOMPARE(log.OffsetAt(QPointF(30, 5)), 0);  // the gutter holds no text
     log.SetTimeStampsShown(false);
-    QCOMPARE(log.rowCount(), rowsWithout);
+    QCOMPARE(log.RowCount(), rowsWithout);
 }
 
 QTEST_MAIN(TestReceiveLogStamps)

@@ -17,16 +17,16 @@ QByteArray allCodes()
 QList<QByteArray> linesOf(const ReceiveLogStore &store)
 {
     QList<QByteArray> lines;
-    for (qint64 i = 0; i < store.lineCount(); ++i)
-        lines.append(store.bytes(store.lineStart(i), store.lineContentEnd(i)));
+    for (qint64 i = 0; i < store.LineCount(); ++i)
+        lines.append(store.Bytes(store.LineStart(i), store.LineContentEnd(i)));
     return lines;
 }
 
 QList<qint64> startsOf(const ReceiveLogStore &store)
 {
     QList<qint64> starts;
-    for (qint64 i = 0; i < store.lineCount(); ++i)
-        starts.append(store.lineStart(i));
+    for (qint64 i = 0; i < store.LineCount(); ++i)
+        starts.append(store.LineStart(i));
     return starts;
 }
 
@@ -35,19 +35,19 @@ QList<qint64> startsOf(const ReceiveLogStore &store)
 class TestReceiveLogStore : public QObject {
     Q_OBJECT
 private slots:
-    void keepsExactlyWhatWasAppended_data();
-    void keepsExactlyWhatWasAppended();
-    void splitsLines_data();
-    void splitsLines();
-    void lineEndSplitAcrossAppendsCountsOnce_data();
-    void lineEndSplitAcrossAppendsCountsOnce();
-    void clearStartsAfresh();
-    void findsTheLineOfAnOffset();
-    void writesEveryByte();
-    void lineStartsPastFourGigabytes();
+    void KeepsExactlyWhatWasAppended_data();
+    void KeepsExactlyWhatWasAppended();
+    void SplitsLines_data();
+    void SplitsLines();
+    void LineEndSplitAcrossAppendsCountsOnce_data();
+    void LineEndSplitAcrossAppendsCountsOnce();
+    void ClearStartsAfresh();
+    void FindsTheLineOfAnOffset();
+    void WritesEveryByte();
+    void LineStartsPastFourGigabytes();
 };
 
-void TestReceiveLogStore::keepsExactlyWhatWasAppended_data()
+void TestReceiveLogStore::KeepsExactlyWhatWasAppended_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("piece");
@@ -63,23 +63,23 @@ void TestReceiveLogStore::keepsExactlyWhatWasAppended_data()
     QTest::newRow("3 MiB line in one append") << longLine << int(longLine.size());
 }
 
-void TestReceiveLogStore::keepsExactlyWhatWasAppended()
+void TestReceiveLogStore::KeepsExactlyWhatWasAppended()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, piece);
 
     ReceiveLogStore store;
     for (qsizetype i = 0; i < bytes.size(); i += piece)
-        store.append(QByteArrayView(bytes).sliced(i, std::min<qsizetype>(piece, bytes.size() - i)));
+        store.Append(QByteArrayView(bytes).sliced(i, std::min<qsizetype>(piece, bytes.size() - i)));
 
-    QCOMPARE(store.size(), bytes.size());
-    QCOMPARE(store.text(), bytes);
+    QCOMPARE(store.Size(), bytes.size());
+    QCOMPARE(store.Text(), bytes);
     const qsizetype from = bytes.size() / 3;
     const qsizetype to = bytes.size() - bytes.size() / 5;
-    QCOMPARE(store.bytes(from, to), bytes.mid(from, to - from));
+    QCOMPARE(store.Bytes(from, to), bytes.mid(from, to - from));
 }
 
-void TestReceiveLogStore::splitsLines_data()
+void TestReceiveLogStore::SplitsLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QList<QByteArray>>("lines");
@@ -100,17 +100,17 @@ void TestReceiveLogStore::splitsLines_data()
         << QByteArray("a\x0b\x0c\x7f\x00z\n", 7) << L{QByteArray("a\x0b\x0c\x7f\x00z", 6), ""};
 }
 
-void TestReceiveLogStore::splitsLines()
+void TestReceiveLogStore::SplitsLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QList<QByteArray>, lines);
 
     ReceiveLogStore store;
-    store.append(bytes);
+    store.Append(bytes);
     QCOMPARE(linesOf(store), lines);
 }
 
-void TestReceiveLogStore::lineEndSplitAcrossAppendsCountsOnce_data()
+void TestReceiveLogStore::LineEndSplitAcrossAppendsCountsOnce_data()
 {
     QTest::addColumn<QByteArray>("bytes");
 
@@ -118,62 +118,62 @@ void TestReceiveLogStore::lineEndSplitAcrossAppendsCountsOnce_data()
     QTest::newRow("mixed line ends") << QByteArray("a\r\rb\n\rc\r\n\nd\r");
 }
 
-void TestReceiveLogStore::lineEndSplitAcrossAppendsCountsOnce()
+void TestReceiveLogStore::LineEndSplitAcrossAppendsCountsOnce()
 {
     QFETCH(QByteArray, bytes);
 
     ReceiveLogStore whole;
-    whole.append(bytes);
+    whole.Append(bytes);
     for (qsizetype split = 0; split <= bytes.size(); ++split) {
         ReceiveLogStore parts;
-        parts.append(QByteArrayView(bytes).first(split));
-        parts.append(QByteArrayView(bytes).sliced(split));
+        parts.Append(QByteArrayView(bytes).first(split));
+        parts.Append(QByteArrayView(bytes).sliced(split));
         QVERIFY2(startsOf(parts) == startsOf(whole), qPrintable(QString("split at %1").arg(split)));
-        QCOMPARE(parts.text(), bytes);
+        QCOMPARE(parts.Text(), bytes);
     }
     ReceiveLogStore bytewise;
     for (char c : bytes)
-        bytewise.append(QByteArrayView(&c, 1));
+        bytewise.Append(QByteArrayView(&c, 1));
     QCOMPARE(startsOf(bytewise), startsOf(whole));
 }
 
-void TestReceiveLogStore::clearStartsAfresh()
+void TestReceiveLogStore::ClearStartsAfresh()
 {
     ReceiveLogStore store;
-    store.append("old line\r");
-    store.clear();
-    QCOMPARE(store.size(), 0);
-    QCOMPARE(store.text(), QByteArray());
-    QCOMPARE(store.lineCount(), 1);
+    store.Append("old line\r");
+    store.Clear();
+    QCOMPARE(store.Size(), 0);
+    QCOMPARE(store.Text(), QByteArray());
+    QCOMPARE(store.LineCount(), 1);
 
     // The CR before the clear is gone, so this LF ends a line of its own.
-    store.append("\nnew");
-    QCOMPARE(store.text(), QByteArray("\nnew"));
+    store.Append("\nnew");
+    QCOMPARE(store.Text(), QByteArray("\nnew"));
     QCOMPARE(linesOf(store), (QList<QByteArray>{"", "new"}));
 }
 
-void TestReceiveLogStore::findsTheLineOfAnOffset()
+void TestReceiveLogStore::FindsTheLineOfAnOffset()
 {
     ReceiveLogStore store;
-    store.append("ab\r\ncd\n\nef");
+    store.Append("ab\r\ncd\n\nef");
     // offsets:   0123 4567 8 9
     const QList<qint64> lineAtOffset{0, 0, 0, 0, 1, 1, 1, 2, 3, 3, 3};
     for (qint64 offset = 0; offset < lineAtOffset.size(); ++offset)
-        QCOMPARE(store.lineOf(offset), lineAtOffset[offset]);
+        QCOMPARE(store.LineOf(offset), lineAtOffset[offset]);
 }
 
-void TestReceiveLogStore::writesEveryByte()
+void TestReceiveLogStore::WritesEveryByte()
 {
     ReceiveLogStore store;
     const QByteArray bytes = allCodes().repeated(5000);
-    store.append(bytes);
+    store.Append(bytes);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QVERIFY(store.writeTo(buffer));
+    QVERIFY(store.WriteTo(buffer));
     QCOMPARE(buffer.data(), bytes);
 }
 
-void TestReceiveLogStore::lineStartsPastFourGigabytes()
+void TestReceiveLogStore::LineStartsPastFourGigabytes()
 {
     constexpr qint64 G4 = qint64(1) << 32;
     const QList<qint64> starts{0, 10, G4 - 1, G4, G4 + 5, 3 * G4 + 7, 3 * G4 + 8};
@@ -182,16 +182,16 @@ void TestReceiveLogStore::lineStartsPastFourGigabytes()
         index.push_back(s);
     for (qsizetype i = 0; i < starts.size(); ++i)
         QCOMPARE(index[i], starts[i]);
-    QCOMPARE(index.lastAtOrBefore(G4 - 2), 1);
-    QCOMPARE(index.lastAtOrBefore(G4), 3);
-    QCOMPARE(index.lastAtOrBefore(2 * G4), 4);
-    QCOMPARE(index.lastAtOrBefore(5 * G4), 6);
+    QCOMPARE(index.LastAtOrBefore(G4 - 2), 1);
+    QCOMPARE(index.LastAtOrBefore(G4), 3);
+    QCOMPARE(index.LastAtOrBefore(2 * G4), 4);
+    QCOMPARE(index.LastAtOrBefore(5 * G4), 6);
 
     // Taking back an entry that crossed two boundaries and moving it past one.
     index.pop_back();
     index.pop_back();
     index.push_back(2 * G4 + 1);
-    QCOMPARE(index.size(), 6);
+    QCOMPARE(index.Size(), 6);
     QCOMPARE(index[4], G4 + 5);
     QCOMPARE(index[5], 2 * G4 + 1);
     index.pop_back();

@@ -11,7 +11,7 @@ namespace {
 
 bool LogShows(const Form1 &form, const char *text, int timeoutMs = 5000)
 {
-    return QTest::qWaitFor([&] { return Ui(form).Text5->text().contains(text); }, timeoutMs);
+    return QTest::qWaitFor([&] { return Ui(form).Text5->Text().contains(text); }, timeoutMs);
 }
 
 // Types the command and presses Enter, as the operator does.
@@ -38,7 +38,7 @@ void FillSettingTab(const Form1 &form)
 
 QString WalkSession(TestConsole &console)
 {
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     Ui(form).Connect->trigger();
     if (!LogShows(form, "ready\r\n"))
         return QStringLiteral("the board did not greet the console");
@@ -55,7 +55,7 @@ QString WalkSession(TestConsole &console)
     Ui(form).SSTab1->setCurrentIndex(2);  // reads the board's settings
     FillSettingTab(form);
     Ui(form).Command1->click();  // the message box is answered by the console's watcher
-    if (!console.boxes.texts().contains(QStringLiteral("System has been updated!")))
+    if (!console.boxes.Texts().contains(QStringLiteral("System has been updated!")))
         return QStringLiteral("Apply did not update the board");
     Ui(form).SSTab1->setCurrentIndex(3);
     Ui(form).SSTab1->setCurrentIndex(2);  // reads back what was applied

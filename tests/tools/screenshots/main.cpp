@@ -46,7 +46,7 @@ Form2 *OpenAboutBox()
 bool PlainPictures(const QDir &folder)
 {
     TestConsole console;
-    Form1 &form = console.form();
+    Form1 &form = console.Form();
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
     for (int index = 0; index < 4; ++index) {
@@ -72,7 +72,7 @@ bool SessionPictures(const QDir &folder)
     const QByteArray settings = EncodeNumber(2) + *EncodeText("9600") + *EncodeText("None") + *EncodeText("8")
                                 + *EncodeText("1") + EncodeInt32(1);
     TestConsole console(settings, TestConsole::Start::Later);
-    const QString link = console.links.folder() + QStringLiteral("/com2");
+    const QString link = console.links.Folder() + QStringLiteral("/com2");
     QFile::remove(link);  // the board never replaces a link it did not make
     QProcess board;
     board.start(QStringLiteral(VANTRELO_BOARD_PATH), {QStringLiteral("--port"), QStringLiteral("2")});
@@ -80,8 +80,8 @@ bool SessionPictures(const QDir &folder)
         std::fprintf(stderr, "vantrelo-screenshots: the simulated board did not start\n");
         return false;
     }
-    console.start();
-    Form1 &form = console.form();
+    console.Launch();
+    Form1 &form = console.Form();
     bool ok = QTest::qWaitForWindowExposed(&form);
     if (const QString failed = WalkSession(console); !failed.isEmpty()) {
         std::fprintf(stderr, "vantrelo-screenshots: %s\n", qPrintable(failed));
@@ -97,7 +97,7 @@ bool SessionPictures(const QDir &folder)
         QTest::qWait(300);
         ok = Save(&form, folder.filePath(QStringLiteral("session-%1.png").arg(QLatin1String(Pages[index]))));
     }
-    console.close();
+    console.Close();
     board.terminate();
     board.waitForFinished(5000);
     return ok;
