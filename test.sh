@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 # dpkg-dev (dpkg-shlibdeps, which cpack runs) and lintian build and check the package;
 # QEMU, a static busybox and cpio boot the guest of the uart_vm test; ser2net is the
 # network serial server the network-line tests run in front of a pseudo-terminal.
-./scripts/install-deps.sh clang libclang-rt-14-dev dpkg-dev lintian qemu-system-x86 busybox-static cpio ser2net
+./scripts/install-deps.sh clang clang-format libclang-rt-14-dev dpkg-dev lintian qemu-system-x86 busybox-static cpio ser2net
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

@@ -21,7 +21,7 @@ QPointer<Form2> &OpenAboutBox()
     return box;
 }
 
-} // namespace
+}  // namespace
 
 Form2::Form2(QWidget *parent) : QDialog(parent, AboutBoxFlags)
 {

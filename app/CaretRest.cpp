@@ -11,11 +11,13 @@ namespace {
 class CaretRest : public QObject {
 public:
     CaretRest(std::chrono::milliseconds after, QObject *parent)
-        : QObject(parent), m_blinkMs(QGuiApplication::styleHints()->cursorFlashTime())
+        : QObject(parent),
+          m_blinkMs(QGuiApplication::styleHints()->cursorFlashTime())
     {
         m_rest.setSingleShot(true);
         m_rest.setInterval(after);
-        connect(&m_rest, &QTimer::timeout, this, [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
+        connect(&m_rest, &QTimer::timeout, this,
+                [] { QGuiApplication::styleHints()->setCursorFlashTime(0); });
         m_rest.start();
     }
 
@@ -23,16 +25,15 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::KeyPress:
-        case QEvent::MouseButtonPress:
-        case QEvent::Wheel:
-        case QEvent::FocusIn:
-            if (QGuiApplication::styleHints()->cursorFlashTime() != m_blinkMs)
-                QGuiApplication::styleHints()->setCursorFlashTime(m_blinkMs);
-            m_rest.start();
-            break;
-        default:
-            break;
+            case QEvent::KeyPress:
+            case QEvent::MouseButtonPress:
+            case QEvent::Wheel:
+            case QEvent::FocusIn:
+                if (QGuiApplication::styleHints()->cursorFlashTime() != m_blinkMs)
+                    QGuiApplication::styleHints()->setCursorFlashTime(m_blinkMs);
+                m_rest.start();
+                break;
+            default: break;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -42,7 +43,7 @@ private:
     QTimer m_rest;
 };
 
-} // namespace
+}  // namespace
 
 void RestCaretWhenIdle(std::chrono::milliseconds after)
 {

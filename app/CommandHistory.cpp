@@ -11,7 +11,8 @@
 #include <QStandardPaths>
 
 CommandHistory::CommandHistory(QString filePath, QObject *parent)
-    : QObject(parent), m_filePath(std::move(filePath))
+    : QObject(parent),
+      m_filePath(std::move(filePath))
 {
     Load();
 }

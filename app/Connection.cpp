@@ -40,14 +40,16 @@ bool Form1::ReportOpenFailure(SerialCode code)
 {
     // 8005 and 8015 keep each reaction's own words; every other failed open says
     // what the port reaches and why it could not be opened.
-    if (code == SerialCodes::Ok || code == SerialCodes::PortAlreadyOpen || code == SerialCodes::SettingsRefused)
+    if (code == SerialCodes::Ok || code == SerialCodes::PortAlreadyOpen
+        || code == SerialCodes::SettingsRefused)
         return false;
     const int port = m_line.CommPort();
     const QString name = PortTextForNumber(port);
-    InfoBox(this,
-            QStringLiteral("Could not open %1 (%2)")
-                .arg(name.isEmpty() ? QStringLiteral("port %1").arg(port) : name, OpenFailureReason(port, code)),
-            QString::fromLatin1(FailureTitle));
+    InfoBox(
+        this,
+        QStringLiteral("Could not open %1 (%2)")
+            .arg(name.isEmpty() ? QStringLiteral("port %1").arg(port) : name, OpenFailureReason(port, code)),
+        QString::fromLatin1(FailureTitle));
     return true;
 }
 

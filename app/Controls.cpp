@@ -40,8 +40,8 @@ void SetLook(QWidget *widget, const QFont &font, const QColor &textColour)
     widget->setPalette(palette);
 }
 
-QGroupBox *MakeFrame(const Container &in, const char *name, const char *caption, int x, int y,
-                     int width, int height)
+QGroupBox *MakeFrame(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                     int height)
 {
     auto *frame = Make<QGroupBox>(in, name, x, y, width, height);
     frame->setTitle(QString::fromLatin1(caption));
@@ -66,8 +66,8 @@ void TakeAnyLength(QLineEdit *field)
 }
 
 // A status line under the tabs: dark red bold on light grey, written by the program only.
-QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *text, int x, int y,
-                          int width, int height)
+QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *text, int x, int y, int width,
+                          int height)
 {
     auto *field = Make<QLineEdit>(in, name, x, y, width, height);
     field->setReadOnly(true);
@@ -80,8 +80,8 @@ QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *tex
     return field;
 }
 
-QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *caption, int x, int y,
-                        int width, int height)
+QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                        int height)
 {
     auto *box = Make<QCheckBox>(in, name, x, y, width, height);
     box->setText(QString::fromLatin1(caption));
@@ -89,8 +89,8 @@ QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *capti
     return box;
 }
 
-QPushButton *MakeButton(const Container &in, const char *name, const char *caption, int x, int y,
-                        int width, int height)
+QPushButton *MakeButton(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                        int height)
 {
     auto *button = Make<QPushButton>(in, name, x, y, width, height);
     button->setText(QString::fromLatin1(caption));

@@ -3,9 +3,9 @@
 #include <QColor>
 #include <QFont>
 #include <QLineEdit>
+#include <QRect>
 #include <QString>
 #include <QWidget>
-#include <QRect>
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +14,6 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-
 
 // Layout positions and sizes of both windows are given in twips: 1440 to the
 // inch, 15 to the pixel at 96 dots per inch.
@@ -38,12 +37,12 @@ inline const QColor Red{255, 0, 0};
 inline const QColor DarkRed{192, 0, 0};
 inline const QColor LightGrey{192, 192, 192};
 inline const QColor White{255, 255, 255};
-} // namespace Colours
+}  // namespace Colours
 
 // The windows' fonts. Liberation Sans has the metrics of the classic dialog font
 // and is present on every desktop the console targets.
-QFont DialogFont();                         // regular, 8 pt
-QFont BoldFont(double points = 8.0);        // bold
+QFont DialogFont();  // regular, 8 pt
+QFont BoldFont(double points = 8.0);  // bold
 
 // A control's font and text colour, set on the control itself so that it does not
 // take them from its frame (whose caption is blue and bold). An invalid colour
@@ -68,8 +67,8 @@ Widget *Make(const Container &in, const char *name, int x, int y, int width, int
 }
 
 // The kinds of control both windows use, with their looks. Texts are plain ASCII.
-QGroupBox *MakeFrame(const Container &in, const char *name, const char *caption, int x, int y,
-                     int width, int height);
+QGroupBox *MakeFrame(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                     int height);
 QLabel *MakeLabel(const Container &in, const char *name, const char *text, int x, int y, int width,
                   int height, const QFont &font = BoldFont(), const QColor &colour = {});
 // Text fields take text of any length: nothing the operator pastes is cut.
@@ -82,12 +81,12 @@ Field *MakeTextField(const Container &in, const char *name, int x, int y, int wi
     TakeAnyLength(field);
     return field;
 }
-QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *text, int x, int y,
-                          int width, int height);
-QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *caption, int x, int y,
-                        int width, int height);
-QPushButton *MakeButton(const Container &in, const char *name, const char *caption, int x, int y,
-                        int width, int height);
+QLineEdit *MakeStatusLine(const Container &in, const char *name, const char *text, int x, int y, int width,
+                          int height);
+QCheckBox *MakeCheckBox(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                        int height);
+QPushButton *MakeButton(const Container &in, const char *name, const char *caption, int x, int y, int width,
+                        int height);
 QComboBox *MakeCombo(const Container &in, const char *name, const char *text, int x, int y, int width,
                      int height);
 // A horizontal straight line from (x1, y) to (x2, y), `thickness` pixels wide.

@@ -8,7 +8,7 @@ namespace {
 constexpr const char *ProblemProperty = "vantreloProblem";
 constexpr const char *PlainTooltipProperty = "vantreloPlainTooltip";
 
-} // namespace
+}  // namespace
 
 void MarkField(QWidget *field, const QString &problem)
 {

@@ -4,10 +4,10 @@
 #include "app/AppIcon.h"
 #include "app/CommandEntry.h"
 #include "app/CommandHistory.h"
-#include "app/PollSchedule.h"
 #include "app/Controls.h"
 #include "app/LineFieldChoices.h"
 #include "app/LineWatch.h"
+#include "app/PollSchedule.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
 
@@ -45,7 +45,7 @@ int CharacterCode(QChar character)
     return character.unicode() <= 0xFF ? int(character.unicode()) : int('?');
 }
 
-} // namespace
+}  // namespace
 
 Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
 {
@@ -112,7 +112,8 @@ void Form1::BuildControls()
         QPalette white = picture1->palette();
         white.setColor(QPalette::Window, Colours::White);
         picture1->setPalette(white);
-        MakeLabel(Container{picture1}, "Label13", "Soon or later a video will come...", 1020, 1500, 3075, 675);
+        MakeLabel(Container{picture1}, "Label13", "Soon or later a video will come...", 1020, 1500, 3075,
+                  675);
 
         m_forwardButton = MakeButton(frame1, "Command2", "F", 2400, 4680, 495, 495);
         m_leftButton = MakeButton(frame1, "Command5", "L", 1800, 5280, 495, 495);
@@ -137,13 +138,14 @@ void Form1::BuildControls()
     // "Setting"
     {
         const Container frame4{MakeFrame(settingPage, "Frame4", "Internal Setting", 120, 420, 5295, 4755)};
-        m_lampBeepBox = MakeCheckBox(frame4, "Check2", "Play a beep when  Lamp Service turns ON/OFF the lamps",
-                              180, 480, 4575, 435);
-        m_modalityBeepBox = MakeCheckBox(frame4, "Check3", "Play a beep when Modality is changed", 180, 960, 4575, 435);
-        m_crashBeepBox = MakeCheckBox(frame4, "Check4", "Play a beep when there is a frontal crash", 180, 1440, 4575,
-                              435);
-        m_explorerBox = MakeCheckBox(frame4, "Check1", "Activate Explorer after the Alarm Clock", 180, 1980, 4155,
-                              315);
+        m_lampBeepBox = MakeCheckBox(
+            frame4, "Check2", "Play a beep when  Lamp Service turns ON/OFF the lamps", 180, 480, 4575, 435);
+        m_modalityBeepBox
+            = MakeCheckBox(frame4, "Check3", "Play a beep when Modality is changed", 180, 960, 4575, 435);
+        m_crashBeepBox = MakeCheckBox(frame4, "Check4", "Play a beep when there is a frontal crash", 180,
+                                      1440, 4575, 435);
+        m_explorerBox
+            = MakeCheckBox(frame4, "Check1", "Activate Explorer after the Alarm Clock", 180, 1980, 4155, 315);
 
         const Container frame7{MakeFrame(settingPage, "Frame7", "Time-Date Setting", 120, 5340, 5295, 2055)};
         MakeLabel(frame7, "Label3", "Date :", 120, 420, 735, 255);
@@ -224,9 +226,12 @@ void Form1::BuildControls()
 
     // The Tab key visits the controls in this order.
     const QList<QWidget *> focusOrder{
-        m_tabs, m_baudField, m_portField, m_formatField, m_stopBitsField, m_handshakingField, m_backButton, m_stopButton, m_leftButton, m_rightButton, m_forwardButton,
-        m_connectionStatus, m_lineStatus, m_commandEntry, m_receiveLog, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_speedSlider, m_applyButton, m_delayField, m_explorerBox, m_alarmHoursField, m_alarmMinutesField,
-        m_alarmOnBox, m_hoursField, m_minutesField, m_secondsField, m_dayField, m_monthField, m_yearField, picture1, m_nowButton};
+        m_tabs,        m_baudField,    m_portField,    m_formatField,  m_stopBitsField,   m_handshakingField,
+        m_backButton,  m_stopButton,   m_leftButton,   m_rightButton,  m_forwardButton,   m_connectionStatus,
+        m_lineStatus,  m_commandEntry, m_receiveLog,   m_lampBeepBox,  m_modalityBeepBox, m_crashBeepBox,
+        m_speedSlider, m_applyButton,  m_delayField,   m_explorerBox,  m_alarmHoursField, m_alarmMinutesField,
+        m_alarmOnBox,  m_hoursField,   m_minutesField, m_secondsField, m_dayField,        m_monthField,
+        m_yearField,   picture1,       m_nowButton};
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
 
@@ -261,20 +266,26 @@ void Form1::WireReactions()
 
     for (QCheckBox *box : {m_explorerBox, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_alarmOnBox})
         connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(); });
-    for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField, m_secondsField, m_alarmHoursField, m_alarmMinutesField})
+    for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
+                             m_secondsField, m_alarmHoursField, m_alarmMinutesField})
         connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });
     for (const NumberField field :
          {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day, NumberField::Month,
           NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds})
-        connect(NumberFieldWidget(field), &QLineEdit::textChanged, this, [this, field] { MarkNumberField(field); });
+        connect(NumberFieldWidget(field), &QLineEdit::textChanged, this,
+                [this, field] { MarkNumberField(field); });
     connect(m_nowButton, &QPushButton::clicked, this, [this] { SetClockNowReaction(); });
     connect(m_speedSlider, &QSlider::valueChanged, this, [this] { ShowSpeedReaction(); });
     connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
 
-    const std::pair<QPushButton *, char> motionButtons[] = {
-        {m_forwardButton, 'F'}, {m_leftButton, 'L'}, {m_stopButton, 'S'}, {m_rightButton, 'R'}, {m_backButton, 'B'}};
+    const std::pair<QPushButton *, char> motionButtons[] = {{m_forwardButton, 'F'},
+                                                            {m_leftButton, 'L'},
+                                                            {m_stopButton, 'S'},
+                                                            {m_rightButton, 'R'},
+                                                            {m_backButton, 'B'}};
     for (const auto &[button, letter] : motionButtons)
-        connect(button, &QPushButton::clicked, this, [this, letter = letter] { MotionButtonReaction(letter); });
+        connect(button, &QPushButton::clicked, this,
+                [this, letter = letter] { MotionButtonReaction(letter); });
 
     connect(m_exitItem, &QAction::triggered, this, &QWidget::close);
     connect(m_connectItem, &QAction::triggered, this, [this] { ConnectReaction(); });

@@ -88,9 +88,9 @@ public:
     void TabSelectReaction(int index);
 
 protected:
-    bool event(QEvent *event) override;          // activation: focus to the command entry
-    void closeEvent(QCloseEvent *event) override; // the settings are saved, the line closed
-    bool eventFilter(QObject *watched, QEvent *event) override; // key presses of the entry
+    bool event(QEvent *event) override;  // activation: focus to the command entry
+    void closeEvent(QCloseEvent *event) override;  // the settings are saved, the line closed
+    bool eventFilter(QObject *watched, QEvent *event) override;  // key presses of the entry
 
 private:
     void BuildControls();

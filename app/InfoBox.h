@@ -19,7 +19,7 @@ inline const char *const NoticeTitle = "Vantrelo";
 
 struct FailureMessage {
     SerialCode code;
-    const char *text;   // UTF-8
+    const char *text;  // UTF-8
 };
 
 // Shows the message a reaction has for a failure code under FailureTitle; codes the

@@ -31,15 +31,18 @@ protected:
 
 }  // namespace
 
-QStringList PortChoices() { return {"Comm1", "Comm2", "Comm3", "Comm4"}; }
+QStringList PortChoices()
+{
+    return {"Comm1", "Comm2", "Comm3", "Comm4"};
+}
 
 QStringList BaudChoices()
 {
     // Asking the component, rather than copying its table, keeps the list to what it can set.
-    static constexpr int Rates[] = {110,     134,     150,     200,     300,     600,     1200,    1800,
-                                    2400,    4800,    9600,    19200,   38400,   57600,   115200,  230400,
-                                    460800,  500000,  576000,  921600,  1000000, 1152000, 1500000, 2000000,
-                                    2500000, 3000000, 3500000, 4000000};
+    static constexpr int Rates[]
+        = {110,     134,     150,     200,     300,     600,     1200,    1800,   2400,   4800,
+           9600,    19200,   38400,   57600,   115200,  230400,  460800,  500000, 576000, 921600,
+           1000000, 1152000, 1500000, 2000000, 2500000, 3000000, 3500000, 4000000};
     QStringList choices;
     for (const int rate : Rates) {
         if (SpeedForBaud(rate))
@@ -48,9 +51,18 @@ QStringList BaudChoices()
     return choices;
 }
 
-QStringList HandshakingChoices() { return {"None", "Even", "Odd", "Mark", "Space"}; }
-QStringList FormatChoices() { return {"5", "6", "7", "8"}; }
-QStringList StopBitChoices() { return {"1", "1.5", "2"}; }
+QStringList HandshakingChoices()
+{
+    return {"None", "Even", "Odd", "Mark", "Space"};
+}
+QStringList FormatChoices()
+{
+    return {"5", "6", "7", "8"};
+}
+QStringList StopBitChoices()
+{
+    return {"1", "1.5", "2"};
+}
 
 void OfferChoices(QComboBox *field, const QStringList &choices)
 {

@@ -15,7 +15,7 @@ bool DeviceIsThere(int port)
     return PortDeviceIsThere(port);
 }
 
-} // namespace
+}  // namespace
 
 LineWatch::LineWatch(SerialPort &line, QObject *parent) : QObject(parent), m_line(line)
 {
@@ -44,18 +44,16 @@ void LineWatch::Stop()
 void LineWatch::Check()
 {
     switch (m_state) {
-    case State::Watching:
-        if (!m_line.PortOpen())
-            Stop();
-        else if (m_line.HungUp())
-            emit LineLost();
-        break;
-    case State::Waiting:
-        if (DeviceIsThere(m_line.CommPort()))
-            emit DeviceBack();
-        break;
-    case State::Idle:
-        m_timer.stop();
-        break;
+        case State::Watching:
+            if (!m_line.PortOpen())
+                Stop();
+            else if (m_line.HungUp())
+                emit LineLost();
+            break;
+        case State::Waiting:
+            if (DeviceIsThere(m_line.CommPort()))
+                emit DeviceBack();
+            break;
+        case State::Idle: m_timer.stop(); break;
     }
 }

@@ -96,16 +96,13 @@ QString PortReachText(const PortProbe &probe)
         text += QStringLiteral(" (") + probe.route + QLatin1Char(')');
     const QString remark = probe.remark.isEmpty() ? QString() : QStringLiteral("; ") + probe.remark;
     switch (probe.state) {
-    case PortState::Available:
-        return text + remark;
-    case PortState::OpenHere:
-        return text + QStringLiteral(", open in this console");
-    default:
-        return text + QStringLiteral("; it cannot be opened now: ") + probe.reason + remark;
+        case PortState::Available: return text + remark;
+        case PortState::OpenHere: return text + QStringLiteral(", open in this console");
+        default: return text + QStringLiteral("; it cannot be opened now: ") + probe.reason + remark;
     }
 }
 
-} // namespace
+}  // namespace
 
 void Form1::UpdatePortFieldTooltip()
 {

@@ -95,14 +95,14 @@ void Form1::EnableApplyReaction()
 QLineEdit *Form1::NumberFieldWidget(NumberField field) const
 {
     switch (field) {
-    case NumberField::AlarmHours: return m_alarmHoursField;
-    case NumberField::AlarmMinutes: return m_alarmMinutesField;
-    case NumberField::Day: return m_dayField;
-    case NumberField::Month: return m_monthField;
-    case NumberField::Year: return m_yearField;
-    case NumberField::Hours: return m_hoursField;
-    case NumberField::Minutes: return m_minutesField;
-    case NumberField::Seconds: return m_secondsField;
+        case NumberField::AlarmHours: return m_alarmHoursField;
+        case NumberField::AlarmMinutes: return m_alarmMinutesField;
+        case NumberField::Day: return m_dayField;
+        case NumberField::Month: return m_monthField;
+        case NumberField::Year: return m_yearField;
+        case NumberField::Hours: return m_hoursField;
+        case NumberField::Minutes: return m_minutesField;
+        case NumberField::Seconds: return m_secondsField;
     }
     return nullptr;
 }

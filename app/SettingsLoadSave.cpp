@@ -21,8 +21,8 @@ void Form1::LoadSettings()
 
     // The start-up state is built here directly: no field reaction runs while the
     // fields take their values.
-    const std::array<QComboBox *, LineRecordCount> lineFields{m_baudField, m_handshakingField,
-                                                              m_formatField, m_stopBitsField};
+    const std::array<QComboBox *, LineRecordCount> lineFields{m_baudField, m_handshakingField, m_formatField,
+                                                              m_stopBitsField};
     const QSignalBlocker blockPort(m_portField);
     const QSignalBlocker blockBaud(m_baudField);
     const QSignalBlocker blockHandshaking(m_handshakingField);
@@ -80,5 +80,6 @@ void Form1::SaveSettings()
     m_watch->Stop();
     // Said once, at close, instead of losing the settings without a word.
     if (!saved)
-        InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why), QString::fromLatin1(FailureTitle));
+        InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why),
+                QString::fromLatin1(FailureTitle));
 }

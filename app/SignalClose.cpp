@@ -21,7 +21,7 @@ void OnSignal(int number)
     errno = saved;
 }
 
-} // namespace
+}  // namespace
 
 void CloseWindowsOnSignals()
 {
@@ -30,13 +30,12 @@ void CloseWindowsOnSignals()
     auto *notifier = new QSocketNotifier(WakePipe[0], QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char bytes[16];
-        while (::read(WakePipe[0], bytes, sizeof bytes) > 0) {
-        }
+        while (::read(WakePipe[0], bytes, sizeof bytes) > 0) { }
         // The same closing as the close box: each window's own closing runs.
         QApplication::closeAllWindows();
         QApplication::quit();
     });
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

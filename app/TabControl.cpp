@@ -45,13 +45,13 @@ private:
 class PageAreaStyle : public QProxyStyle {
 public:
     PageAreaStyle(int pageTop, QObject *owner)
-        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())), m_pageTop(pageTop)
+        : QProxyStyle(QStyleFactory::create(QApplication::style()->name())),
+          m_pageTop(pageTop)
     {
         setParent(owner);
     }
 
-    QRect subElementRect(SubElement element, const QStyleOption *option,
-                         const QWidget *widget) const override
+    QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
     {
         if (element == SE_TabWidgetTabContents && widget)
             return QRect(0, m_pageTop, widget->width(), widget->height() - m_pageTop);
@@ -62,10 +62,9 @@ private:
     int m_pageTop;
 };
 
-} // namespace
+}  // namespace
 
-TabControl::TabControl(int rowHeight, int pageTop, QWidget *parent)
-    : QTabWidget(parent), m_pageTop(pageTop)
+TabControl::TabControl(int rowHeight, int pageTop, QWidget *parent) : QTabWidget(parent), m_pageTop(pageTop)
 {
     setStyle(new PageAreaStyle(pageTop, this));
     setTabBar(new TabRow(rowHeight, this));

@@ -10,16 +10,10 @@ void Form1::TabSelectReaction(int index)
     // become current is drawn first, so that the operator sees where they are.
     m_tabs->repaint();
     switch (index) {
-    case 0:
-        m_commandEntry->setFocus(Qt::TabFocusReason);
-        break;
-    case 1:
-        DrivingTabEntry();
-        break;
-    case 2:
-        SettingsReadBack();
-        break;
-    default:  // "RS232" has nothing to do
-        break;
+        case 0: m_commandEntry->setFocus(Qt::TabFocusReason); break;
+        case 1: DrivingTabEntry(); break;
+        case 2: SettingsReadBack(); break;
+        default:  // "RS232" has nothing to do
+            break;
     }
 }

@@ -36,7 +36,10 @@ public:
         m_process.waitForFinished(3000);
     }
 
-    static bool ToolsPresent() { return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(); }
+    static bool ToolsPresent()
+    {
+        return !QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty();
+    }
 
     pid_t Pid() const { return pid_t(m_process.processId()); }
     double SinceStartMs() const { return double(m_clock.nsecsElapsed()) / 1e6; }
@@ -110,7 +113,8 @@ private:
     {
         const QString window = QString::number(m_window);
         bool ok = Run({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-        ok = Run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys) && ok;
+        ok = Run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} + keys)
+             && ok;
         Pause(200);
         return ok;
     }
@@ -123,7 +127,8 @@ private:
         qint64 at = 0;
         while (at < file.size()) {
             const QByteArray piece = file.read(16 << 20);
-            if (piece.isEmpty() || std::memcmp(piece.constData(), expected.data() + at, size_t(piece.size())) != 0)
+            if (piece.isEmpty()
+                || std::memcmp(piece.constData(), expected.data() + at, size_t(piece.size())) != 0)
                 return false;
             at += piece.size();
         }

@@ -18,9 +18,9 @@ public:
     // Sends `text`; bytesPerSecond 0 means as fast as the line takes it, otherwise
     // one write per `piece` bytes when it falls due.
     PtyFlood(int masterFd, const std::string &text, std::int64_t bytesPerSecond = 0, size_t piece = 64 * 1024)
-        : m_thread([this, masterFd, &text, bytesPerSecond, piece] { Run(masterFd, text, bytesPerSecond, piece); })
-    {
-    }
+        : m_thread(
+            [this, masterFd, &text, bytesPerSecond, piece] { Run(masterFd, text, bytesPerSecond, piece); })
+    { }
     ~PtyFlood()
     {
         m_stop = true;
@@ -45,8 +45,8 @@ private:
             std::int64_t allowed = size;
             if (rate > 0) {
                 const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-                allowed = std::min<std::int64_t>(size, std::int64_t(elapsed * double(rate)) / std::int64_t(piece) *
-                                                           std::int64_t(piece));
+                allowed = std::min<std::int64_t>(size, std::int64_t(elapsed * double(rate))
+                                                           / std::int64_t(piece) * std::int64_t(piece));
                 if (allowed <= m_sent) {
                     const double dueAt = double(m_sent + std::int64_t(piece)) / double(rate);
                     const auto wait = std::chrono::duration<double>(dueAt - elapsed);

@@ -23,7 +23,7 @@ void WaitMs(int ms)
     ::poll(nullptr, 0, ms);
 }
 
-} // namespace
+}  // namespace
 
 struct XProbe::Impl {
     Display *display = nullptr;
@@ -38,9 +38,10 @@ struct XProbe::Impl {
         unsigned long count, after;
         unsigned char *data = nullptr;
         pid_t pid = -1;
-        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                               &data) == Success &&
-            data && count == 1)
+        if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                               &after, &data)
+                == Success
+            && data && count == 1)
             pid = pid_t(*reinterpret_cast<unsigned long *>(data));
         if (data)
             XFree(data);
@@ -138,7 +139,8 @@ double XProbe::RepaintAfterCover(const ScreenArea &area, int coveredMs, int time
     const auto end = start + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
         if (!d->AnyCoverLeft(area))
-            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
     }
     return -1;
 }

@@ -10,9 +10,9 @@
 // Usage: bench_console [--smoke]
 
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/Startup.h"
 #include "bench/BenchBoard.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/PortLinks.h"
 #include "tests/support/PtyPeer.h"
 
@@ -91,8 +91,8 @@ double CpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Median(std::vector<double> values)
@@ -129,7 +129,8 @@ void SetKnownValues(Form1 &form)
 
 void ClearValues(Form1 &form)
 {
-    for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    for (QCheckBox *box :
+         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         box->setChecked(false);
     for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
                              Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
@@ -139,11 +140,12 @@ void ClearValues(Form1 &form)
 bool ReadBackMatches(const Form1 &form)
 {
     const int seconds = Ui(form).Text11->text().toInt();
-    return Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked() &&
-           !Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked() && Ui(form).Text12->text() == "07" &&
-           Ui(form).Text13->text() == "30" && Ui(form).Text6->text() == "01" && Ui(form).Text7->text() == "02" &&
-           Ui(form).Text8->text() == "07" && Ui(form).Text9->text() == "12" && Ui(form).Text10->text() == "30" &&
-           Ui(form).Text11->text().size() == 2 && seconds >= 0 && seconds < 10;
+    return Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked()
+           && !Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked() && Ui(form).Text12->text() == "07"
+           && Ui(form).Text13->text() == "30" && Ui(form).Text6->text() == "01"
+           && Ui(form).Text7->text() == "02" && Ui(form).Text8->text() == "07"
+           && Ui(form).Text9->text() == "12" && Ui(form).Text10->text() == "30"
+           && Ui(form).Text11->text().size() == 2 && seconds >= 0 && seconds < 10;
 }
 
 void PacingAt(int baud)
@@ -192,8 +194,8 @@ void PacingAt(int baud)
 void Pacing()
 {
     std::printf("\npacing, delay factor 1, simulated board answering at line speed\n");
-    std::printf("%8s  %-9s %10s %12s %8s %10s  %-5s %s\n", "baud", "sequence", "elapsed ms",
-                "physical ms", "ratio", "target ms", "right", "target");
+    std::printf("%8s  %-9s %10s %12s %8s %10s  %-5s %s\n", "baud", "sequence", "elapsed ms", "physical ms",
+                "ratio", "target ms", "right", "target");
     const std::vector<int> speeds = g_smoke ? std::vector<int>{115200} : std::vector<int>{1200, 9600, 115200};
     for (int baud : speeds)
         PacingAt(baud);
@@ -276,8 +278,7 @@ void Startup(const char *self)
         clock.start();
         child.start(QString::fromLocal8Bit(self), {QStringLiteral("--startup-child")});
         child.waitForReadyRead(10000);
-        while (!child.canReadLine() && child.waitForReadyRead(10000)) {
-        }
+        while (!child.canReadLine() && child.waitForReadyRead(10000)) { }
         times.push_back(double(clock.nsecsElapsed()) / 1e6);
         child.waitForFinished(10000);
         const QList<QByteArray> lines = child.readAllStandardOutput().split('\n');
@@ -336,7 +337,7 @@ void Motion()
                 latency, presses, reaction, before ? "yes" : "NO");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

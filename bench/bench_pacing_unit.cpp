@@ -25,7 +25,7 @@ void CountIdle(void *context)
     ++*static_cast<long *>(context);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -33,10 +33,10 @@ int main(int argc, char **argv)
     const int runs = smoke ? 1 : 20;
     const std::int64_t bound = PacingBound(1);
 
-    std::printf("pacing unit, factor 1 (%lld steps), %d run(s) per speed\n",
-                static_cast<long long>(bound), runs);
-    std::printf("%8s %12s %12s %12s %12s %12s %10s\n", "baud", "expected ms", "min ms",
-                "median ms", "max ms", "worst +ms", "idle/run");
+    std::printf("pacing unit, factor 1 (%lld steps), %d run(s) per speed\n", static_cast<long long>(bound),
+                runs);
+    std::printf("%8s %12s %12s %12s %12s %12s %10s\n", "baud", "expected ms", "min ms", "median ms", "max ms",
+                "worst +ms", "idle/run");
 
     int failures = 0;
     for (const int baud : {1200, 9600, 115200}) {
@@ -53,12 +53,10 @@ int main(int argc, char **argv)
         std::sort(times.begin(), times.end());
         std::printf("%8d %12.3f %12.3f %12.3f %12.3f %12.3f %10ld\n", baud, Milliseconds(unit),
                     Milliseconds(times.front()), Milliseconds(times[times.size() / 2]),
-                    Milliseconds(times.back()), Milliseconds(times.back() - unit),
-                    idleCalls / runs);
+                    Milliseconds(times.back()), Milliseconds(times.back() - unit), idleCalls / runs);
     }
     if (failures != 0) {
-        std::fprintf(stderr, "Could not count the full bound (%d run(s) stopped short)\n",
-                     failures);
+        std::fprintf(stderr, "Could not count the full bound (%d run(s) stopped short)\n", failures);
         return 1;
     }
     return 0;

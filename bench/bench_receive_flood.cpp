@@ -10,11 +10,11 @@
 // Usage: bench_receive_flood [--smoke]
 
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
-#include "app/receivelog/ReceiveLog.h"
 #include "app/Startup.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "bench/BenchBoard.h"
 #include "board/StreamPattern.h"
+#include "tests/support/FormControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -163,7 +163,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     CloseConsole(form);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -75,7 +75,10 @@ struct Result {
     double max = 0;
 };
 
-double msSince(const QElapsedTimer &timer) { return double(timer.nsecsElapsed()) / 1e6; }
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
 
 std::unique_ptr<ReceiveLog> shownLog()
 {
@@ -124,7 +127,8 @@ void benchLongLines(bool smoke)
             resize.push_back(msSince(timer));
 
             timer.restart();
-            log->verticalScrollBar()->setValue(int(log->verticalScrollBar()->maximum() * qint64(i * 37 % 20) / 20));
+            log->verticalScrollBar()->setValue(
+                int(log->verticalScrollBar()->maximum() * qint64(i * 37 % 20) / 20));
             log->viewport()->repaint();
             scroll.push_back(msSince(timer));
 
@@ -133,13 +137,12 @@ void benchLongLines(bool smoke)
             repaint.push_back(msSince(timer));
         }
         const auto cell = [](const std::vector<double> &v) {
-            return QByteArray::number(percentile(v, 0.5), 'f', 3) + " / " +
-                   QByteArray::number(*std::max_element(v.begin(), v.end()), 'f', 3);
+            return QByteArray::number(percentile(v, 0.5), 'f', 3) + " / "
+                   + QByteArray::number(*std::max_element(v.begin(), v.end()), 'f', 3);
         };
         const char *name = kind == 0 ? "words of 1-12 letters" : kind == 1 ? "no blank" : "log of 60/line";
-        std::printf("%-22s %7lld %17s %17s %17s\n", name,
-                    static_cast<long long>(length / MB), cell(resize).constData(), cell(scroll).constData(),
-                    cell(repaint).constData());
+        std::printf("%-22s %7lld %17s %17s %17s\n", name, static_cast<long long>(length / MB),
+                    cell(resize).constData(), cell(scroll).constData(), cell(repaint).constData());
     }
 }
 
@@ -184,9 +187,9 @@ void benchFind(bool smoke)
         QByteArray needle;
         bool matchCase;
     };
-    for (const Case &c : {Case{"next match, 100 MB on", "needle", true},
-                          Case{"next match, any case", "NEEDLE", false}, Case{"no match", "absent", true},
-                          Case{"no match, any case", "ABSENT", false}}) {
+    for (const Case &c :
+         {Case{"next match, 100 MB on", "needle", true}, Case{"next match, any case", "NEEDLE", false},
+          Case{"no match", "absent", true}, Case{"no match, any case", "ABSENT", false}}) {
         log->SetSelection(0, 0);
         log->verticalScrollBar()->setValue(0);
         bool done = false;
@@ -209,8 +212,8 @@ void benchFind(bool smoke)
         }
         const double answer = msSince(timer);
         QObject::disconnect(connection);
-        std::printf("%-26s %7lld %10.1f %12.1f %6s\n", c.name, static_cast<long long>(size / MB), answer, longest,
-                    found ? "yes" : "no");
+        std::printf("%-26s %7lld %10.1f %12.1f %6s\n", c.name, static_cast<long long>(size / MB), answer,
+                    longest, found ? "yes" : "no");
         std::fflush(stdout);
     }
 }
@@ -230,8 +233,8 @@ int main(int argc, char **argv)
 
     std::printf("receive log, 353 x 421 px, %d ticks per row; times in ms, memory in bytes per byte of log\n",
                 ticks);
-    std::printf("%-9s %7s %7s %9s %8s %8s %9s %9s %6s\n", "text", "log MB", "tick B", "median", "p99",
-                "max", "mem B/B", "copy ms", "exact");
+    std::printf("%-9s %7s %7s %9s %8s %8s %9s %9s %6s\n", "text", "log MB", "tick B", "median", "p99", "max",
+                "mem B/B", "copy ms", "exact");
 
     for (const bool lines : {true, false}) {
         const Stream stream{lines};
@@ -285,9 +288,10 @@ int main(int argc, char **argv)
             const bool exact = copied && log->Size() == sent && log->Text() == stream.Piece(0, sent);
             allExact = allExact && exact;
             for (size_t i = 0; i < tickSizes.size(); ++i)
-                std::printf("%-9s %7lld %7d %9.3f %8.3f %8.3f %9.3f %9.1f %6s\n", lines ? "60/line" : "no break",
-                            static_cast<long long>(preload), tickSizes[i], results[i].median, results[i].p99,
-                            results[i].max, memory, copyMs, exact ? "yes" : "NO");
+                std::printf("%-9s %7lld %7d %9.3f %8.3f %8.3f %9.3f %9.1f %6s\n",
+                            lines ? "60/line" : "no break", static_cast<long long>(preload), tickSizes[i],
+                            results[i].median, results[i].p99, results[i].max, memory, copyMs,
+                            exact ? "yes" : "NO");
             std::fflush(stdout);
         }
     }

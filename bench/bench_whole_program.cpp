@@ -155,10 +155,13 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
     if (!measure)
         return true;
     const double limit = timerFloor / 4;
-    g_report.Row("empty 10 ms Qt timer, same run", Figure("%.3f %% of a core", timerFloor), "(reference)", true);
-    for (const auto &[what, percent] : {std::pair{"idle, line closed", closed}, {"idle, line open and silent", silent}}) {
+    g_report.Row("empty 10 ms Qt timer, same run", Figure("%.3f %% of a core", timerFloor), "(reference)",
+                 true);
+    for (const auto &[what, percent] :
+         {std::pair{"idle, line closed", closed}, {"idle, line open and silent", silent}}) {
         Judge(percent <= limit);
-        g_report.Row(what, Figure("%.3f %%", percent), Figure("<= %.3f %% (1/4 timer)", limit), percent <= limit);
+        g_report.Row(what, Figure("%.3f %%", percent), Figure("<= %.3f %% (1/4 timer)", limit),
+                     percent <= limit);
     }
     return true;
 }
@@ -249,16 +252,22 @@ void Flood(ConsoleProcess &console, PtyPeer &board, XProbe &x, int lineLength, d
         Judge(met);
     std::printf("\n  flood of %lld MB, %s, through the pty, the component, the poll and the window\n",
                 static_cast<long long>(total / MB), kind);
-    g_report.Row("  every byte, saved through Save As", exact ? "identical" : "DIFFERENT", "identical", exact);
+    g_report.Row("  every byte, saved through Save As", exact ? "identical" : "DIFFERENT", "identical",
+                 exact);
     g_report.Row("  drain rate", Figure("%.1f MB/s", rate),
                  Figure(">= %.1f (1/2 plain reader, 4x %.1f)", rateTarget, OtherConsoleDrain), rateMet);
-    g_report.Row("  memory growth per byte of log", Figure("%.2f (peak %.0f MiB over %.0f)", growth,
-                 double(peak) / MB, double(baseline) / MB), "<= 1.5", growthMet);
-    g_report.Row("  memory after Clear Log Text", Figure("%.1f MiB (%+.1f over before)", double(afterClear) / MB,
-                 double(afterClear - baseline) / MB), "given back (<= +16 MiB)", givenBack);
-    g_report.Row("  repaint after uncover", Figure("median %.1f ms, max %.1f ms, %zu probes", median, worst,
-                 repaints.size()), "median <= 10, max <= 30", repaintMet);
-    g_report.Row("  processor time per MB", Figure("%.4f s", perMb), "(0.020 before; others 0.054-0.12)", true);
+    g_report.Row("  memory growth per byte of log",
+                 Figure("%.2f (peak %.0f MiB over %.0f)", growth, double(peak) / MB, double(baseline) / MB),
+                 "<= 1.5", growthMet);
+    g_report.Row(
+        "  memory after Clear Log Text",
+        Figure("%.1f MiB (%+.1f over before)", double(afterClear) / MB, double(afterClear - baseline) / MB),
+        "given back (<= +16 MiB)", givenBack);
+    g_report.Row("  repaint after uncover",
+                 Figure("median %.1f ms, max %.1f ms, %zu probes", median, worst, repaints.size()),
+                 "median <= 10, max <= 30", repaintMet);
+    g_report.Row("  processor time per MB", Figure("%.4f s", perMb), "(0.020 before; others 0.054-0.12)",
+                 true);
 }
 
 int EmptyTimer(int argc, char **argv)
@@ -270,7 +279,7 @@ int EmptyTimer(int argc, char **argv)
     return app.exec();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -283,7 +292,8 @@ int main(int argc, char **argv)
             g_only = argv[++i];
     }
     QCoreApplication app(argc, argv);
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb") || qEnvironmentVariableIsEmpty("DISPLAY")) {
+    if (qEnvironmentVariable("QT_QPA_PLATFORM") != QLatin1String("xcb")
+        || qEnvironmentVariableIsEmpty("DISPLAY")) {
         std::printf("whole program: skipped (needs an X server: QT_QPA_PLATFORM=xcb and DISPLAY)\n");
         return 0;
     }
@@ -313,8 +323,8 @@ int main(int argc, char **argv)
         const std::int64_t streamed = LineRates(console, board);
         const bool streamExact = console.SavedLogIs(StreamText(0, streamed, 60));
         g_failures += streamExact ? 0 : 1;
-        g_report.Row("  steady streams, every byte saved through Save As", streamExact ? "identical" : "DIFFERENT",
-                     "identical", streamExact);
+        g_report.Row("  steady streams, every byte saved through Save As",
+                     streamExact ? "identical" : "DIFFERENT", "identical", streamExact);
     }
     if (!Runs("flood"))
         return g_failures ? 1 : 0;
@@ -322,8 +332,8 @@ int main(int argc, char **argv)
     bool plainExact = false;
     const double plainRate = PlainReaderRate(StreamText(0, (g_smoke ? 4 : 100) * MB, 60), plainExact);
     g_failures += plainExact ? 0 : 1;
-    g_report.Row("plain pty reader, same run", Figure("%.1f MB/s", plainRate), plainExact ? "(reference)" : "WRONG BYTES",
-                 plainExact);
+    g_report.Row("plain pty reader, same run", Figure("%.1f MB/s", plainRate),
+                 plainExact ? "(reference)" : "WRONG BYTES", plainExact);
     for (int line : {60, 0})
         Flood(console, board, x, line, plainRate);
 

@@ -4,10 +4,8 @@
 
 using namespace std::chrono;
 
-BoardClock::BoardClock(CivilTime start, Instant now)
-    : m_base(start), m_anchor(now)
-{
-}
+BoardClock::BoardClock(CivilTime start, Instant now) : m_base(start), m_anchor(now)
+{ }
 
 BoardClock::CivilTime BoardClock::At(Instant now) const
 {

@@ -54,10 +54,11 @@ bool Wait(int lineFd, int stopFd, bool wantOutput, std::optional<Clock::time_poi
 class Board {
 public:
     Board(PtyEndpoint &pty, const BoardOptions &options, BoardState &state)
-        : m_pty(pty), m_options(options), m_state(state),
+        : m_pty(pty),
+          m_options(options),
+          m_state(state),
           m_stream(options.streamRate, options.streamBytes)
-    {
-    }
+    { }
 
     int Run(int stopFd)
     {
@@ -126,8 +127,8 @@ private:
         for (std::int64_t due = m_stream.Due(now); due > 0; due = m_stream.Due(now)) {
             // Text made for a write the line took only in part is kept for the next.
             if (m_streamPending.empty())
-                m_streamPending = StreamText(m_stream.Sent(), std::min<std::int64_t>(due, 65536),
-                                             m_options.streamLine);
+                m_streamPending
+                    = StreamText(m_stream.Sent(), std::min<std::int64_t>(due, 65536), m_options.streamLine);
             const std::size_t want = std::min<std::size_t>(m_streamPending.size(), std::size_t(due));
             const ssize_t n = m_pty.WriteSome(m_streamPending.data(), want);
             if (n < 0)
@@ -169,7 +170,7 @@ private:
     bool m_blocked = false;
 };
 
-} // namespace
+}  // namespace
 
 int RunBoard(PtyEndpoint &pty, const BoardOptions &options, BoardState &state, int stopFd)
 {

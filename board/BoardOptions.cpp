@@ -14,7 +14,7 @@ bool ParseNumber(std::string_view text, std::int64_t low, std::int64_t high, std
     return result.ec == std::errc() && result.ptr == end && value >= low && value <= high;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<BoardOptions> ParseBoardOptions(int argc, const char *const *argv, std::string &error)
 {
@@ -28,8 +28,8 @@ std::optional<BoardOptions> ParseBoardOptions(int argc, const char *const *argv,
                 return false;
             }
             if (!ParseNumber(argv[++i], low, high, value)) {
-                error = std::string(option) + " takes a whole number from " + std::to_string(low)
-                        + " to " + std::to_string(high) + ", not \"" + argv[i] + "\"";
+                error = std::string(option) + " takes a whole number from " + std::to_string(low) + " to "
+                        + std::to_string(high) + ", not \"" + argv[i] + "\"";
                 return false;
             }
             target = static_cast<std::remove_reference_t<decltype(target)>>(value);

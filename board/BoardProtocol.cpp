@@ -56,12 +56,12 @@ std::string AlarmQueryReply(std::string_view address, int value)
 std::optional<Direction> MotionDirection(char letter)
 {
     switch (letter) {
-    case 'F': return Direction::Forward;
-    case 'B': return Direction::Backward;
-    case 'L': return Direction::Left;
-    case 'R': return Direction::Right;
-    case 'S': return Direction::Stopped;
-    default: return std::nullopt;
+        case 'F': return Direction::Forward;
+        case 'B': return Direction::Backward;
+        case 'L': return Direction::Left;
+        case 'R': return Direction::Right;
+        case 'S': return Direction::Stopped;
+        default: return std::nullopt;
     }
 }
 
@@ -186,7 +186,7 @@ std::string Lower(std::string_view text)
     return lower;
 }
 
-} // namespace
+}  // namespace
 
 // Two frames written close together reach the board as one message: each is
 // answered in turn when the message is made of whole frames only.
@@ -207,8 +207,7 @@ static std::optional<std::string> BackToBackFramesReply(BoardState &state, std::
     return replies;
 }
 
-std::optional<std::string> FrameReply(BoardState &state, std::string_view frame,
-                                      BoardClock::Instant now)
+std::optional<std::string> FrameReply(BoardState &state, std::string_view frame, BoardClock::Instant now)
 {
     if (frame.size() < 8)
         return std::nullopt;
@@ -223,48 +222,47 @@ std::optional<std::string> FrameReply(BoardState &state, std::string_view frame,
     const std::string_view address = frame.substr(1, 4);
     const std::string_view data = frame.substr(5, 3);
     switch (frame[0]) {
-    case 'X':
-        if (frame == "X0000000")
-            return Line(std::string("Vantrelo board v") + BoardVersion + " ready");
-        break;
-    case 'M':
-        if (AllDigits(frame.substr(1, 1)) && frame.substr(2) == "000000") {
-            if (frame[1] != '6')
-                return ErrorLine("unknown mode", frame.substr(1, 1));
-            state.mode = BoardMode::Driving;
-            return Line("Driving mode");
-        }
-        break;
-    case 'E':
-        if (AllDigits(address))
-            return SettingWriteReply(state, frame);
-        break;
-    case 'C':
-        if (AllDigits(address) && data == "000")
-            return SettingQueryReply(state, address);
-        break;
-    case 'W':
-        if (AllDigits(frame.substr(1, 4)) && frame.substr(5, 2) == "00")
-            return AlarmReply(state, frame);
-        break;
-    case 'D':
-        if (AllDigits(frame.substr(1, 6)) && frame[7] == '0')
-            return DateReply(state, frame, now);
-        break;
-    case 'T':
-        if (AllDigits(frame.substr(1, 6)) && frame[7] == '0')
-            return TimeReply(state, frame, now);
-        break;
-    case 'd':
-        if (frame == "d0000000")
-            return DateText(state, now) + std::string(LineEnd);
-        break;
-    case 't':
-        if (frame == "t0000000")
-            return TimeText(state, now) + std::string(LineEnd);
-        break;
-    default:
-        break;
+        case 'X':
+            if (frame == "X0000000")
+                return Line(std::string("Vantrelo board v") + BoardVersion + " ready");
+            break;
+        case 'M':
+            if (AllDigits(frame.substr(1, 1)) && frame.substr(2) == "000000") {
+                if (frame[1] != '6')
+                    return ErrorLine("unknown mode", frame.substr(1, 1));
+                state.mode = BoardMode::Driving;
+                return Line("Driving mode");
+            }
+            break;
+        case 'E':
+            if (AllDigits(address))
+                return SettingWriteReply(state, frame);
+            break;
+        case 'C':
+            if (AllDigits(address) && data == "000")
+                return SettingQueryReply(state, address);
+            break;
+        case 'W':
+            if (AllDigits(frame.substr(1, 4)) && frame.substr(5, 2) == "00")
+                return AlarmReply(state, frame);
+            break;
+        case 'D':
+            if (AllDigits(frame.substr(1, 6)) && frame[7] == '0')
+                return DateReply(state, frame, now);
+            break;
+        case 'T':
+            if (AllDigits(frame.substr(1, 6)) && frame[7] == '0')
+                return TimeReply(state, frame, now);
+            break;
+        case 'd':
+            if (frame == "d0000000")
+                return DateText(state, now) + std::string(LineEnd);
+            break;
+        case 't':
+            if (frame == "t0000000")
+                return TimeText(state, now) + std::string(LineEnd);
+            break;
+        default: break;
     }
     return std::nullopt;
 }

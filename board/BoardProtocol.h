@@ -14,12 +14,10 @@ inline constexpr const char *BoardVersion = "1.1";
 std::string BoardReply(BoardState &state, std::string_view message, BoardClock::Instant now);
 
 // The answer to one command frame, or nothing when the text has no frame's shape.
-std::optional<std::string> FrameReply(BoardState &state, std::string_view frame,
-                                      BoardClock::Instant now);
+std::optional<std::string> FrameReply(BoardState &state, std::string_view frame, BoardClock::Instant now);
 
 // The answer to a typed text command ("help", "status", "version"), or an error line.
-std::string TextCommandReply(const BoardState &state, std::string_view text,
-                             BoardClock::Instant now);
+std::string TextCommandReply(const BoardState &state, std::string_view text, BoardClock::Instant now);
 
 // "DD/MM/YY" and "HH:MM:SS" of the board's clock.
 std::string DateText(const BoardState &state, BoardClock::Instant now);

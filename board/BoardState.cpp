@@ -18,11 +18,11 @@ bool *BoardState::FlagAt(std::string_view address)
 const char *DirectionName(Direction direction)
 {
     switch (direction) {
-    case Direction::Forward: return "forward";
-    case Direction::Backward: return "backward";
-    case Direction::Left: return "left";
-    case Direction::Right: return "right";
-    case Direction::Stopped: break;
+        case Direction::Forward: return "forward";
+        case Direction::Backward: return "backward";
+        case Direction::Left: return "left";
+        case Direction::Right: return "right";
+        case Direction::Stopped: break;
     }
     return "stopped";
 }

@@ -10,7 +10,7 @@ enum class Direction { Stopped, Forward, Backward, Left, Right };
 
 // Everything the simulated board remembers while it runs.
 struct BoardState {
-    BoardState(BoardClock::CivilTime start, BoardClock::Instant now) : clock(start, now) {}
+    BoardState(BoardClock::CivilTime start, BoardClock::Instant now) : clock(start, now) { }
 
     BoardMode mode = BoardMode::Standby;
     Direction direction = Direction::Stopped;

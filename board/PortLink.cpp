@@ -18,7 +18,7 @@ bool MakeFolders(const std::string &folder)
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return false;
     }
-    struct stat info{};
+    struct stat info { };
     return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -29,7 +29,7 @@ std::string LinkTarget(const std::string &path)
     return n < 0 ? std::string() : std::string(target, std::size_t(n));
 }
 
-} // namespace
+}  // namespace
 
 std::string BoardPortLinkFolder()
 {

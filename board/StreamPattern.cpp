@@ -25,7 +25,7 @@ std::string StreamRecord(std::int64_t index, int lineLength)
     return line + "\r\n";
 }
 
-} // namespace
+}  // namespace
 
 std::string StreamText(std::int64_t offset, std::int64_t count, int lineLength)
 {
@@ -46,9 +46,9 @@ std::string StreamText(std::int64_t offset, std::int64_t count, int lineLength)
 }
 
 StreamSchedule::StreamSchedule(std::int64_t bytesPerSecond, std::int64_t total)
-    : m_rate(bytesPerSecond), m_total(total)
-{
-}
+    : m_rate(bytesPerSecond),
+      m_total(total)
+{ }
 
 void StreamSchedule::Start(Instant now)
 {

@@ -26,9 +26,9 @@ struct CommandName {
     const char *name;
     CliCommand command;
 };
-constexpr CommandName CommandNames[] = {{"ports", CliCommand::Ports}, {"read", CliCommand::Read},
-                                        {"apply", CliCommand::Apply}, {"drive", CliCommand::Drive},
-                                        {"send", CliCommand::Send},   {"monitor", CliCommand::Monitor}};
+constexpr CommandName CommandNames[]
+    = {{"ports", CliCommand::Ports}, {"read", CliCommand::Read}, {"apply", CliCommand::Apply},
+       {"drive", CliCommand::Drive}, {"send", CliCommand::Send}, {"monitor", CliCommand::Monitor}};
 
 const char *NameOf(CliCommand command)
 {
@@ -121,9 +121,16 @@ std::optional<long long> WholeNumber(const std::string &text)
 const std::vector<OptionSpec> &Options()
 {
     static const std::vector<OptionSpec> options = {
-        {"--help", false, AnyCommand, [](const std::string &, CliOptions &o) { o.help = true; return std::string(); }},
+        {"--help", false, AnyCommand,
+         [](const std::string &, CliOptions &o) {
+             o.help = true;
+             return std::string();
+         }},
         {"--version", false, AnyCommand,
-         [](const std::string &, CliOptions &o) { o.version = true; return std::string(); }},
+         [](const std::string &, CliOptions &o) {
+             o.version = true;
+             return std::string();
+         }},
         {"--port", true, AnyCommand,
          [](const std::string &v, CliOptions &o) -> std::string {
              const auto n = WholeNumber(v);
@@ -162,18 +169,27 @@ const std::vector<OptionSpec> &Options()
              return {};
          }},
         {"--json", false, Bit(CliCommand::Read),
-         [](const std::string &, CliOptions &o) { o.json = true; return std::string(); }},
+         [](const std::string &, CliOptions &o) {
+             o.json = true;
+             return std::string();
+         }},
         {"--lamp-beep", true, Bit(CliCommand::Apply), OnOffInto("--lamp-beep", &ApplyChanges::lampBeep)},
         {"--modality-beep", true, Bit(CliCommand::Apply),
          OnOffInto("--modality-beep", &ApplyChanges::modalityBeep)},
         {"--crash-beep", true, Bit(CliCommand::Apply), OnOffInto("--crash-beep", &ApplyChanges::crashBeep)},
         {"--explorer", true, Bit(CliCommand::Apply), OnOffInto("--explorer", &ApplyChanges::explorer)},
-        {"--alarm", true, Bit(CliCommand::Apply), PartsInto<2>("--alarm", ':', "HH:MM", &ApplyChanges::alarm)},
+        {"--alarm", true, Bit(CliCommand::Apply),
+         PartsInto<2>("--alarm", ':', "HH:MM", &ApplyChanges::alarm)},
         {"--alarm-on", true, Bit(CliCommand::Apply), OnOffInto("--alarm-on", &ApplyChanges::alarmOn)},
-        {"--date", true, Bit(CliCommand::Apply), PartsInto<3>("--date", '/', "DD/MM/YY", &ApplyChanges::date)},
-        {"--time", true, Bit(CliCommand::Apply), PartsInto<3>("--time", ':', "HH:MM:SS", &ApplyChanges::time)},
+        {"--date", true, Bit(CliCommand::Apply),
+         PartsInto<3>("--date", '/', "DD/MM/YY", &ApplyChanges::date)},
+        {"--time", true, Bit(CliCommand::Apply),
+         PartsInto<3>("--time", ':', "HH:MM:SS", &ApplyChanges::time)},
         {"--now", false, Bit(CliCommand::Apply),
-         [](const std::string &, CliOptions &o) { o.apply.now = true; return std::string(); }},
+         [](const std::string &, CliOptions &o) {
+             o.apply.now = true;
+             return std::string();
+         }},
         {"--speed", true, Bit(CliCommand::Drive),
          [](const std::string &v, CliOptions &o) -> std::string {
              if (v.size() != 1 || v[0] < '0' || v[0] > '9')
@@ -191,9 +207,15 @@ const std::vector<OptionSpec> &Options()
              return {};
          }},
         {"--hex", false, Bit(CliCommand::Monitor),
-         [](const std::string &, CliOptions &o) { o.hex = true; return std::string(); }},
+         [](const std::string &, CliOptions &o) {
+             o.hex = true;
+             return std::string();
+         }},
         {"--timestamps", false, Bit(CliCommand::Monitor),
-         [](const std::string &, CliOptions &o) { o.timestamps = true; return std::string(); }},
+         [](const std::string &, CliOptions &o) {
+             o.timestamps = true;
+             return std::string();
+         }},
     };
     return options;
 }
@@ -272,7 +294,7 @@ std::string CheckWhole(CliOptions &o, const std::vector<std::string> &arguments,
     return {};
 }
 
-} // namespace
+}  // namespace
 
 CliParse ParseCliOptions(const std::vector<std::string> &args)
 {

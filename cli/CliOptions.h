@@ -16,7 +16,7 @@ enum class CliCommand { None, Ports, Read, Apply, Drive, Send, Monitor };
 struct LineOptions {
     std::optional<int> port;
     std::optional<std::string> device;
-    std::optional<std::string> settings;   // the component's settings text
+    std::optional<std::string> settings;  // the component's settings text
     std::optional<std::int32_t> factor;
     std::optional<std::string> settingsFile;
 };
@@ -30,8 +30,8 @@ struct ApplyChanges {
     std::optional<bool> explorer;
     std::optional<std::array<std::string, 2>> alarm;  // hours, minutes
     std::optional<bool> alarmOn;
-    std::optional<std::array<std::string, 3>> date;   // day, month, year
-    std::optional<std::array<std::string, 3>> time;   // hours, minutes, seconds
+    std::optional<std::array<std::string, 3>> date;  // day, month, year
+    std::optional<std::array<std::string, 3>> time;  // hours, minutes, seconds
     bool now = false;
 };
 
@@ -40,14 +40,14 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     LineOptions line;
-    bool json = false;                 // read
-    ApplyChanges apply;                // apply
-    char direction = 0;                // drive: F, B, L, R or S
-    int speed = 5;                     // drive
-    std::string sendBytes;             // send: TEXT with its escapes decoded
-    double waitSeconds = 1.0;          // send
-    bool hex = false;                  // monitor
-    bool timestamps = false;           // monitor
+    bool json = false;  // read
+    ApplyChanges apply;  // apply
+    char direction = 0;  // drive: F, B, L, R or S
+    int speed = 5;  // drive
+    std::string sendBytes;  // send: TEXT with its escapes decoded
+    double waitSeconds = 1.0;  // send
+    bool hex = false;  // monitor
+    bool timestamps = false;  // monitor
 };
 
 // Either the options or the one-line reason they are not usable.

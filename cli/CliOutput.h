@@ -10,7 +10,7 @@ namespace ExitCode {
 inline constexpr int Ok = 0;
 inline constexpr int LineFailed = 1;
 inline constexpr int Usage = 2;
-} // namespace ExitCode
+}  // namespace ExitCode
 
 // Prints "vantrelo-cli: <message>" on standard error and returns `exitCode`.
 int Fail(int exitCode, const QString &message);

@@ -60,11 +60,13 @@ int OpenLine(SerialPort &port, const LineChoice &choice)
     if (const SerialCode code = port.SetPortOpen(true)) {
         const bool byPath = !choice.device.empty();
         const QString device = QString::fromLocal8Bit(choice.device.c_str());
-        QString reason = byPath ? OpenFailureReasonForDevice(device, code) : OpenFailureReason(choice.port, code);
+        QString reason
+            = byPath ? OpenFailureReasonForDevice(device, code) : OpenFailureReason(choice.port, code);
         // A line named by its path is not named twice.
         if (byPath && reason.startsWith(device + QStringLiteral(": ")))
             reason = reason.mid(device.size() + 2);
-        return Fail(ExitCode::LineFailed, QStringLiteral("could not open %1 (%2)").arg(LineName(choice), reason));
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not open %1 (%2)").arg(LineName(choice), reason));
     }
     return ExitCode::Ok;
 }
@@ -85,7 +87,8 @@ int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
 {
     std::vector<ReadBackReply> replies;
     if (const SerialCode code = ReadBoardSettings(port, factor, settings, &replies))
-        return Fail(ExitCode::LineFailed, QStringLiteral("could not read the board's settings (%1)").arg(Reason(code)));
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not read the board's settings (%1)").arg(Reason(code)));
     for (const ReadBackReply &query : replies) {
         if (query.reply.isEmpty())
             return Fail(ExitCode::LineFailed,
@@ -98,13 +101,13 @@ int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
 const char *StateWord(PortState state)
 {
     switch (state) {
-    case PortState::Available: return "available";
-    case PortState::NoDevice: return "no device";
-    case PortState::NoPermission: return "no permission";
-    case PortState::InUse:
-    case PortState::OpenHere: return "in use";
-    case PortState::NotSerialLine: return "not a serial line";
-    case PortState::NoServer: return "no server";
+        case PortState::Available: return "available";
+        case PortState::NoDevice: return "no device";
+        case PortState::NoPermission: return "no permission";
+        case PortState::InUse:
+        case PortState::OpenHere: return "in use";
+        case PortState::NotSerialLine: return "not a serial line";
+        case PortState::NoServer: return "no server";
     }
     return "no device";
 }
@@ -115,8 +118,9 @@ int RunPorts()
     for (int port = 1; port <= 4; ++port) {
         const PortProbe probe = ProbePort(port);
         // A dangling link or a missing node reaches nothing.
-        const QString device =
-            probe.device.isEmpty() || probe.state == PortState::NoDevice ? QStringLiteral("-") : probe.device;
+        const QString device = probe.device.isEmpty() || probe.state == PortState::NoDevice
+                                   ? QStringLiteral("-")
+                                   : probe.device;
         out += QStringLiteral("Comm%1\t%2\t%3\n")
                    .arg(port)
                    .arg(device, QString::fromLatin1(StateWord(probe.state)))
@@ -166,18 +170,22 @@ int RunApply(SerialPort &port, const LineChoice &line, const ApplyChanges &chang
     // The options were checked before the line was opened; what fails here is a
     // value the board itself gave.
     if (const auto misfit = FirstMisfit(settings))
-        return Fail(ExitCode::LineFailed, QStringLiteral("could not update the system (%1, the board holds \"%2\")")
-                                              .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not update the system (%1, the board holds \"%2\")")
+                        .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
     if (const SerialCode code = WriteBoardSettings(port, line.factor, settings))
-        return Fail(ExitCode::LineFailed, QStringLiteral("could not update the system (%1)").arg(Reason(code)));
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not update the system (%1)").arg(Reason(code)));
     return ExitCode::Ok;
 }
 
 int RunDrive(SerialPort &port, const LineChoice &line, char direction, int speed)
 {
-    for (const std::string &frame : {std::string(Frames::DrivingTab), Latin1Bytes(MotionFrame(direction, speed))}) {
+    for (const std::string &frame :
+         {std::string(Frames::DrivingTab), Latin1Bytes(MotionFrame(direction, speed))}) {
         if (const SerialCode code = SendFrameAndPause(port, frame, line.factor))
-            return Fail(ExitCode::LineFailed, QStringLiteral("could not drive the board (%1)").arg(Reason(code)));
+            return Fail(ExitCode::LineFailed,
+                        QStringLiteral("could not drive the board (%1)").arg(Reason(code)));
     }
     return ExitCode::Ok;
 }
@@ -187,13 +195,15 @@ int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
     if (const SerialCode code = port.SetOutput(bytes))
         return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
     using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                             std::chrono::duration<double>(waitSeconds));
+    const auto deadline
+        = Clock::now()
+          + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
     (void)port.SetInputLen(0);
     for (;;) {
         std::string got;
         if (const SerialCode code = port.Input(got))
-            return Fail(ExitCode::LineFailed, QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
+            return Fail(ExitCode::LineFailed,
+                        QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
         WriteOut(got);
         if (got.empty() && port.HungUp())
             return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
@@ -204,7 +214,7 @@ int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
     }
 }
 
-} // namespace
+}  // namespace
 
 int RunCommand(const CliOptions &options)
 {
@@ -220,13 +230,13 @@ int RunCommand(const CliOptions &options)
         return exit;
 
     switch (options.command) {
-    case CliCommand::Read: return RunRead(port, line, options.json);
-    case CliCommand::Apply: return RunApply(port, line, options.apply);
-    case CliCommand::Drive: return RunDrive(port, line, options.direction, options.speed);
-    case CliCommand::Send: return RunSend(port, options.sendBytes, options.waitSeconds);
-    case CliCommand::Monitor: return RunMonitor(port, options.hex, options.timestamps);
-    case CliCommand::Ports:
-    case CliCommand::None: break;
+        case CliCommand::Read: return RunRead(port, line, options.json);
+        case CliCommand::Apply: return RunApply(port, line, options.apply);
+        case CliCommand::Drive: return RunDrive(port, line, options.direction, options.speed);
+        case CliCommand::Send: return RunSend(port, options.sendBytes, options.waitSeconds);
+        case CliCommand::Monitor: return RunMonitor(port, options.hex, options.timestamps);
+        case CliCommand::Ports:
+        case CliCommand::None: break;
     }
     return ExitCode::Usage;
 }

@@ -12,7 +12,7 @@
 // The line a command uses and how it is paced.
 struct LineChoice {
     int port = 1;
-    std::string device;                // set by --device; empty: the port map
+    std::string device;  // set by --device; empty: the port map
     std::string settings = "1200,N,8,1";
     std::int32_t factor = 1;
 

@@ -20,7 +20,7 @@ void OnStop(int)
 // No SA_RESTART: a signal cuts the idle sleep short, so Ctrl+C ends at once.
 void CatchStopSignals()
 {
-    struct sigaction action {};
+    struct sigaction action { };
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})
@@ -36,7 +36,7 @@ void SleepBriefly()
 // A hex row begun is shown once the line has been quiet this long.
 constexpr auto PartialRowAfter = std::chrono::milliseconds(100);
 
-} // namespace
+}  // namespace
 
 int RunMonitor(SerialPort &port, bool hex, bool timestamps)
 {
@@ -51,8 +51,8 @@ int RunMonitor(SerialPort &port, bool hex, bool timestamps)
     while (!StopRequested) {
         std::string got;
         if (const SerialCode code = port.Input(got)) {
-            exit = Fail(ExitCode::LineFailed,
-                        QStringLiteral("could not read the line (%1)").arg(QString::fromLatin1(SerialCodeReason(code))));
+            exit = Fail(ExitCode::LineFailed, QStringLiteral("could not read the line (%1)")
+                                                  .arg(QString::fromLatin1(SerialCodeReason(code))));
             break;
         }
         if (!got.empty()) {

@@ -6,7 +6,7 @@ namespace {
 
 constexpr size_t RowBytes = 16;
 
-} // namespace
+}  // namespace
 
 std::string HexRows::RowText() const
 {

@@ -12,7 +12,7 @@ QString TwoDigits(int value)
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
-} // namespace
+}  // namespace
 
 BoardSettings WithChanges(BoardSettings s, const ApplyChanges &c)
 {

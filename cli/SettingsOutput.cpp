@@ -52,7 +52,7 @@ std::string JsonString(const std::string &bytes)
     return out + "\"";
 }
 
-} // namespace
+}  // namespace
 
 std::string SettingsAsLines(const BoardSettings &s)
 {

@@ -8,15 +8,15 @@
 
 std::vector<std::string> ApplyFrames(const BoardSettings &s)
 {
-    const QString frames[] = {SettingWriteFrame(SettingAddress::LampBeep, s.lampBeep),
-                              SettingWriteFrame(SettingAddress::ModalityBeep, s.modalityBeep),
-                              SettingWriteFrame(SettingAddress::CrashBeep, s.crashBeep),
-                              SettingWriteFrame(SettingAddress::Explorer, s.explorer),
-                              AlarmFrame(FieldFrameText(s.alarmHours), FieldFrameText(s.alarmMinutes), s.alarmOn),
-                              DateFrame(FieldFrameText(s.day), FieldFrameText(s.month), FieldFrameText(s.year)),
-                              TimeFrame(FieldFrameText(s.hours), FieldFrameText(s.minutes),
-                                        FieldFrameText(s.seconds)),
-                              QString::fromLatin1(Frames::ApplyEnd)};
+    const QString frames[]
+        = {SettingWriteFrame(SettingAddress::LampBeep, s.lampBeep),
+           SettingWriteFrame(SettingAddress::ModalityBeep, s.modalityBeep),
+           SettingWriteFrame(SettingAddress::CrashBeep, s.crashBeep),
+           SettingWriteFrame(SettingAddress::Explorer, s.explorer),
+           AlarmFrame(FieldFrameText(s.alarmHours), FieldFrameText(s.alarmMinutes), s.alarmOn),
+           DateFrame(FieldFrameText(s.day), FieldFrameText(s.month), FieldFrameText(s.year)),
+           TimeFrame(FieldFrameText(s.hours), FieldFrameText(s.minutes), FieldFrameText(s.seconds)),
+           QString::fromLatin1(Frames::ApplyEnd)};
     std::vector<std::string> bytes;
     for (const QString &frame : frames)
         bytes.push_back(Latin1Bytes(frame));

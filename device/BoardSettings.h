@@ -6,13 +6,13 @@
 // its enable, date and time. The texts are what the fields hold, unchecked, so
 // that a read-back and an Apply carry exactly what the operator sees.
 struct BoardSettings {
-    bool lampBeep = false;      // address 0050
+    bool lampBeep = false;  // address 0050
     bool modalityBeep = false;  // address 0051
-    bool crashBeep = false;     // address 0052
-    bool explorer = false;      // address 0053
-    QString alarmHours;         // address 0100
-    QString alarmMinutes;       // address 0101
-    bool alarmOn = false;       // address 0102
+    bool crashBeep = false;  // address 0052
+    bool explorer = false;  // address 0053
+    QString alarmHours;  // address 0100
+    QString alarmMinutes;  // address 0101
+    bool alarmOn = false;  // address 0102
     QString day;
     QString month;
     QString year;

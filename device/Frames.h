@@ -11,18 +11,18 @@ inline constexpr const char *ApplyEnd = "E0001AA0";
 inline constexpr const char *DateQuery = "d0000000";
 inline constexpr const char *TimeQuery = "t0000000";
 inline constexpr const char *ReadBackEnd = "C0071000";
-} // namespace Frames
+}  // namespace Frames
 
 // Setting addresses of the board.
 namespace SettingAddress {
-inline constexpr const char *LampBeep = "0050";      // Check2
+inline constexpr const char *LampBeep = "0050";  // Check2
 inline constexpr const char *ModalityBeep = "0051";  // Check3
-inline constexpr const char *CrashBeep = "0052";     // Check4
-inline constexpr const char *Explorer = "0053";      // Check1
-inline constexpr const char *AlarmLeft = "0100";     // Text12
-inline constexpr const char *AlarmRight = "0101";    // Text13
-inline constexpr const char *AlarmOn = "0102";       // Check5
-} // namespace SettingAddress
+inline constexpr const char *CrashBeep = "0052";  // Check4
+inline constexpr const char *Explorer = "0053";  // Check1
+inline constexpr const char *AlarmLeft = "0100";  // Text12
+inline constexpr const char *AlarmRight = "0101";  // Text13
+inline constexpr const char *AlarmOn = "0102";  // Check5
+}  // namespace SettingAddress
 
 // letter + decimal speed + "000000": MotionFrame('F', 5) == "F5000000".
 QString MotionFrame(char letter, int speed);

@@ -16,7 +16,7 @@ bool IsDigit(char c)
 // here; it keeps the arithmetic exact however many digits the text has.
 constexpr std::int64_t MagnitudeCap = std::int64_t(1) << 40;
 
-} // namespace
+}  // namespace
 
 // Syntax: [blanks] [+|-] digits [. [digits]] [blanks], or [blanks] [+|-] . digits
 // [blanks]: at least one digit on either side of the point, so "2." and ".5" are
@@ -54,8 +54,8 @@ std::optional<std::int32_t> ConvertToInt32(std::string_view text)
         for (; pos < end && IsDigit(text[pos]); ++pos, ++digits) {
             const char d = text[pos];
             if (first) {
-                fraction = d == '0' ? Fraction::Zero
-                           : d < '5' ? Fraction::BelowHalf
+                fraction = d == '0'   ? Fraction::Zero
+                           : d < '5'  ? Fraction::BelowHalf
                            : d == '5' ? Fraction::Half
                                       : Fraction::AboveHalf;
                 first = false;
@@ -70,8 +70,8 @@ std::optional<std::int32_t> ConvertToInt32(std::string_view text)
     if (digits == 0 || pos != end)
         return std::nullopt;
 
-    const bool roundUp = fraction == Fraction::AboveHalf
-                         || (fraction == Fraction::Half && magnitude % 2 == 1);
+    const bool roundUp
+        = fraction == Fraction::AboveHalf || (fraction == Fraction::Half && magnitude % 2 == 1);
     if (roundUp)
         ++magnitude;
 

@@ -15,7 +15,7 @@ constexpr std::chrono::milliseconds IdleInterval{1};
 
 __extension__ typedef __int128 Wide;
 
-} // namespace
+}  // namespace
 
 std::int64_t PacingBound(std::int32_t factor)
 {
@@ -34,7 +34,8 @@ std::int64_t PauseSteps(std::int32_t factor, std::chrono::nanoseconds unit)
     const std::int64_t bound = PacingBound(factor);
     if (unit.count() <= 0)
         return bound;
-    const Wide ceiling = Wide(std::chrono::nanoseconds(PauseCeiling).count()) * PacingStepsPerUnit / unit.count();
+    const Wide ceiling
+        = Wide(std::chrono::nanoseconds(PauseCeiling).count()) * PacingStepsPerUnit / unit.count();
     return Wide(bound) > ceiling ? std::int64_t(ceiling) : bound;
 }
 
@@ -42,7 +43,8 @@ PauseLength PauseLengthFor(std::int32_t factor, int baud)
 {
     const std::chrono::nanoseconds unit = PacingUnit(baud);
     const std::int64_t steps = PauseSteps(factor, unit);
-    const auto length = std::chrono::nanoseconds(std::int64_t(Wide(steps) * unit.count() / PacingStepsPerUnit));
+    const auto length
+        = std::chrono::nanoseconds(std::int64_t(Wide(steps) * unit.count() / PacingStepsPerUnit));
     return {length, steps < PacingBound(factor)};
 }
 
@@ -50,13 +52,13 @@ std::chrono::nanoseconds PacingUnit(int baud)
 {
     if (baud <= 0)
         baud = DefaultBaud;
-    const std::int64_t lineNanoseconds =
-        CharactersPerUnit * BitsPerCharacter * std::int64_t(1'000'000'000) / baud;
+    const std::int64_t lineNanoseconds
+        = CharactersPerUnit * BitsPerCharacter * std::int64_t(1'000'000'000) / baud;
     return std::chrono::nanoseconds(lineNanoseconds) + AnswerAllowance;
 }
 
-std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
-                              void (*onIdle)(void *), void *context)
+std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit, void (*onIdle)(void *),
+                              void *context)
 {
     if (bound <= 0)
         return 0;

@@ -35,8 +35,8 @@ PauseLength PauseLengthFor(std::int32_t factor, int baud);
 // Counts `bound` steps, each lasting unit / 100000 on the steady clock. Calls
 // `onIdle` now and then while it waits (used to keep the port's receive buffer
 // drained). Returns the number of steps counted.
-std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
-                              void (*onIdle)(void *), void *context);
+std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit, void (*onIdle)(void *),
+                              void *context);
 
 // The pause after a frame: counts the factor's steps (PauseSteps) at the unit of
 // the port's baud rate on the calling thread, keeping the port's receive buffer drained.

@@ -36,7 +36,7 @@ void SetThree(const QString &reply, QString &first, QString &second, QString &th
     first = ReplyField(reply, 10, 2);
 }
 
-} // namespace
+}  // namespace
 
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
                              std::vector<ReadBackReply> *replies)
@@ -54,10 +54,12 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
             return c;
         flag.flag = ReplyFlagTicked(ReplyField(reply, 2, 1));
     }
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies))
+    if (const SerialCode c
+        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies))
         return c;
     settings.alarmHours = ReplyField(reply, 3, 2);
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies))
+    if (const SerialCode c
+        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies))
         return c;
     settings.alarmMinutes = ReplyField(reply, 3, 2);
     if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies))

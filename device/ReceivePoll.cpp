@@ -33,7 +33,7 @@ void AppendPassingPollFilter(std::string_view bytes, std::string &out)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string TakeReceived(SerialPort &port)
 {

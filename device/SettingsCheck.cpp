@@ -15,29 +15,28 @@ struct Range {
 Range RangeOf(NumberField field)
 {
     switch (field) {
-    case NumberField::AlarmHours: return {0, 23, "the alarm hours"};
-    case NumberField::AlarmMinutes: return {0, 59, "the alarm minutes"};
-    case NumberField::Day: return {1, 31, "the day"};
-    case NumberField::Month: return {1, 12, "the month"};
-    case NumberField::Year: return {0, 99, "the year"};
-    case NumberField::Hours: return {0, 23, "the hours"};
-    case NumberField::Minutes: return {0, 59, "the minutes"};
-    case NumberField::Seconds: return {0, 59, "the seconds"};
+        case NumberField::AlarmHours: return {0, 23, "the alarm hours"};
+        case NumberField::AlarmMinutes: return {0, 59, "the alarm minutes"};
+        case NumberField::Day: return {1, 31, "the day"};
+        case NumberField::Month: return {1, 12, "the month"};
+        case NumberField::Year: return {0, 99, "the year"};
+        case NumberField::Hours: return {0, 23, "the hours"};
+        case NumberField::Minutes: return {0, 59, "the minutes"};
+        case NumberField::Seconds: return {0, 59, "the seconds"};
     }
     return {0, 0, ""};
 }
 
-constexpr NumberField FrameOrder[] = {NumberField::AlarmHours, NumberField::AlarmMinutes,
-                                      NumberField::Day,        NumberField::Month,
-                                      NumberField::Year,       NumberField::Hours,
-                                      NumberField::Minutes,    NumberField::Seconds};
+constexpr NumberField FrameOrder[]
+    = {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day,     NumberField::Month,
+       NumberField::Year,       NumberField::Hours,        NumberField::Minutes, NumberField::Seconds};
 
 bool IsDecimalDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-} // namespace
+}  // namespace
 
 QString FieldRule(NumberField field)
 {
@@ -67,14 +66,14 @@ QString FieldFrameText(const QString &text)
 const QString &FieldText(const BoardSettings &s, NumberField field)
 {
     switch (field) {
-    case NumberField::AlarmHours: return s.alarmHours;
-    case NumberField::AlarmMinutes: return s.alarmMinutes;
-    case NumberField::Day: return s.day;
-    case NumberField::Month: return s.month;
-    case NumberField::Year: return s.year;
-    case NumberField::Hours: return s.hours;
-    case NumberField::Minutes: return s.minutes;
-    case NumberField::Seconds: return s.seconds;
+        case NumberField::AlarmHours: return s.alarmHours;
+        case NumberField::AlarmMinutes: return s.alarmMinutes;
+        case NumberField::Day: return s.day;
+        case NumberField::Month: return s.month;
+        case NumberField::Year: return s.year;
+        case NumberField::Hours: return s.hours;
+        case NumberField::Minutes: return s.minutes;
+        case NumberField::Seconds: return s.seconds;
     }
     return s.seconds;
 }

@@ -26,7 +26,8 @@ std::optional<int> PositiveNumber(std::string_view text)
         return std::nullopt;
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-' || text.front() == '+')
+    if (error != std::errc() || end != text.data() + text.size() || text.front() == '-'
+        || text.front() == '+')
         return std::nullopt;
     if (value <= 0)
         return std::nullopt;
@@ -38,12 +39,17 @@ std::optional<char> ParityLetter(std::string_view text)
     if (text.size() != 1)
         return std::nullopt;
     switch (text.front()) {
-    case 'N': case 'n': return 'N';
-    case 'E': case 'e': return 'E';
-    case 'O': case 'o': return 'O';
-    case 'M': case 'm': return 'M';
-    case 'S': case 's': return 'S';
-    default: return std::nullopt;
+        case 'N':
+        case 'n': return 'N';
+        case 'E':
+        case 'e': return 'E';
+        case 'O':
+        case 'o': return 'O';
+        case 'M':
+        case 'm': return 'M';
+        case 'S':
+        case 's': return 'S';
+        default: return std::nullopt;
     }
 }
 
@@ -58,7 +64,7 @@ std::optional<int> StopTenths(std::string_view text)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<LineSettings> ParseLineSettings(std::string_view text)
 {
@@ -94,10 +100,12 @@ std::array<std::string, LineElementCount> ExplainLineElements(std::string_view b
     if (!rate)
         problems[BaudElement] = "the baud rate must be a whole number such as 9600";
     else if (!SpeedForBaud(*rate))
-        problems[BaudElement] = "the line cannot run at " + std::to_string(*rate)
-                                + " baud (standard rates are 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 ...)";
+        problems[BaudElement]
+            = "the line cannot run at " + std::to_string(*rate)
+              + " baud (standard rates are 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200 ...)";
     if (!ParityLetter(parity))
-        problems[ParityElement] = "the handshaking must begin with N, E, O, M or S (None, Even, Odd, Mark, Space)";
+        problems[ParityElement]
+            = "the handshaking must begin with N, E, O, M or S (None, Even, Odd, Mark, Space)";
     const std::optional<int> bits = PositiveNumber(dataBits);
     if (!bits || *bits < 5 || *bits > 8)
         problems[DataBitsElement] = "the format must be 5, 6, 7 or 8 data bits";

@@ -8,9 +8,9 @@
 // A parsed line-settings text such as "9600,n,8,1".
 struct LineSettings {
     int baud = 9600;
-    char parity = 'N';      // upper case: N, E, O, M or S
-    int dataBits = 8;       // 4 to 8 parse; 4 is refused at open
-    int stopTenths = 10;    // 10, 15 or 20: one, one and a half, two stop bits
+    char parity = 'N';  // upper case: N, E, O, M or S
+    int dataBits = 8;  // 4 to 8 parse; 4 is refused at open
+    int stopTenths = 10;  // 10, 15 or 20: one, one and a half, two stop bits
 };
 
 // Parses "baud,parity,data,stop"; nullopt for text that does not parse

@@ -3,16 +3,15 @@
 #include <array>
 
 namespace {
-const std::array<QString, 4> PortTexts = {QStringLiteral("Comm1"), QStringLiteral("Comm2"),
-                                          QStringLiteral("Comm3"), QStringLiteral("Comm4")};
-} // namespace
+const std::array<QString, 4> PortTexts
+    = {QStringLiteral("Comm1"), QStringLiteral("Comm2"), QStringLiteral("Comm3"), QStringLiteral("Comm4")};
+}  // namespace
 
-QString LineSettingsString(const QString &baud, const QString &handshaking,
-                           const QString &format, const QString &stopBits)
+QString LineSettingsString(const QString &baud, const QString &handshaking, const QString &format,
+                           const QString &stopBits)
 {
     const QString parity = handshaking.left(1);
-    return baud + QLatin1Char(',') + parity + QLatin1Char(',') + format + QLatin1Char(',')
-           + stopBits;
+    return baud + QLatin1Char(',') + parity + QLatin1Char(',') + format + QLatin1Char(',') + stopBits;
 }
 
 QString LineSettingsStatusText(const QString &portText, const QString &lineSettings)

@@ -5,8 +5,8 @@
 // The line-settings text the four line fields compose: baud + "," + first character
 // of the handshaking text (nothing when it is empty) + "," + format + "," + stop bits.
 // No text is checked, trimmed or case-changed.
-QString LineSettingsString(const QString &baud, const QString &handshaking,
-                           const QString &format, const QString &stopBits);
+QString LineSettingsString(const QString &baud, const QString &handshaking, const QString &format,
+                           const QString &stopBits);
 
 // " Setting " + port text + "  : " + line-settings text.
 QString LineSettingsStatusText(const QString &portText, const QString &lineSettings);

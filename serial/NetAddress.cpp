@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 int FinishConnect(int fd, Clock::time_point deadline)
 {
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return ETIMEDOUT;
         pollfd p{fd, POLLOUT, 0};
@@ -39,7 +40,7 @@ int FinishConnect(int fd, Clock::time_point deadline)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string NetAddress::HostPort() const
 {
@@ -87,7 +88,8 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text)
         return std::nullopt;
     int number = 0;
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
-    if (port.empty() || error != std::errc() || end != port.data() + port.size() || number < 1 || number > 65535)
+    if (port.empty() || error != std::errc() || end != port.data() + port.size() || number < 1
+        || number > 65535)
         return std::nullopt;
     address.host = std::string(host);
     address.port = number;
@@ -108,7 +110,8 @@ ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseco
         return lookup == EAI_SYSTEM ? ConnectFailure{errno, false} : ConnectFailure{0, true};
     ConnectFailure failure{ECONNREFUSED, false};
     for (const addrinfo *at = found; at; at = at->ai_next) {
-        const int s = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
+        const int s
+            = ::socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, at->ai_protocol);
         if (s < 0) {
             failure.err = errno;
             continue;

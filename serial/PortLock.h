@@ -21,9 +21,9 @@ std::string PortLockPath(const std::string &devicePath);
 // Who holds a device's lock.
 struct PortLockHolder {
     enum class Kind {
-        Nobody,        // no lock file, or one left by a process that has ended
+        Nobody,  // no lock file, or one left by a process that has ended
         OtherProcess,  // a running process, or a lock too new to be read yet
-        ThisProcess,   // this program has the device open
+        ThisProcess,  // this program has the device open
     };
     Kind kind = Kind::Nobody;
     pid_t pid = 0;  // 0 when the lock names no process that can be read

@@ -66,7 +66,7 @@ bool ReachAddress(const QString &text, PortReach &reach)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool NaturallyBefore(const QString &a, const QString &b)
 {
@@ -107,8 +107,8 @@ QString PortLinkFolder()
     // Read at every call: the environment may change while the program runs.
     const QString configured = qEnvironmentVariable("XDG_CONFIG_HOME");
     const QString config = !configured.isEmpty() && QDir::isAbsolutePath(configured)
-        ? configured
-        : QDir::homePath() + QStringLiteral("/.config");
+                               ? configured
+                               : QDir::homePath() + QStringLiteral("/.config");
     return config + QStringLiteral("/vantrelo/ports");
 }
 

@@ -16,13 +16,13 @@
 // How a port number reached its device, or why it reached none.
 struct PortReach {
     int port = 0;
-    QString link;        // the comN link that decided; empty when there is none
+    QString link;  // the comN link that decided; empty when there is none
     QString linkTarget;  // where that link points, whether or not it exists
     int machinePorts = 0;  // how many serial ports the machine has (when no link decided)
-    QString device;      // the device reached (or the network address); empty when none
-    bool fromFile = false;     // comN is a text file, not a link
-    bool network = false;      // `device` is a network address
-    bool badAddress = false;   // comN holds a text meant as an address that is none (in linkTarget)
+    QString device;  // the device reached (or the network address); empty when none
+    bool fromFile = false;  // comN is a text file, not a link
+    bool network = false;  // `device` is a network address
+    bool badAddress = false;  // comN holds a text meant as an address that is none (in linkTarget)
 };
 PortReach ReachPort(int port);
 

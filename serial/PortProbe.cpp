@@ -46,8 +46,9 @@ PortProbe ProbeServerOf(PortProbe probe)
     const bool raw = address.kind == NetLineKind::RawTcp;
     if (const ConnectFailure failure = ProbeServer(address, NetProbeTimeout)) {
         probe.remark = raw ? RawTcpRemark() : QString();
-        return Refused(probe, PortState::NoServer,
-                       NoServerReason(QString::fromStdString(address.HostPort()), failure.err, failure.unknownHost));
+        return Refused(
+            probe, PortState::NoServer,
+            NoServerReason(QString::fromStdString(address.HostPort()), failure.err, failure.unknownHost));
     }
     probe.remark = QStringLiteral("the server answers");
     if (raw)
@@ -56,7 +57,7 @@ PortProbe ProbeServerOf(PortProbe probe)
     return probe;
 }
 
-} // namespace
+}  // namespace
 
 PortProbe ProbePort(int portNumber)
 {
@@ -105,44 +106,44 @@ PortProbe ProbeDevice(PortProbe probe)
 {
     const QByteArray path = QFile::encodeName(probe.device);
 
-    struct stat info{};
+    struct stat info { };
     if (::stat(path.constData(), &info) != 0) {
         const int err = errno;
         switch (SerialCodeFromErrno(err, SerialCodes::DeviceFailed)) {
-        case SerialCodes::NoSuchPort:
-            return Refused(probe, PortState::NoDevice, MissingDeviceReason(probe.device));
-        case SerialCodes::PermissionDenied:
-            return Refused(probe, PortState::NoPermission, PermissionReason(probe.device, DefaultSerialGroup));
-        default:
-            return Refused(probe, PortState::NoDevice,
-                           OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
+            case SerialCodes::NoSuchPort:
+                return Refused(probe, PortState::NoDevice, MissingDeviceReason(probe.device));
+            case SerialCodes::PermissionDenied:
+                return Refused(probe, PortState::NoPermission,
+                               PermissionReason(probe.device, DefaultSerialGroup));
+            default:
+                return Refused(probe, PortState::NoDevice,
+                               OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
         }
     }
     if (!S_ISCHR(info.st_mode))
         return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
     switch (KindOfCharDevice(info.st_rdev)) {
-    case CharDeviceKind::NotSerialLine:
-        return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
-    case CharDeviceKind::EmptySlot:
-        return Refused(probe, PortState::NoDevice, EmptySlotReason(probe.device));
-    case CharDeviceKind::SerialLine:
-    case CharDeviceKind::Unknown:
-        break;
+        case CharDeviceKind::NotSerialLine:
+            return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
+        case CharDeviceKind::EmptySlot:
+            return Refused(probe, PortState::NoDevice, EmptySlotReason(probe.device));
+        case CharDeviceKind::SerialLine:
+        case CharDeviceKind::Unknown: break;
     }
     if (::access(path.constData(), R_OK | W_OK) != 0
         && SerialCodeFromErrno(errno, SerialCodes::DeviceFailed) == SerialCodes::PermissionDenied)
-        return Refused(probe, PortState::NoPermission, PermissionReason(probe.device, GroupThatMayOpen(info)));
+        return Refused(probe, PortState::NoPermission,
+                       PermissionReason(probe.device, GroupThatMayOpen(info)));
 
     const PortLockHolder holder = ReadPortLock(path.toStdString());
     switch (holder.kind) {
-    case PortLockHolder::Kind::OtherProcess:
-        probe.holderPid = holder.pid;
-        return Refused(probe, PortState::InUse, InUseReason(probe.device, holder.pid));
-    case PortLockHolder::Kind::ThisProcess:
-        probe.holderPid = holder.pid;
-        return Refused(probe, PortState::OpenHere, OpenHereReason(probe.device));
-    case PortLockHolder::Kind::Nobody:
-        break;
+        case PortLockHolder::Kind::OtherProcess:
+            probe.holderPid = holder.pid;
+            return Refused(probe, PortState::InUse, InUseReason(probe.device, holder.pid));
+        case PortLockHolder::Kind::ThisProcess:
+            probe.holderPid = holder.pid;
+            return Refused(probe, PortState::OpenHere, OpenHereReason(probe.device));
+        case PortLockHolder::Kind::Nobody: break;
     }
     probe.state = PortState::Available;
     return probe;
@@ -154,21 +155,16 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
     if (probe.state != PortState::Available)
         return probe.reason;
     switch (code) {
-    case SerialCodes::PermissionDenied:
-        return PermissionReason(probe.device, DefaultSerialGroup);
-    case SerialCodes::PortInUse:
-        return InUseReason(probe.device, 0);
-    case SerialCodes::NotSerialLine:
-        return NotSerialLineReason(probe.device);
-    case SerialCodes::NoSuchPort:
-    case SerialCodes::LineHungUp:
-        return DeviceGoneReason(probe.device);
-    default:
-        return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
+        case SerialCodes::PermissionDenied: return PermissionReason(probe.device, DefaultSerialGroup);
+        case SerialCodes::PortInUse: return InUseReason(probe.device, 0);
+        case SerialCodes::NotSerialLine: return NotSerialLineReason(probe.device);
+        case SerialCodes::NoSuchPort:
+        case SerialCodes::LineHungUp: return DeviceGoneReason(probe.device);
+        default: return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
     }
 }
 
-} // namespace
+}  // namespace
 
 QString OpenFailureReason(int portNumber, SerialCode code)
 {

@@ -9,12 +9,12 @@
 // lock file.
 enum class PortState {
     Available,
-    NoDevice,       // the number reaches no device, or nothing is behind its node
-    NoPermission,   // this account may not open the device
-    InUse,          // another program holds it (holderPid names it when a lock does)
-    OpenHere,       // this program has it open
+    NoDevice,  // the number reaches no device, or nothing is behind its node
+    NoPermission,  // this account may not open the device
+    InUse,  // another program holds it (holderPid names it when a lock does)
+    OpenHere,  // this program has it open
     NotSerialLine,  // a file or device that is not a serial line
-    NoServer,       // no network serial server answers at the address
+    NoServer,  // no network serial server answers at the address
 };
 
 struct PortProbe {

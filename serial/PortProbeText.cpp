@@ -9,10 +9,10 @@ QString Ordinal(int n)
     const char *suffix = "th";
     if (lastTwo < 11 || lastTwo > 13) {
         switch (n % 10) {
-        case 1: suffix = "st"; break;
-        case 2: suffix = "nd"; break;
-        case 3: suffix = "rd"; break;
-        default: break;
+            case 1: suffix = "st"; break;
+            case 2: suffix = "nd"; break;
+            case 3: suffix = "rd"; break;
+            default: break;
         }
     }
     return QString::number(n) + QLatin1String(suffix);
@@ -20,7 +20,9 @@ QString Ordinal(int n)
 
 QString MissingLinkTargetReason(int port, const QString &target)
 {
-    return QStringLiteral("no device: the link com%1 points to %2, which does not exist").arg(port).arg(target);
+    return QStringLiteral("no device: the link com%1 points to %2, which does not exist")
+        .arg(port)
+        .arg(target);
 }
 
 QString BeyondMachinePortsReason(int port, int machinePorts)
@@ -80,8 +82,9 @@ QString OtherFailureReason(const QString &device, const QString &what)
 
 QString BadAddressReason(int port, const QString &text)
 {
-    return QStringLiteral("no device: com%1 holds \"%2\", which is not an address such as rfc2217://HOST:PORT "
-                          "or tcp://HOST:PORT")
+    return QStringLiteral(
+               "no device: com%1 holds \"%2\", which is not an address such as rfc2217://HOST:PORT "
+               "or tcp://HOST:PORT")
         .arg(port)
         .arg(text);
 }
@@ -93,13 +96,13 @@ QString NoServerReason(const QString &hostPort, int err, bool unknownHost)
         what = QStringLiteral("no such host");
     } else {
         switch (err) {
-        case ECONNREFUSED: what = QStringLiteral("connection refused"); break;
-        case ETIMEDOUT: what = QStringLiteral("no answer"); break;
-        case EHOSTUNREACH:
-        case EHOSTDOWN: what = QStringLiteral("host unreachable"); break;
-        case ENETUNREACH:
-        case ENETDOWN: what = QStringLiteral("network unreachable"); break;
-        default: what = QString::fromLocal8Bit(std::strerror(err)).toLower(); break;
+            case ECONNREFUSED: what = QStringLiteral("connection refused"); break;
+            case ETIMEDOUT: what = QStringLiteral("no answer"); break;
+            case EHOSTUNREACH:
+            case EHOSTDOWN: what = QStringLiteral("host unreachable"); break;
+            case ENETUNREACH:
+            case ENETDOWN: what = QStringLiteral("network unreachable"); break;
+            default: what = QString::fromLocal8Bit(std::strerror(err)).toLower(); break;
         }
     }
     return hostPort + QStringLiteral(": ") + what;

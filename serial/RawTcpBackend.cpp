@@ -12,7 +12,8 @@ SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &se
         return SerialCodes::SettingsRefused;
     int fd = -1;
     if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
-        return failure.unknownHost ? SerialCodes::NoServer : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+        return failure.unknownHost ? SerialCodes::NoServer
+                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
     line.reset(new RawTcpBackend(fd));
     return SerialCodes::Ok;
 }

@@ -18,6 +18,6 @@ public:
     SerialCode Apply(const LineSettings &settings) override;
 
 private:
-    explicit RawTcpBackend(int fd) : m_fd(fd) {}
+    explicit RawTcpBackend(int fd) : m_fd(fd) { }
     int m_fd = -1;
 };

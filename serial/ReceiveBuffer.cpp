@@ -6,7 +6,7 @@ namespace {
 // Taken bytes are dropped once they are this many and at least half of the storage,
 // or when what is to be appended would not fit behind them.
 constexpr size_t CompactAfter = 64 * 1024;
-} // namespace
+}  // namespace
 
 std::string &ReceiveBuffer::Back(size_t count)
 {

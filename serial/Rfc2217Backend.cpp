@@ -31,11 +31,11 @@ constexpr long BaudTolerancePercent = 3;
 unsigned ParityCode(char parity)
 {
     switch (parity) {
-    case 'O': return 2;
-    case 'E': return 3;
-    case 'M': return 4;
-    case 'S': return 5;
-    default: return 1;
+        case 'O': return 2;
+        case 'E': return 3;
+        case 'M': return 4;
+        case 'S': return 5;
+        default: return 1;
     }
 }
 
@@ -70,9 +70,10 @@ bool WantTheirs(unsigned char option)
     return option == Telnet::Binary || option == Telnet::SuppressGoAhead;
 }
 
-} // namespace
+}  // namespace
 
-Rfc2217Backend::Rfc2217Backend(int fd) : m_fd(fd), m_raw(RawChunk, '\0') {}
+Rfc2217Backend::Rfc2217Backend(int fd) : m_fd(fd), m_raw(RawChunk, '\0')
+{ }
 
 Rfc2217Backend::~Rfc2217Backend()
 {
@@ -87,7 +88,8 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
         return SerialCodes::SettingsRefused;
     int fd = -1;
     if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
-        return failure.unknownHost ? SerialCodes::NoServer : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+        return failure.unknownHost ? SerialCodes::NoServer
+                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     if (const SerialCode code = opened->Negotiate())
         return code;
@@ -95,7 +97,8 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     // else, whenever in the opening it says so.
     if (const SerialCode code = opened->SetAndConfirm(settings))
         return code == SerialCodes::LineHungUp ? SerialCodes::PortInUse : code;
-    opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl)) + ComPortCommand(SetControl, OneByte(DtrOn))
+    opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl))
+                        + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
     // As a local line drops what waited in the kernel before the open, what the
     // board sent during the opening is not handed on.
@@ -112,9 +115,8 @@ SerialCode Rfc2217Backend::Negotiate()
     SendControl({char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption), char(Telnet::Iac),
                  char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac), char(Telnet::Do),
                  char(Telnet::Binary)});
-    const bool decided = Pump(Clock::now() + NetAnswerTimeout, [this] {
-        return m_ours[Telnet::ComPortOption] || m_comPortRefused;
-    });
+    const bool decided = Pump(Clock::now() + NetAnswerTimeout,
+                              [this] { return m_ours[Telnet::ComPortOption] || m_comPortRefused; });
     if (m_serverGone)
         return SerialCodes::PortInUse;
     if (!decided || m_comPortRefused)
@@ -135,7 +137,8 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
     m_confirmed = {};
     SendSettings(settings);
     const auto allAnswered = [this] {
-        return m_confirmed[SetBaudRate] && m_confirmed[SetDataSize] && m_confirmed[SetParity] && m_confirmed[SetStopSize];
+        return m_confirmed[SetBaudRate] && m_confirmed[SetDataSize] && m_confirmed[SetParity]
+               && m_confirmed[SetStopSize];
     };
     Pump(Clock::now() + NetAnswerTimeout, allAnswered);
     if (m_serverGone)
@@ -144,9 +147,9 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
         return SerialCodes::SettingsRefused;
     const long baud = long(*m_confirmed[SetBaudRate]);
     const bool taken = std::abs(baud - settings.baud) * 100 <= long(settings.baud) * BaudTolerancePercent
-        && *m_confirmed[SetDataSize] == unsigned(settings.dataBits)
-        && *m_confirmed[SetParity] == ParityCode(settings.parity)
-        && *m_confirmed[SetStopSize] == StopSizeCode(settings.stopTenths);
+                       && *m_confirmed[SetDataSize] == unsigned(settings.dataBits)
+                       && *m_confirmed[SetParity] == ParityCode(settings.parity)
+                       && *m_confirmed[SetStopSize] == StopSizeCode(settings.stopTenths);
     if (!taken)
         return SerialCodes::SettingsRefused;
     m_inForce = settings;
@@ -168,7 +171,8 @@ bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()
     while (!done()) {
         if (m_serverGone)
             return false;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         FlushOut(Clock::now());
@@ -256,55 +260,54 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
 {
     const unsigned char option = command.option;
     switch (command.verb) {
-    case Telnet::Do:
-        if (WantOurs(option)) {
-            if (!m_ours[option] && !m_willAsked[option])
-                SendNegotiation(Telnet::Will, option);
-            m_ours[option] = true;
-            m_willAsked[option] = false;
-        } else {
-            SendNegotiation(Telnet::Wont, option);
-        }
-        break;
-    case Telnet::Dont:
-        if (m_ours[option])
-            SendNegotiation(Telnet::Wont, option);
-        m_ours[option] = false;
-        m_willAsked[option] = false;
-        if (option == Telnet::ComPortOption)
-            m_comPortRefused = true;
-        break;
-    case Telnet::Will:
-        if (WantTheirs(option)) {
-            if (!m_theirs[option] && !m_doAsked[option])
-                SendNegotiation(Telnet::Do, option);
-            m_theirs[option] = true;
-            m_doAsked[option] = false;
-        } else {
-            SendNegotiation(Telnet::Dont, option);
-        }
-        break;
-    case Telnet::Wont:
-        if (m_theirs[option])
-            SendNegotiation(Telnet::Dont, option);
-        m_theirs[option] = false;
-        m_doAsked[option] = false;
-        break;
-    case Telnet::Sb:
-        if (option == Telnet::ComPortOption && !command.payload.empty()) {
-            const auto code = static_cast<unsigned char>(command.payload[0]);
-            const std::string_view value = std::string_view(command.payload).substr(1);
-            if (code > ServerReply + 0 && code <= ServerReply + SetStopSize && !value.empty()) {
-                unsigned number = 0;
-                for (const char c : value)
-                    number = (number << 8) | static_cast<unsigned char>(c);
-                m_confirmed[code - ServerReply] = number;
+        case Telnet::Do:
+            if (WantOurs(option)) {
+                if (!m_ours[option] && !m_willAsked[option])
+                    SendNegotiation(Telnet::Will, option);
+                m_ours[option] = true;
+                m_willAsked[option] = false;
+            } else {
+                SendNegotiation(Telnet::Wont, option);
             }
-            // Line and modem state notices and flow control requests ask nothing of us.
-        }
-        break;
-    default:
-        break;
+            break;
+        case Telnet::Dont:
+            if (m_ours[option])
+                SendNegotiation(Telnet::Wont, option);
+            m_ours[option] = false;
+            m_willAsked[option] = false;
+            if (option == Telnet::ComPortOption)
+                m_comPortRefused = true;
+            break;
+        case Telnet::Will:
+            if (WantTheirs(option)) {
+                if (!m_theirs[option] && !m_doAsked[option])
+                    SendNegotiation(Telnet::Do, option);
+                m_theirs[option] = true;
+                m_doAsked[option] = false;
+            } else {
+                SendNegotiation(Telnet::Dont, option);
+            }
+            break;
+        case Telnet::Wont:
+            if (m_theirs[option])
+                SendNegotiation(Telnet::Dont, option);
+            m_theirs[option] = false;
+            m_doAsked[option] = false;
+            break;
+        case Telnet::Sb:
+            if (option == Telnet::ComPortOption && !command.payload.empty()) {
+                const auto code = static_cast<unsigned char>(command.payload[0]);
+                const std::string_view value = std::string_view(command.payload).substr(1);
+                if (code > ServerReply + 0 && code <= ServerReply + SetStopSize && !value.empty()) {
+                    unsigned number = 0;
+                    for (const char c : value)
+                        number = (number << 8) | static_cast<unsigned char>(c);
+                    m_confirmed[code - ServerReply] = number;
+                }
+                // Line and modem state notices and flow control requests ask nothing of us.
+            }
+            break;
+        default: break;
     }
     m_decoder.SetBinary(m_theirs[Telnet::Binary]);
 }
@@ -335,7 +338,8 @@ bool Rfc2217Backend::FlushOut(Clock::time_point deadline)
             m_goneErr = errno;
             return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
         pollfd p{m_fd, POLLOUT, 0};

@@ -51,7 +51,7 @@ private:
     TelnetDecoder m_decoder;
     std::string m_raw;
     std::string m_pending;  // data bytes decoded but not read yet
-    std::string m_out;      // wire bytes that found no room yet
+    std::string m_out;  // wire bytes that found no room yet
     bool m_serverGone = false;
     int m_goneErr = 0;
 

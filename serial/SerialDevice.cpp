@@ -31,13 +31,13 @@ SerialCode SetModemLines(int fd)
     return SerialCodes::Ok;
 }
 
-} // namespace
+}  // namespace
 
 SerialCode OpenSerialDevice(const std::string &path, const LineSettings &settings, SerialDevice &device)
 {
     // A serial-core slot with no UART behind it (also what a pulled card leaves
     // under its old name) is no port: said before anything is opened.
-    struct stat node {};
+    struct stat node { };
     if (::stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode)
         && KindOfCharDevice(node.st_rdev) == CharDeviceKind::EmptySlot)
         return SerialCodes::NoSuchPort;

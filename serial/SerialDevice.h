@@ -16,8 +16,8 @@ struct SerialDevice {
 
 // Takes the device's shared lock file first (see PortLock; a device another program
 // holds is refused without being opened), then opens `path` non-blocking and
-// exclusively (TIOCEXCL and an flock, which also holds against root), sets the line to `settings` and checks it, raises DTR and lowers
-// RTS, and drops input that waited in the kernel. On failure nothing stays open.
+// exclusively (TIOCEXCL and an flock, which also holds against root), sets the line to `settings` and checks
+// it, raises DTR and lowers RTS, and drops input that waited in the kernel. On failure nothing stays open.
 SerialCode OpenSerialDevice(const std::string &path, const LineSettings &settings, SerialDevice &device);
 
 // Sets the line of an open device to `settings`; when a UART does not take them the

@@ -1,9 +1,9 @@
 #include "serial/SerialPort.h"
 
+#include "serial/LineBackend.h"
 #include "serial/LineSettings.h"
 #include "serial/PortMap.h"
 #include "serial/ReceiveBuffer.h"
-#include "serial/LineBackend.h"
 #include "serial/TermiosLine.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
 const char *const InitialSettings = "9600,n,8,1";
 
-} // namespace
+}  // namespace
 
 struct SerialPort::Impl {
     std::int16_t commPort = 1;
@@ -115,7 +115,8 @@ struct SerialPort::Impl {
         }
         if (notifier) {
             QMetaObject::invokeMethod(
-                notifier.get(), [this] {
+                notifier.get(),
+                [this] {
                     if ((!received.Empty() || hungUp) && arrivalHandler)
                         Announce();
                 },
@@ -187,8 +188,8 @@ struct SerialPort::Impl {
     {
         if (IsOpen())
             return SerialCodes::PortAlreadyOpen;
-        const std::string path =
-            devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
+        const std::string path
+            = devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
         if (path.empty())
             return SerialCodes::NoSuchPort;
         if (!chunk)
@@ -267,7 +268,8 @@ struct SerialPort::Impl {
     }
 };
 
-SerialPort::SerialPort() : d(std::make_unique<Impl>()) {}
+SerialPort::SerialPort() : d(std::make_unique<Impl>())
+{ }
 
 SerialPort::~SerialPort()
 {

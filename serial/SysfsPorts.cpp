@@ -39,7 +39,7 @@ int SerialCoreType(const QString &ttyFolder)
     return ok ? type : -1;
 }
 
-} // namespace
+}  // namespace
 
 QString SystemRoot()
 {
@@ -52,10 +52,12 @@ QString SystemRoot()
 QStringList ConsoleTtys()
 {
     QStringList names;
-    const QString active = QString::fromLocal8Bit(ReadSmallFile(UnderRoot(QStringLiteral("/sys/class/tty/console/active"))));
+    const QString active
+        = QString::fromLocal8Bit(ReadSmallFile(UnderRoot(QStringLiteral("/sys/class/tty/console/active"))));
     names += active.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     // Each line of /proc/consoles starts with the tty's name.
-    const QString consoles = QString::fromLocal8Bit(ReadSmallFile(UnderRoot(QStringLiteral("/proc/consoles"))));
+    const QString consoles
+        = QString::fromLocal8Bit(ReadSmallFile(UnderRoot(QStringLiteral("/proc/consoles"))));
     for (const QString &line : consoles.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QString name = line.section(QLatin1Char(' '), 0, 0, QString::SectionSkipEmpty);
         if (!name.isEmpty())
@@ -70,8 +72,8 @@ QStringList SysfsSerialPorts()
     const QString classFolder = UnderRoot(QStringLiteral("/sys/class/tty"));
     const QStringList consoles = ConsoleTtys();
     QStringList ports;
-    const QStringList names = QDir(classFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System,
-                                                          QDir::Name);
+    const QStringList names
+        = QDir(classFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
     for (const QString &name : names) {
         const QString folder = classFolder + QLatin1Char('/') + name;
         // Virtual terminals, the console and ptmx have no device behind them.

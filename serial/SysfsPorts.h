@@ -25,8 +25,8 @@ QStringList SysfsSerialPorts();
 // What the kernel says a character device is.
 enum class CharDeviceKind {
     SerialLine,  // a tty with hardware behind it, or a pseudo-terminal
-    EmptySlot,   // a serial-core port with no UART behind it
+    EmptySlot,  // a serial-core port with no UART behind it
     NotSerialLine,  // another kind of device, or a tty without a line (console, VT)
-    Unknown,     // sysfs says nothing about it
+    Unknown,  // sysfs says nothing about it
 };
 CharDeviceKind KindOfCharDevice(dev_t device);

@@ -11,7 +11,7 @@ bool IsNegotiationVerb(unsigned char c)
     return c >= Telnet::Will && c <= Telnet::Dont;
 }
 
-} // namespace
+}  // namespace
 
 void TelnetDecoder::Reset()
 {
@@ -25,57 +25,57 @@ void TelnetDecoder::Decode(std::string_view raw, std::string &data, const Comman
     for (const char ch : raw) {
         const auto c = static_cast<unsigned char>(ch);
         switch (m_state) {
-        case State::AfterCr:
-            m_state = State::Data;
-            if (ch == Nul)
-                break;  // the NUL that only follows a CR on the wire
-            [[fallthrough]];
-        case State::Data:
-            if (c == Telnet::Iac) {
-                m_state = State::AfterIac;
-            } else {
-                data.push_back(ch);
-                if (ch == Cr && !m_binary)
-                    m_state = State::AfterCr;
-            }
-            break;
-        case State::AfterIac:
-            if (c == Telnet::Iac) {
-                data.push_back(ch);
+            case State::AfterCr:
                 m_state = State::Data;
-            } else if (IsNegotiationVerb(c) || c == Telnet::Sb) {
-                m_command = TelnetCommand{c, 0, {}};
-                m_state = c == Telnet::Sb ? State::SubOption : State::AfterVerb;
-            } else {
-                m_state = State::Data;  // NOP, GA and the like carry nothing for the line
-            }
-            break;
-        case State::AfterVerb:
-            m_command.option = c;
-            m_state = State::Data;
-            onCommand(m_command);
-            break;
-        case State::SubOption:
-            m_command.option = c;
-            m_state = State::Sub;
-            break;
-        case State::Sub:
-            if (c == Telnet::Iac)
-                m_state = State::SubAfterIac;
-            else
-                m_command.payload.push_back(ch);
-            break;
-        case State::SubAfterIac:
-            if (c == Telnet::Iac) {
-                m_command.payload.push_back(ch);
-                m_state = State::Sub;
-            } else {
-                // IAC SE ends it; any other command inside is a broken sender's,
-                // and ending there keeps the data that follows.
+                if (ch == Nul)
+                    break;  // the NUL that only follows a CR on the wire
+                [[fallthrough]];
+            case State::Data:
+                if (c == Telnet::Iac) {
+                    m_state = State::AfterIac;
+                } else {
+                    data.push_back(ch);
+                    if (ch == Cr && !m_binary)
+                        m_state = State::AfterCr;
+                }
+                break;
+            case State::AfterIac:
+                if (c == Telnet::Iac) {
+                    data.push_back(ch);
+                    m_state = State::Data;
+                } else if (IsNegotiationVerb(c) || c == Telnet::Sb) {
+                    m_command = TelnetCommand{c, 0, {}};
+                    m_state = c == Telnet::Sb ? State::SubOption : State::AfterVerb;
+                } else {
+                    m_state = State::Data;  // NOP, GA and the like carry nothing for the line
+                }
+                break;
+            case State::AfterVerb:
+                m_command.option = c;
                 m_state = State::Data;
                 onCommand(m_command);
-            }
-            break;
+                break;
+            case State::SubOption:
+                m_command.option = c;
+                m_state = State::Sub;
+                break;
+            case State::Sub:
+                if (c == Telnet::Iac)
+                    m_state = State::SubAfterIac;
+                else
+                    m_command.payload.push_back(ch);
+                break;
+            case State::SubAfterIac:
+                if (c == Telnet::Iac) {
+                    m_command.payload.push_back(ch);
+                    m_state = State::Sub;
+                } else {
+                    // IAC SE ends it; any other command inside is a broken sender's,
+                    // and ending there keeps the data that follows.
+                    m_state = State::Data;
+                    onCommand(m_command);
+                }
+                break;
         }
     }
 }

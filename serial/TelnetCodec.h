@@ -20,7 +20,7 @@ inline constexpr unsigned char Binary = 0;
 inline constexpr unsigned char Echo = 1;
 inline constexpr unsigned char SuppressGoAhead = 3;
 inline constexpr unsigned char ComPortOption = 44;
-} // namespace Telnet
+}  // namespace Telnet
 
 // One negotiation (verb Will, Wont, Do or Dont) or subnegotiation (verb Sb, with
 // the bytes between the option and IAC SE, unescaped).

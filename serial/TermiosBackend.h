@@ -19,7 +19,7 @@ public:
     SerialCode Apply(const LineSettings &settings) override;
 
 private:
-    TermiosBackend(const SerialDevice &device, bool marked) : m_device(device), m_marked(marked) {}
+    TermiosBackend(const SerialDevice &device, bool marked) : m_device(device), m_marked(marked) { }
     SerialDevice m_device;
     bool m_marked;
     ParityMarkDecoder m_decoder;

@@ -49,7 +49,8 @@ std::optional<QString> RecordAsFieldText(const QByteArray &record)
 std::nullopt_t Fail(QString *error, const QString &path, int err)
 {
     if (error)
-        *error = QFileInfo(path).fileName() + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)).toLower();
+        *error = QFileInfo(path).fileName() + QStringLiteral(": ")
+                 + QString::fromLocal8Bit(std::strerror(err)).toLower();
     return std::nullopt;
 }
 
@@ -78,7 +79,7 @@ StoredSettings DecodeStoredSettings(const QByteArray &bytes)
     return stored;
 }
 
-} // namespace
+}  // namespace
 
 StoredSettings ReadSettingsFile(const QString &path)
 {
@@ -96,8 +97,7 @@ std::optional<StoredSettings> ReadSettingsFileIfPresent(const QString &path)
     return DecodeStoredSettings(file.read(qint64(RecordCount) * RecordSize));
 }
 
-std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSave &values,
-                                         QString *error)
+std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSave &values, QString *error)
 {
     const QFileInfo target(path);
     QByteArray bytes;
@@ -113,7 +113,7 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
         if (!old.open(QIODevice::ReadOnly))
             return Fail(error, path, EIO);
         bytes = old.readAll();
-        struct stat info {};
+        struct stat info { };
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             mode = mode_t(info.st_mode & 07777);
     }
@@ -124,8 +124,8 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
     }
     PutRecord(bytes, 6, EncodeInt32(values.factor));
 
-    const QString staged = target.absolutePath() + QStringLiteral("/.") + target.fileName()
-                           + QStringLiteral(".new");
+    const QString staged
+        = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new");
     const QByteArray stagedName = QFile::encodeName(staged);
     // What an earlier crash left there is replaced.
     ::unlink(stagedName.constData());

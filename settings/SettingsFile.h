@@ -15,9 +15,9 @@ enum LineRecord { BaudRecord, HandshakingRecord, FormatRecord, StopBitsRecord, L
 // What the settings file holds, as far as it holds it: each value is there only
 // when its record decodes.
 struct StoredSettings {
-    std::optional<std::int16_t> port;                          // record 1, a valid port number
+    std::optional<std::int16_t> port;  // record 1, a valid port number
     std::array<std::optional<QString>, LineRecordCount> line;  // records 2 to 5, as field texts
-    std::optional<std::int32_t> factor;                        // record 6
+    std::optional<std::int32_t> factor;  // record 6
 };
 
 // What the program writes at close.

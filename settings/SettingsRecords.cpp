@@ -45,7 +45,7 @@ std::optional<std::uint16_t> TypeCode(const QByteArray &record)
     return std::uint16_t(ReadLittleEndian(record, 0, TypeCodeSize));
 }
 
-} // namespace
+}  // namespace
 
 QByteArray EncodeNumber(double value)
 {
@@ -102,10 +102,9 @@ std::optional<std::int32_t> DecodeInt32(const QByteArray &record)
 std::optional<std::int16_t> PortNumberFromDouble(double value)
 {
     // Range first, so that the conversion below is always defined.
-    if (!std::isfinite(value) || value < INT16_MIN || value > INT16_MAX
-        || std::trunc(value) != value)
+    if (!std::isfinite(value) || value < INT16_MIN || value > INT16_MAX || std::trunc(value) != value)
         return std::nullopt;
     return std::int16_t(value);
 }
 
-} // namespace SettingsRecords
+}  // namespace SettingsRecords

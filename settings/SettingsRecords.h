@@ -17,7 +17,7 @@ inline constexpr std::uint16_t TypeText = 8;
 
 // A whole record (128 bytes, zero-filled after the value).
 QByteArray EncodeNumber(double value);
-std::optional<QByteArray> EncodeText(const QByteArray &text);   // nullopt beyond 124 bytes
+std::optional<QByteArray> EncodeText(const QByteArray &text);  // nullopt beyond 124 bytes
 QByteArray EncodeInt32(std::int32_t value);
 
 // Decoding a record's bytes (a record may be shorter than 128 bytes, as at the end
@@ -29,4 +29,4 @@ std::optional<std::int32_t> DecodeInt32(const QByteArray &record);
 // A port number from a stored double: a whole number in 16-bit range; nullopt for
 // NaN, infinities, fractions and out-of-range values.
 std::optional<std::int16_t> PortNumberFromDouble(double value);
-} // namespace SettingsRecords
+}  // namespace SettingsRecords

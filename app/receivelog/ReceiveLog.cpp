@@ -30,8 +30,7 @@ quint64 bandFor(int textWidth, quint64 widest)
 }
 }  // namespace
 
-ReceiveLog::ReceiveLog(QWidget *parent)
-    : QAbstractScrollArea(parent), d(std::make_unique<Impl>())
+ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<Impl>())
 {
     static const bool accessibleInstalled = [] {
         QAccessible::installFactory(receiveLogAccessibleFactory);
@@ -48,9 +47,8 @@ ReceiveLog::ReceiveLog(QWidget *parent)
 
     d->findBar = new ReceiveLogFindBar(this);
     d->findBar->hide();
-    connect(d->findBar, &ReceiveLogFindBar::FindRequested, this, [this](bool backward) {
-        Find(d->findBar->Needle(), d->findBar->MatchCase(), backward);
-    });
+    connect(d->findBar, &ReceiveLogFindBar::FindRequested, this,
+            [this](bool backward) { Find(d->findBar->Needle(), d->findBar->MatchCase(), backward); });
     connect(d->findBar, &ReceiveLogFindBar::SearchChanged, this, &ReceiveLog::StartCount);
     connect(d->findBar, &ReceiveLogFindBar::CloseRequested, this, &ReceiveLog::HideFindBar);
     d->findTimer.setInterval(0);
@@ -91,8 +89,8 @@ void ReceiveLog::Append(QByteArrayView bytes)
         d->topRow = MaxTopRow();
     SyncScrollBar();
     // Only the open line and what follows it changed.
-    const qint64 firstChanged =
-        d->hexView ? oldSize / ReceiveLogHex::BytesPerRow : d->layout.FirstRowOfLine(d->store, oldLines - 1);
+    const qint64 firstChanged = d->hexView ? oldSize / ReceiveLogHex::BytesPerRow
+                                           : d->layout.FirstRowOfLine(d->store, oldLines - 1);
     if (firstChanged <= d->topRow + PageRows())
         viewport()->update();
 
@@ -119,12 +117,30 @@ void ReceiveLog::Clear()
         StartCount();
 }
 
-QByteArray ReceiveLog::Text() const { return d->store.Text(); }
-qsizetype ReceiveLog::Size() const { return d->store.Size(); }
-QByteArray ReceiveLog::TextRange(qsizetype from, qsizetype to) const { return d->store.Bytes(from, to); }
-qsizetype ReceiveLog::SelectionStart() const { return std::min(d->anchor, d->position); }
-qsizetype ReceiveLog::SelectionEnd() const { return std::max(d->anchor, d->position); }
-QByteArray ReceiveLog::SelectedText() const { return d->store.Bytes(SelectionStart(), SelectionEnd()); }
+QByteArray ReceiveLog::Text() const
+{
+    return d->store.Text();
+}
+qsizetype ReceiveLog::Size() const
+{
+    return d->store.Size();
+}
+QByteArray ReceiveLog::TextRange(qsizetype from, qsizetype to) const
+{
+    return d->store.Bytes(from, to);
+}
+qsizetype ReceiveLog::SelectionStart() const
+{
+    return std::min(d->anchor, d->position);
+}
+qsizetype ReceiveLog::SelectionEnd() const
+{
+    return std::max(d->anchor, d->position);
+}
+QByteArray ReceiveLog::SelectedText() const
+{
+    return d->store.Bytes(SelectionStart(), SelectionEnd());
+}
 
 void ReceiveLog::SetSelection(qsizetype anchor, qsizetype position)
 {
@@ -133,7 +149,10 @@ void ReceiveLog::SetSelection(qsizetype anchor, qsizetype position)
     viewport()->update();
 }
 
-void ReceiveLog::SelectAll() { SetSelection(0, d->store.Size()); }
+void ReceiveLog::SelectAll()
+{
+    SetSelection(0, d->store.Size());
+}
 
 void ReceiveLog::Copy() const
 {
@@ -163,16 +182,32 @@ void ReceiveLog::SaveAs()
         QMessageBox::warning(this, tr("Save As"), error);
 }
 
-qint64 ReceiveLog::LineCount() const { return d->store.LineCount(); }
-qint64 ReceiveLog::RowCount() const { return TotalRows(); }
-qint64 ReceiveLog::TopRow() const { return d->topRow; }
-bool ReceiveLog::IsAtEnd() const { return d->topRow >= MaxTopRow(); }
-qsizetype ReceiveLog::TopOffset() const { return RowStartOffset(d->topRow); }
+qint64 ReceiveLog::LineCount() const
+{
+    return d->store.LineCount();
+}
+qint64 ReceiveLog::RowCount() const
+{
+    return TotalRows();
+}
+qint64 ReceiveLog::TopRow() const
+{
+    return d->topRow;
+}
+bool ReceiveLog::IsAtEnd() const
+{
+    return d->topRow >= MaxTopRow();
+}
+qsizetype ReceiveLog::TopOffset() const
+{
+    return RowStartOffset(d->topRow);
+}
 
 qint64 ReceiveLog::TotalRows() const
 {
     if (d->hexView)
-        return std::max<qint64>(1, (d->store.Size() + ReceiveLogHex::BytesPerRow - 1) / ReceiveLogHex::BytesPerRow);
+        return std::max<qint64>(1, (d->store.Size() + ReceiveLogHex::BytesPerRow - 1)
+                                       / ReceiveLogHex::BytesPerRow);
     return d->layout.RowCount();
 }
 
@@ -191,19 +226,23 @@ qint64 ReceiveLog::RowStartOffset(qint64 row) const
     return d->layout.RowStart(d->store, at.line, at.rowInLine);
 }
 
-int ReceiveLog::TextLeft() const { return SideMargin + d->gutter; }
+int ReceiveLog::TextLeft() const
+{
+    return SideMargin + d->gutter;
+}
 
 qsizetype ReceiveLog::OffsetAt(QPointF viewportPosition) const
 {
-    const qint64 row =
-        d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->CurrentRowHeight()));
+    const qint64 row
+        = d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->CurrentRowHeight()));
     if (row < 0)
         return 0;
     if (row >= TotalRows())
         return d->store.Size();
     if (d->hexView) {
         using namespace ReceiveLogHex;
-        const double column = (viewportPosition.x() - SideMargin + horizontalScrollBar()->value()) / d->hexCell;
+        const double column
+            = (viewportPosition.x() - SideMargin + horizontalScrollBar()->value()) / d->hexCell;
         double index = column >= TextColumn - 0.5
                            ? column - TextColumn + 0.5
                            : (column - 9.5 - (column >= HexColumn(8) - 0.5 ? 1 : 0)) / 3 + 0.5;
@@ -245,7 +284,8 @@ void ReceiveLog::RebuildGlyphs()
     const size_t lists = d->glyphs.Fonts().size() * 2;
     d->rowGlyphs.assign(lists, {});
     d->rowPositions.assign(lists, {});
-    d->gutter = d->stampsShown ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * SideMargin : 0;
+    d->gutter
+        = d->stampsShown ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * SideMargin : 0;
     d->layout.Reset(d->store, d->glyphs.Advances(),
                     bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.WidestAdvance()));
     SetTopRow(d->atEnd ? MaxTopRow() : RowOfOffset(top));
@@ -268,7 +308,10 @@ qint64 ReceiveLog::PageRows() const
     return std::max(1, (viewport()->height() - TopMargin) / d->CurrentRowHeight());
 }
 
-qint64 ReceiveLog::MaxTopRow() const { return std::max<qint64>(0, TotalRows() - PageRows()); }
+qint64 ReceiveLog::MaxTopRow() const
+{
+    return std::max<qint64>(0, TotalRows() - PageRows());
+}
 
 void ReceiveLog::SetTopRow(qint64 row)
 {
@@ -298,7 +341,8 @@ void ReceiveLog::scrollContentsBy(int, int)
         return;
     const QScrollBar *bar = verticalScrollBar();
     const qint64 maxTop = MaxTopRow();
-    d->topRow = bar->value() >= bar->maximum() ? maxTop : std::min(qint64(bar->value()) * d->rowsPerStep, maxTop);
+    d->topRow
+        = bar->value() >= bar->maximum() ? maxTop : std::min(qint64(bar->value()) * d->rowsPerStep, maxTop);
     d->atEnd = d->topRow >= maxTop;
     viewport()->update();
 }
@@ -320,7 +364,10 @@ void ReceiveLog::changeEvent(QEvent *event)
         viewport()->update();
 }
 
-bool ReceiveLog::HexView() const { return d->hexView; }
+bool ReceiveLog::HexView() const
+{
+    return d->hexView;
+}
 
 void ReceiveLog::SetHexView(bool on)
 {
@@ -353,7 +400,10 @@ void ReceiveLog::UpdateHexScrollBar()
     bar->setSingleStep(d->hexCell);
 }
 
-bool ReceiveLog::TimeStampsShown() const { return d->stampsShown; }
+bool ReceiveLog::TimeStampsShown() const
+{
+    return d->stampsShown;
+}
 
 void ReceiveLog::SetTimeStampsShown(bool shown)
 {
@@ -363,7 +413,10 @@ void ReceiveLog::SetTimeStampsShown(bool shown)
     RebuildGlyphs();
 }
 
-qint64 ReceiveLog::LineTimeStamp(qint64 line) const { return d->stamps.Stamp(line); }
+qint64 ReceiveLog::LineTimeStamp(qint64 line) const
+{
+    return d->stamps.Stamp(line);
+}
 
 void ReceiveLog::PlaceChildren()
 {

@@ -8,11 +8,14 @@
 
 namespace {
 
-int clampToInt(qint64 value) { return int(std::min<qint64>(value, INT_MAX)); }
+int clampToInt(qint64 value)
+{
+    return int(std::min<qint64>(value, INT_MAX));
+}
 
 class ReceiveLogAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit ReceiveLogAccessible(ReceiveLog *log) : QAccessibleWidget(log, QAccessible::EditableText) {}
+    explicit ReceiveLogAccessible(ReceiveLog *log) : QAccessibleWidget(log, QAccessible::EditableText) { }
 
     void *interface_cast(QAccessible::InterfaceType type) override
     {
@@ -47,9 +50,15 @@ public:
         }
     }
     int selectionCount() const override { return Log()->HasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override { Log()->SetSelection(startOffset, endOffset); }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        Log()->SetSelection(startOffset, endOffset);
+    }
     void removeSelection(int) override { Log()->SetSelection(Log()->SelectionEnd(), Log()->SelectionEnd()); }
-    void setSelection(int, int startOffset, int endOffset) override { Log()->SetSelection(startOffset, endOffset); }
+    void setSelection(int, int startOffset, int endOffset) override
+    {
+        Log()->SetSelection(startOffset, endOffset);
+    }
     int cursorPosition() const override { return clampToInt(Log()->SelectionEnd()); }
     void setCursorPosition(int position) override { Log()->SetSelection(position, position); }
     QString text(int startOffset, int endOffset) const override
@@ -62,7 +71,7 @@ public:
     {
         return clampToInt(Log()->OffsetAt(Log()->viewport()->mapFromGlobal(point)));
     }
-    void scrollToSubstring(int, int) override {}
+    void scrollToSubstring(int, int) override { }
     QString attributes(int offset, int *startOffset, int *endOffset) const override
     {
         *startOffset = offset;

@@ -9,8 +9,7 @@
 // A growable array kept in fixed-size chunks. Growth never copies what is already
 // stored and never reserves more than one chunk ahead, so the spare capacity stays
 // bounded however large the array becomes.
-template <typename T, int ChunkBits>
-class ReceiveLogChunks {
+template <typename T, int ChunkBits> class ReceiveLogChunks {
 public:
     static constexpr qint64 ChunkSize = qint64(1) << ChunkBits;
 
@@ -30,8 +29,7 @@ public:
     }
 
     // Appends n elements and returns, chunk by chunk, where they are to be written.
-    template <typename Fill>
-    void appendSpans(qint64 n, Fill fill)
+    template <typename Fill> void appendSpans(qint64 n, Fill fill)
     {
         while (n > 0) {
             if (size_ >> ChunkBits == qint64(chunks_.size()))
@@ -45,8 +43,7 @@ public:
     }
 
     // Visits the contiguous pieces that make up [from, to).
-    template <typename Visit>
-    void forEachSpan(qint64 from, qint64 to, Visit visit) const
+    template <typename Visit> void forEachSpan(qint64 from, qint64 to, Visit visit) const
     {
         while (from < to) {
             const qint64 offset = from & (ChunkSize - 1);

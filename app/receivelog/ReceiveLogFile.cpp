@@ -8,7 +8,10 @@ ReceiveLogFile::ReceiveLogFile(QObject *parent) : QObject(parent)
     connect(&m_flushTimer, &QTimer::timeout, this, &ReceiveLogFile::Flush);
 }
 
-ReceiveLogFile::~ReceiveLogFile() { Stop(); }
+ReceiveLogFile::~ReceiveLogFile()
+{
+    Stop();
+}
 
 bool ReceiveLogFile::Start(const QString &path, QString *error)
 {

@@ -31,8 +31,14 @@ void ReceiveLog::HideFindBar()
     setFocus(Qt::OtherFocusReason);
 }
 
-bool ReceiveLog::FindBarShown() const { return d->findBar->isVisible(); }
-qint64 ReceiveLog::MatchCount() const { return d->countJob ? -1 : d->matchCount; }
+bool ReceiveLog::FindBarShown() const
+{
+    return d->findBar->isVisible();
+}
+qint64 ReceiveLog::MatchCount() const
+{
+    return d->countJob ? -1 : d->matchCount;
+}
 
 void ReceiveLog::FindNext()
 {

@@ -8,8 +8,12 @@
 #include <QToolButton>
 
 ReceiveLogFindBar::ReceiveLogFindBar(QWidget *parent)
-    : QFrame(parent), m_edit(new QLineEdit(this)), m_previous(new QToolButton(this)),
-      m_next(new QToolButton(this)), m_matchCase(new QCheckBox(tr("Aa"), this)), m_count(new QLabel(this)),
+    : QFrame(parent),
+      m_edit(new QLineEdit(this)),
+      m_previous(new QToolButton(this)),
+      m_next(new QToolButton(this)),
+      m_matchCase(new QCheckBox(tr("Aa"), this)),
+      m_count(new QLabel(this)),
       m_close(new QToolButton(this))
 {
     setFrameShape(QFrame::StyledPanel);
@@ -53,7 +57,10 @@ QByteArray ReceiveLogFindBar::Needle() const
     }
     return text.toLatin1();
 }
-bool ReceiveLogFindBar::MatchCase() const { return m_matchCase->isChecked(); }
+bool ReceiveLogFindBar::MatchCase() const
+{
+    return m_matchCase->isChecked();
+}
 
 void ReceiveLogFindBar::ShowCount(qint64 count)
 {
@@ -68,8 +75,9 @@ void ReceiveLogFindBar::ShowCount(qint64 count)
 void ReceiveLogFindBar::ShowFound(bool found)
 {
     QPalette palette = m_edit->palette();
-    palette.setColor(QPalette::Base, found || m_edit->text().isEmpty() ? QWidget::palette().color(QPalette::Base)
-                                                                     : QColor(255, 200, 200));
+    palette.setColor(QPalette::Base, found || m_edit->text().isEmpty()
+                                         ? QWidget::palette().color(QPalette::Base)
+                                         : QColor(255, 200, 200));
     m_edit->setPalette(palette);
 }
 
@@ -77,15 +85,10 @@ void ReceiveLogFindBar::keyPressEvent(QKeyEvent *event)
 {
     const bool shift = event->modifiers() & Qt::ShiftModifier;
     switch (event->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_F3:
-        emit FindRequested(shift);
-        break;
-    case Qt::Key_Escape:
-        emit CloseRequested();
-        break;
-    default:
-        QFrame::keyPressEvent(event);
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F3: emit FindRequested(shift); break;
+        case Qt::Key_Escape: emit CloseRequested(); break;
+        default: QFrame::keyPressEvent(event);
     }
 }

@@ -19,11 +19,11 @@ QList<QGlyphRun> GlyphRuns(const QString &symbol, const QFont &font)
 
 bool Draws(const QList<QGlyphRun> &runs, const QString &symbol)
 {
-    return !runs.isEmpty() && !runs.front().glyphIndexes().isEmpty() &&
-           runs.front().rawFont().supportsCharacter(symbol.front());
+    return !runs.isEmpty() && !runs.front().glyphIndexes().isEmpty()
+           && runs.front().rawFont().supportsCharacter(symbol.front());
 }
 
-} // namespace
+}  // namespace
 
 void ReceiveLogGlyphs::Build(const QFont &font)
 {

@@ -13,7 +13,10 @@ constexpr int TextColumn = 60;
 constexpr int Columns = TextColumn + BytesPerRow;
 
 // Column of the first hex digit of byte i of a row.
-constexpr int HexColumn(int i) { return 10 + 3 * i + (i >= 8 ? 1 : 0); }
+constexpr int HexColumn(int i)
+{
+    return 10 + 3 * i + (i >= 8 ? 1 : 0);
+}
 // The byte of a row that a column shows, in its hex or its text part; -1 for none.
 int ByteAtColumn(int column);
 // The symbol shown for a byte in the text part; line ends are shown too.

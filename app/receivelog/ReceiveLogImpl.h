@@ -61,7 +61,7 @@ struct ReceiveLog::Impl {
         ReceiveLogSearch search;
         bool backward = false;
         qint64 cursor = 0;  // next start to look at (forward) or one past it (backward)
-        qint64 stop = 0;    // where this pass ends
+        qint64 stop = 0;  // where this pass ends
         qint64 origin = 0;
         bool wrapped = false;
     };

@@ -118,8 +118,14 @@ void ReceiveLog::StopLogging()
     d->logMark->hide();
 }
 
-bool ReceiveLog::IsLogging() const { return d->logFile.IsOn(); }
-QString ReceiveLog::LoggingPath() const { return IsLogging() ? d->logFile.Path() : QString(); }
+bool ReceiveLog::IsLogging() const
+{
+    return d->logFile.IsOn();
+}
+QString ReceiveLog::LoggingPath() const
+{
+    return IsLogging() ? d->logFile.Path() : QString();
+}
 
 void ReceiveLog::LogToFile()
 {
@@ -142,4 +148,3 @@ void ReceiveLog::OnLoggingFailed(const QString &message)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }
-

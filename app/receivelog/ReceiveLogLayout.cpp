@@ -152,7 +152,8 @@ quint64 ReceiveLogLayout::Extent(qint64 line) const
 
 qint64 ReceiveLogLayout::RowsOfLine(const ReceiveLogStore &store, qint64 line) const
 {
-    const qint64 end = line + 1 < store.LineCount() ? store.LineStart(line + 1) : std::numeric_limits<qint64>::max();
+    const qint64 end
+        = line + 1 < store.LineCount() ? store.LineStart(line + 1) : std::numeric_limits<qint64>::max();
     return 1 + m_breaks.CountBelow(end) - m_breaks.CountBelow(store.LineStart(line));
 }
 

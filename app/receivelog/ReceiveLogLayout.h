@@ -41,8 +41,8 @@ public:
     struct RowSpan {
         qint64 line = 0;
         qint64 rowInLine = 0;
-        qint64 from = 0;       // first byte drawn in the row
-        qint64 to = 0;         // one past the last byte drawn in the row
+        qint64 from = 0;  // first byte drawn in the row
+        qint64 to = 0;  // one past the last byte drawn in the row
         bool lastOfLine = false;
     };
 
@@ -70,19 +70,18 @@ public:
     qint64 RowStart(const ReceiveLogStore &store, qint64 line, qint64 rowInLine) const;
 
     // Visits the rows from `row` on, in order, while visit(RowSpan) returns true.
-    template <typename Visit>
-    void visitRows(const ReceiveLogStore &store, qint64 row, Visit visit) const;
+    template <typename Visit> void visitRows(const ReceiveLogStore &store, qint64 row, Visit visit) const;
 
 private:
     // Greedy wrapping of one line, fed a byte at a time.
     struct Wrap {
         qint64 rowStart = 0;
-        quint64 x = 0;            // where the next byte starts, from the row's start
-        qint64 afterBlank = -1;   // just after the row's last blank, or -1
+        quint64 x = 0;  // where the next byte starts, from the row's start
+        qint64 afterBlank = -1;  // just after the row's last blank, or -1
         quint64 xAfterBlank = 0;
         bool blankHangs = false;
-        quint64 lineWidth = 0;    // from the line's start, for its extent
-        quint64 lastLeft = 0;     // x of the last character, from the line's start
+        quint64 lineWidth = 0;  // from the line's start, for its extent
+        quint64 lastLeft = 0;  // x of the last character, from the line's start
     };
     void Feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos);
     void EndRows(Wrap &wrap, qint64 pos, char byte);

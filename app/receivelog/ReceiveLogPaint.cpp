@@ -42,8 +42,9 @@ void ReceiveLog::PaintText(QPainter &painter)
         if (d->stampsShown && row.rowInLine == 0) {
             if (const qint64 stamp = d->stamps.Stamp(row.line); stamp >= 0) {
                 painter.setPen(stampColour);
-                painter.drawText(QPointF(SideMargin, y + d->ascent),
-                                 QDateTime::fromMSecsSinceEpoch(stamp).toString(QStringLiteral("HH:mm:ss.zzz")));
+                painter.drawText(
+                    QPointF(SideMargin, y + d->ascent),
+                    QDateTime::fromMSecsSinceEpoch(stamp).toString(QStringLiteral("HH:mm:ss.zzz")));
             }
         }
         for (auto &list : d->rowGlyphs)
@@ -70,8 +71,8 @@ void ReceiveLog::PaintText(QPainter &painter)
             x += advance;
         }
         // A selected line end shows as a blank's width of highlight after the row.
-        if (row.lastOfLine && row.line + 1 < d->store.LineCount() && selFrom < d->store.LineEnd(row.line) &&
-            selTo > row.to) {
+        if (row.lastOfLine && row.line + 1 < d->store.LineCount() && selFrom < d->store.LineEnd(row.line)
+            && selTo > row.to) {
             if (selX0 < 0)
                 selX0 = qint64(x);
             selX1 = qint64(x + lineEndWidth);

@@ -7,7 +7,8 @@ void ReceiveLogStamps::Appended(const ReceiveLogStore &store, qint64 now)
 {
     // A line counts as arrived once a byte at or after its start is in the store;
     // an empty last line (just after a line end) waits for the next append.
-    for (qint64 line = m_offsets.size(); line < store.LineCount() && store.LineStart(line) < store.Size(); ++line) {
+    for (qint64 line = m_offsets.size(); line < store.LineCount() && store.LineStart(line) < store.Size();
+         ++line) {
         const qint64 base = m_eras.empty() ? now : m_eras.back().base;
         if (m_eras.empty() || now < base || now - base > std::numeric_limits<quint32>::max())
             m_eras.push_back({line, now});
@@ -26,6 +27,7 @@ qint64 ReceiveLogStamps::Stamp(qint64 line) const
     if (line < 0 || line >= m_offsets.size())
         return -1;
     const auto era = std::upper_bound(m_eras.begin(), m_eras.end(), line,
-                                      [](qint64 l, const Era &e) { return l < e.firstLine; }) - 1;
+                                      [](qint64 l, const Era &e) { return l < e.firstLine; })
+                     - 1;
     return era->base + m_offsets[line];
 }

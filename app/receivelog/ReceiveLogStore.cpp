@@ -7,8 +7,8 @@ quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
 {
     if (m_firstPastBoundary.empty() || i < m_firstPastBoundary.front())
         return 0;
-    return quint32(std::upper_bound(m_firstPastBoundary.begin(), m_firstPastBoundary.end(), i) -
-                   m_firstPastBoundary.begin());
+    return quint32(std::upper_bound(m_firstPastBoundary.begin(), m_firstPastBoundary.end(), i)
+                   - m_firstPastBoundary.begin());
 }
 
 void ReceiveLogLineStarts::push_back(qint64 start)

@@ -48,8 +48,10 @@ public:
     QByteArray Text() const { return Bytes(0, Size()); }
     bool WriteTo(QIODevice &device) const;
 
-    template <typename Visit>
-    void forEachSpan(qint64 from, qint64 to, Visit visit) const { m_bytes.forEachSpan(from, to, visit); }
+    template <typename Visit> void forEachSpan(qint64 from, qint64 to, Visit visit) const
+    {
+        m_bytes.forEachSpan(from, to, visit);
+    }
 
     // There is always at least one line; the last one is still open.
     qint64 LineCount() const { return m_starts.Size(); }

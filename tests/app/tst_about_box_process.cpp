@@ -26,7 +26,7 @@ QByteArray NextLine(QProcess &process, int timeoutMs = 10000)
     return process.readLine().trimmed();
 }
 
-} // namespace
+}  // namespace
 
 void AboutBoxProcessTest::AboutBoxOutlivesTheMainWindow()
 {
@@ -40,8 +40,8 @@ void AboutBoxProcessTest::AboutBoxOutlivesTheMainWindow()
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VANTRELO_ABOUT_DRIVER));
     // Under the sanitizers the driver is loaded ahead of their runtime.
     const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"), (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                                                   + QStringLiteral("verify_asan_link_order=0"));
 
     QProcess console;
     console.setProcessEnvironment(env);
@@ -52,7 +52,8 @@ void AboutBoxProcessTest::AboutBoxOutlivesTheMainWindow()
 
     QCOMPARE(NextLine(console), QByteArray("main window closed"));
     // The main window closed the way the operator's close does: the settings were saved.
-    QTRY_COMPARE(QFileInfo(QDir(workDir.path()).filePath(QStringLiteral("Setting.ini"))).size(), qint64(6 * 128));
+    QTRY_COMPARE(QFileInfo(QDir(workDir.path()).filePath(QStringLiteral("Setting.ini"))).size(),
+                 qint64(6 * 128));
 
     // Well after the main window went, the program still runs, showing the box alone.
     QVERIFY(!console.waitForFinished(1500));

@@ -16,7 +16,7 @@ QList<QLineEdit *> NumberFields(const Form1 &form)
 
 const QStringList Valid{"07", "30", "01", "02", "07", "12", "30", "00"};
 
-} // namespace
+}  // namespace
 
 // Apply refuses a Setting tab whose number fields would break the board's
 // eight-character frames: nothing on the line, the field named and marked.
@@ -31,18 +31,20 @@ private slots:
 void ApplyRefusalTest::ApplyChecksEveryNumberField_data()
 {
     QTest::addColumn<QStringList>("texts");
-    QTest::addColumn<QByteArray>("frames");     // empty: nothing may be written
+    QTest::addColumn<QByteArray>("frames");  // empty: nothing may be written
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("focused");           // index of the field that gets the focus
+    QTest::addColumn<int>("focused");  // index of the field that gets the focus
 
     const QByteArray flags = "E0050000E0051000E0052000E0053000";
     QTest::newRow("two digits each: the frames as always")
-        << Valid << flags + "W0730000D0102070T1230000E0001AA0" << "System has been updated!" << -1;
+        << Valid << flags + "W0730000D0102070T1230000E0001AA0"
+        << "System has been updated!" << -1;
     QStringList padded = Valid;
     padded[0] = "7";
     padded[7] = " 5 ";
     QTest::newRow("single digits padded, blanks trimmed")
-        << padded << flags + "W0730000D0102070T1230050E0001AA0" << "System has been updated!" << -1;
+        << padded << flags + "W0730000D0102070T1230050E0001AA0"
+        << "System has been updated!" << -1;
 
     const struct {
         const char *name;
@@ -103,7 +105,8 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
     else
         QCOMPARE(console.board.Receive(int(frames.size())), frames);
     QCOMPARE(console.boxes.Texts(), QStringList{message});
-    QCOMPARE(console.boxes.seen.first().title, frames.isEmpty() ? QStringLiteral("Problemi") : QStringLiteral("Vantrelo"));
+    QCOMPARE(console.boxes.seen.first().title,
+             frames.isEmpty() ? QStringLiteral("Problemi") : QStringLiteral("Vantrelo"));
     QCOMPARE(Ui(form).Command1->isEnabled(), frames.isEmpty());
     if (focused >= 0) {
         QCOMPARE(form.focusWidget(), fields[focused]);  // the window's focus, active or not

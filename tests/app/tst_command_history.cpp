@@ -100,8 +100,12 @@ void TestCommandHistory::SurvivesARestartWithAnyCharacter()
     QString everyLatin1;
     for (int c = 1; c < 256; ++c)
         everyLatin1 += QChar(c);
-    const QStringList sent{"help", "two\r\nlines", "back\\slash\\n not a line feed\\", everyLatin1,
-                           QString(QChar(0)) + "nul", " blanks kept "};
+    const QStringList sent{"help",
+                           "two\r\nlines",
+                           "back\\slash\\n not a line feed\\",
+                           everyLatin1,
+                           QString(QChar(0)) + "nul",
+                           " blanks kept "};
     {
         CommandHistory history(dir.filePath("sub/history"));
         for (const QString &command : sent)

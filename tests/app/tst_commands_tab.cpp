@@ -1,12 +1,11 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QTest>
-
 
 // The command entry, the 10 ms receive poll and Clear Log Text, with a
 // pseudo-terminal as the board.
@@ -105,7 +104,10 @@ void TerminalTest::PollFeedsTheLogFiltered()
     TestConsole console;
     Form1 &form = console.Form();
     Connect(console);
-    QVERIFY(console.board.Send(QByteArray("a\x00" "b\x01" "c\x80#", 7)));
+    QVERIFY(console.board.Send(QByteArray("a\x00"
+                                          "b\x01"
+                                          "c\x80#",
+                                          7)));
     QTRY_VERIFY(Ui(form).Text5->Text().endsWith('#'));
     QCOMPARE(Ui(form).Text5->Text(), QByteArray("abc\x80#"));
 }

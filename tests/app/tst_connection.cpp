@@ -48,13 +48,15 @@ void ConnectionControlTest::ConnectFailures_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("openAfter");
 
-    QTest::newRow("port already open") << "Comm1" << "8" << true
-                                       << "The selected port is already open" << true;
+    QTest::newRow("port already open") << "Comm1"
+                                       << "8" << true << "The selected port is already open" << true;
     QTest::newRow("settings no line can take")
-        << "Comm1" << "4" << false
-        << "The system can't support one or more USART setting, comunication aborted" << false;
+        << "Comm1"
+        << "4" << false << "The system can't support one or more USART setting, comunication aborted"
+        << false;
     QTest::newRow("port that does not exist says so and points at its link")
-        << "Comm2" << "8" << false << "Could not open Comm2 (no device: the link com2 points to " << false;
+        << "Comm2"
+        << "8" << false << "Could not open Comm2 (no device: the link com2 points to " << false;
 }
 
 void ConnectionControlTest::ConnectFailures()
@@ -82,7 +84,8 @@ void ConnectionControlTest::ConnectFailures()
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), message.isEmpty() ? 0 : 1);
     if (message.endsWith(QLatin1Char(' ')))
-        QVERIFY2(console.boxes.Texts().first().startsWith(message), qPrintable(console.boxes.Texts().first()));
+        QVERIFY2(console.boxes.Texts().first().startsWith(message),
+                 qPrintable(console.boxes.Texts().first()));
     else
         QCOMPARE(console.boxes.Texts(), message.isEmpty() ? QStringList() : QStringList{message});
     for (const auto &seen : console.boxes.seen) {

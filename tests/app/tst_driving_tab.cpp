@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
 
@@ -32,10 +32,11 @@ private:
 
 QPushButton *MotionControlTest::Button(const Form1 &form, const QString &name)
 {
-    const QList<QPair<QString, QPushButton *>> buttons = {
-        {QStringLiteral("Command2"), Ui(form).Command2}, {QStringLiteral("Command4"), Ui(form).Command4},
-        {QStringLiteral("Command5"), Ui(form).Command5}, {QStringLiteral("Command6"), Ui(form).Command6},
-        {QStringLiteral("Command7"), Ui(form).Command7}};
+    const QList<QPair<QString, QPushButton *>> buttons = {{QStringLiteral("Command2"), Ui(form).Command2},
+                                                          {QStringLiteral("Command4"), Ui(form).Command4},
+                                                          {QStringLiteral("Command5"), Ui(form).Command5},
+                                                          {QStringLiteral("Command6"), Ui(form).Command6},
+                                                          {QStringLiteral("Command7"), Ui(form).Command7}};
     for (const auto &[buttonName, widget] : buttons) {
         if (buttonName == name)
             return widget;
@@ -122,12 +123,17 @@ void MotionControlTest::OpenFailures_data()
     QTest::addColumn<QString>("dataBits");
     QTest::addColumn<QString>("message");
 
-    const QString refused = QStringLiteral("Il sistema non supporta alcune impostazioni, comunicazione bloccata");
-    QTest::newRow("F with settings the line refuses") << false << "Comm1" << "4" << refused;
+    const QString refused
+        = QStringLiteral("Il sistema non supporta alcune impostazioni, comunicazione bloccata");
+    QTest::newRow("F with settings the line refuses") << false << "Comm1"
+                                                      << "4" << refused;
     const QString missing = QStringLiteral("Could not open Comm2 (no device: the link com2 points to ");
-    QTest::newRow("F on a port that does not exist says so") << false << "Comm2" << "8" << missing;
-    QTest::newRow("Driving tab with settings the line refuses") << true << "Comm1" << "4" << refused;
-    QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2" << "8" << missing;
+    QTest::newRow("F on a port that does not exist says so") << false << "Comm2"
+                                                             << "8" << missing;
+    QTest::newRow("Driving tab with settings the line refuses") << true << "Comm1"
+                                                                << "4" << refused;
+    QTest::newRow("Driving tab on a port that does not exist") << true << "Comm2"
+                                                               << "8" << missing;
 }
 
 void MotionControlTest::OpenFailures()
@@ -158,7 +164,8 @@ void MotionControlTest::OpenFailures()
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), 1);
     if (message.endsWith(QLatin1Char(' ')))
-        QVERIFY2(console.boxes.Texts().first().startsWith(message), qPrintable(console.boxes.Texts().first()));
+        QVERIFY2(console.boxes.Texts().first().startsWith(message),
+                 qPrintable(console.boxes.Texts().first()));
     else
         QCOMPARE(console.boxes.Texts(), QStringList{message});
     for (const auto &seen : console.boxes.seen) {

@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -60,7 +60,7 @@ void Connect(TestConsole &console)
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-} // namespace
+}  // namespace
 
 void FloodsTest::FloodDuringAPacingPause()
 {

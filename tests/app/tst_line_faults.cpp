@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -90,8 +90,9 @@ void LineFaultsTest::PortInUseByAnotherProcess()
     TestConsole console;
     Form1 &form = console.Form();
     QProcess holder;
-    holder.start(flock, {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), console.board.DevicePath(),
-                         QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
+    holder.start(flock,
+                 {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), console.board.DevicePath(),
+                  QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
     QVERIFY(holder.waitForReadyRead(5000));
 
     Ui(form).Connect->trigger();
@@ -127,7 +128,8 @@ void LineFaultsTest::PortNotPermitted()
     QCOMPARE(console.boxes.seen.size(), 1);
     const QString text = console.boxes.Texts().first();
     QVERIFY2(text.startsWith(QStringLiteral("Could not open Comm1 (%1: permission denied; join the ")
-                                 .arg(console.board.DevicePath())) && text.endsWith(" group and log in again)"),
+                                 .arg(console.board.DevicePath()))
+                 && text.endsWith(" group and log in again)"),
              qPrintable(text));
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());

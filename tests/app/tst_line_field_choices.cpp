@@ -55,7 +55,8 @@ void TestLineFieldChoices::ListsTheValuesALineCanTake()
 {
     const QStringList bauds = BaudChoices();
     QCOMPARE(bauds.front(), "110");
-    for (const char *standard : {"300", "1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"})
+    for (const char *standard :
+         {"300", "1200", "2400", "9600", "19200", "38400", "57600", "115200", "230400"})
         QVERIFY2(bauds.contains(QLatin1String(standard)), standard);
     QVERIFY(!bauds.contains("50") && !bauds.contains("75"));
     QCOMPARE(HandshakingChoices(), QStringList({"None", "Even", "Odd", "Mark", "Space"}));
@@ -91,9 +92,12 @@ void TestLineFieldChoices::APickRunsTheReactionWithThePickedText_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("picked");
-    QTest::newRow("another value") << "" << "9600";
-    QTest::newRow("the listed value after editing it") << "\b" << "1200";
-    QTest::newRow("the value already shown") << "" << "1200";
+    QTest::newRow("another value") << ""
+                                   << "9600";
+    QTest::newRow("the listed value after editing it") << "\b"
+                                                       << "1200";
+    QTest::newRow("the value already shown") << ""
+                                             << "1200";
 }
 
 void TestLineFieldChoices::APickRunsTheReactionWithThePickedText()

@@ -22,7 +22,7 @@ void ConnectFast(TestConsole &console)
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
-} // namespace
+}  // namespace
 
 // What the operator is told and what the wire sees when things go wrong: a line
 // that hangs up and comes back, line texts the line cannot take, stray input.
@@ -54,7 +54,8 @@ void LineTrustTest::HungUpLineClosesAndReconnects()
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
     QVERIFY(Ui(form).Text5->Text().endsWith("last words"));
-    QVERIFY2(Ui(form).Text2->toolTip().contains(QStringLiteral("reconnects")), qPrintable(Ui(form).Text2->toolTip()));
+    QVERIFY2(Ui(form).Text2->toolTip().contains(QStringLiteral("reconnects")),
+             qPrintable(Ui(form).Text2->toolTip()));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // The adapter comes back under the same link: the console connects and greets it.
@@ -89,10 +90,12 @@ void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened_data()
     QTest::addColumn<QStringList>("fields");  // baud, handshaking, format, stop bits
     QTest::addColumn<QStringList>("marked");  // object names of the marked fields
 
-    QTest::newRow("letters for the baud rate") << QStringList{"abc", "None", "8", "1"} << QStringList{"Combo1"};
+    QTest::newRow("letters for the baud rate")
+        << QStringList{"abc", "None", "8", "1"} << QStringList{"Combo1"};
     QTest::newRow("every field wrong")
         << QStringList{"9600", "X", "9", "3"} << QStringList{"Combo5", "Combo3", "Combo4"};
-    QTest::newRow("a rate the line cannot run") << QStringList{"12345", "None", "8", "1"} << QStringList{"Combo1"};
+    QTest::newRow("a rate the line cannot run")
+        << QStringList{"12345", "None", "8", "1"} << QStringList{"Combo1"};
     QTest::newRow("one and a half stop bits with eight data bits")
         << QStringList{"9600", "None", "8", "1.5"} << QStringList{"Combo4"};
 }
@@ -207,11 +210,13 @@ void LineTrustTest::DelayTooltipTellsThePause()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("9600"), QStringLiteral("1"));
-    QCOMPARE(Ui(form).Text4->toolTip(), QStringLiteral("One pause after a command lasts 45 ms at 9600 baud (factor 1)"));
-    Ui(form).Text4->setText(QStringLiteral("99999999"));
     QCOMPARE(Ui(form).Text4->toolTip(),
-             QStringLiteral("One pause after a command lasts 5000 ms at 9600 baud (factor 99999999); the factor "
-                            "asks for more, but a pause is capped at 5 s"));
+             QStringLiteral("One pause after a command lasts 45 ms at 9600 baud (factor 1)"));
+    Ui(form).Text4->setText(QStringLiteral("99999999"));
+    QCOMPARE(
+        Ui(form).Text4->toolTip(),
+        QStringLiteral("One pause after a command lasts 5000 ms at 9600 baud (factor 99999999); the factor "
+                       "asks for more, but a pause is capped at 5 s"));
 }
 
 void LineTrustTest::SignalClosesTheWindowTheNormalWay()

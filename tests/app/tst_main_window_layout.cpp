@@ -41,7 +41,7 @@ QRect FromTwips(int x, int y, int width, int height)
     return QRect(x / 15, y / 15, width / 15, height / 15);
 }
 
-} // namespace
+}  // namespace
 
 void MainWindowLayoutTest::StartUpState()
 {
@@ -57,7 +57,8 @@ void MainWindowLayoutTest::StartUpState()
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Timer1->isActive());  // it ticks only while received characters wait
     QCOMPARE(Ui(form).Timer1->interval(), 10);
-    for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    for (QCheckBox *box :
+         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         QVERIFY(!box->isChecked());
 
     // A fixed window whose client area starts right under the menu bar, on its place.
@@ -81,7 +82,8 @@ void MainWindowLayoutTest::StartUpState()
     QCOMPARE(Ui(form).Slider1->minimum(), 0);
     QCOMPARE(Ui(form).Slider1->maximum(), 9);
     // Free-text fields whose lists offer the values a line can take.
-    for (QComboBox *combo : {Ui(form).Combo1, Ui(form).Combo2, Ui(form).Combo3, Ui(form).Combo4, Ui(form).Combo5}) {
+    for (QComboBox *combo :
+         {Ui(form).Combo1, Ui(form).Combo2, Ui(form).Combo3, Ui(form).Combo4, Ui(form).Combo5}) {
         QVERIFY(combo->isEditable());
         QVERIFY(combo->count() > 0);
     }
@@ -169,8 +171,8 @@ void MainWindowLayoutTest::ControlGeometry()
     Form1 &form = console.Form();
     auto *control = form.findChild<QWidget *>(name);
     QVERIFY2(control, qPrintable(name));
-    QWidget *within = container == QLatin1String("client") ? form.centralWidget()
-                                                            : form.findChild<QWidget *>(container);
+    QWidget *within
+        = container == QLatin1String("client") ? form.centralWidget() : form.findChild<QWidget *>(container);
     QVERIFY(within && within->isAncestorOf(control));
     QCOMPARE(QRect(control->mapTo(within, QPoint(0, 0)), control->size()), geometry);
 }
@@ -262,7 +264,8 @@ void MainWindowLayoutTest::Menus()
         QCOMPARE(menu->title(), expected[m].first);
         QStringList items;
         for (QAction *item : menu->actions()) {
-            items << item->objectName() + QLatin1Char('=') + (item->isSeparator() ? QStringLiteral("-") : item->text());
+            items << item->objectName() + QLatin1Char('=')
+                         + (item->isSeparator() ? QStringLiteral("-") : item->text());
             QVERIFY(item->shortcut().isEmpty());
             QVERIFY(item->isEnabled() && item->isVisible() && !item->isChecked());
         }
@@ -274,11 +277,11 @@ void MainWindowLayoutTest::Menus()
 void MainWindowLayoutTest::FocusOrder()
 {
     Form1 form;
-    const QStringList expected{"SSTab1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Command7",
-                               "Command6", "Command5", "Command4", "Command2", "Text2", "Text3", "Text1",
-                               "Text5", "Check2", "Check3", "Check4", "Slider1", "Command1", "Text4",
-                               "Check1", "Text12", "Text13", "Check5", "Text9", "Text10", "Text11",
-                               "Text6", "Text7", "Text8", "Picture1"};
+    const QStringList expected{
+        "SSTab1",   "Combo1",   "Combo2",   "Combo3",   "Combo4", "Combo5", "Command7", "Command6",
+        "Command5", "Command4", "Command2", "Text2",    "Text3",  "Text1",  "Text5",    "Check2",
+        "Check3",   "Check4",   "Slider1",  "Command1", "Text4",  "Check1", "Text12",   "Text13",
+        "Check5",   "Text9",    "Text10",   "Text11",   "Text6",  "Text7",  "Text8",    "Picture1"};
 
     // The named controls in the order the focus chain visits them from the tab control.
     QStringList visited;
@@ -288,7 +291,8 @@ void MainWindowLayoutTest::FocusOrder()
         QWidget *named = w;
         while (named && !expected.contains(named->objectName()) && named != &form)
             named = named->parentWidget();
-        if (w->focusPolicy() & Qt::TabFocus && named && named != &form && !visited.contains(named->objectName()))
+        if (w->focusPolicy() & Qt::TabFocus && named && named != &form
+            && !visited.contains(named->objectName()))
             visited << named->objectName();
         w = w->nextInFocusChain();
     } while (w != start);

@@ -1,7 +1,7 @@
 #include "app/AboutBox.h"
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 #include "tests/support/WidgetCaption.h"
 
@@ -42,7 +42,7 @@ QList<Form2 *> OpenAboutBoxes()
     return boxes;
 }
 
-} // namespace
+}  // namespace
 
 void MainWindowLifecycleTest::SelectingRs232ChangesNothingElse()
 {
@@ -59,7 +59,8 @@ void MainWindowLifecycleTest::SelectingRs232ChangesNothingElse()
                 state << w->objectName() + QLatin1Char('=') + Caption(w)
                              + (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
         }
-        for (QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+        for (QCheckBox *box :
+             {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
             state << QString::number(box->isChecked());
         state.sort();
         state << QString::fromLatin1(Ui(form).Text5->Text());

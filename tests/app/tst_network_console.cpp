@@ -28,7 +28,7 @@ QString PortTooltip(Form1 &form)
     return Ui(form).Combo2->toolTip();
 }
 
-} // namespace
+}  // namespace
 
 void NetworkConsoleTest::TooltipShowsTheAddressAndTheServer()
 {
@@ -40,10 +40,12 @@ void NetworkConsoleTest::TooltipShowsTheAddressAndTheServer()
     QCOMPARE(console.board.ReceiveAll(100), QByteArray());  // asking sent the board nothing
 
     server.Stop();
-    QCOMPARE(PortTooltip(console.Form()),
-             QStringLiteral("Comm1 reaches %1 (the file com1); it cannot be opened now: 127.0.0.1:%2: connection refused")
-                 .arg(server.Address())
-                 .arg(server.Port()));
+    QCOMPARE(
+        PortTooltip(console.Form()),
+        QStringLiteral(
+            "Comm1 reaches %1 (the file com1); it cannot be opened now: 127.0.0.1:%2: connection refused")
+            .arg(server.Address())
+            .arg(server.Port()));
 }
 
 void NetworkConsoleTest::LostServerIsReconnected()
@@ -79,8 +81,9 @@ void NetworkConsoleTest::NoServerIsSaidAtConnect()
     const int free = FreeLoopbackPort();
     QVERIFY(WritePortAddress(console.links.Folder(), 1, QStringLiteral("rfc2217://127.0.0.1:%1").arg(free)));
     Ui(console.Form()).Connect->trigger();
-    QCOMPARE(console.boxes.Texts(),
-             QStringList{QStringLiteral("Could not open Comm1 (127.0.0.1:%1: connection refused)").arg(free)});
+    QCOMPARE(
+        console.boxes.Texts(),
+        QStringList{QStringLiteral("Could not open Comm1 (127.0.0.1:%1: connection refused)").arg(free)});
     QCOMPARE(Ui(console.Form()).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 }
 

@@ -29,8 +29,10 @@ void OperatorExtrasTest::NowFillsDateAndTimeAndEnablesApply()
 
     const QString date = ui.Text6->text() + '/' + ui.Text7->text() + '/' + ui.Text8->text();
     const QString time = ui.Text9->text() + ':' + ui.Text10->text() + ':' + ui.Text11->text();
-    const QDateTime shown = QDateTime::fromString(date + ' ' + time, QStringLiteral("dd/MM/yy HH:mm:ss")).addYears(100);
-    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after, qPrintable(date + ' ' + time));
+    const QDateTime shown
+        = QDateTime::fromString(date + ' ' + time, QStringLiteral("dd/MM/yy HH:mm:ss")).addYears(100);
+    QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after,
+             qPrintable(date + ' ' + time));
     for (QLineEdit *field : {ui.Text6, ui.Text7, ui.Text8, ui.Text9, ui.Text10, ui.Text11})
         QCOMPARE(field->text().size(), 2);
     QVERIFY(ui.Command1->isEnabled());

@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -21,14 +21,14 @@ namespace {
 int TicksDuring(Form1 &form, int ms)
 {
     int ticks = 0;
-    const QMetaObject::Connection counting =
-        QObject::connect(Ui(form).Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+    const QMetaObject::Connection counting
+        = QObject::connect(Ui(form).Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
     QTest::qWait(ms);
     QObject::disconnect(counting);
     return ticks;
 }
 
-} // namespace
+}  // namespace
 
 void PollScheduleTest::IdleConsoleDoesNotTick()
 {

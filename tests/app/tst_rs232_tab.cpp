@@ -83,7 +83,7 @@ QString status(const QString &portText, const QString &line)
     return QStringLiteral(" Setting ") + portText + QStringLiteral("  : ") + line;
 }
 
-} // namespace
+}  // namespace
 
 void LineSettingsFieldsTest::TypingBaudAppliesEveryIntermediateText()
 {
@@ -96,9 +96,9 @@ void LineSettingsFieldsTest::TypingBaudAppliesEveryIntermediateText()
 
     retype(Ui(form).Combo1, QStringLiteral("9600"));
 
-    QCOMPARE(shown, QStringList({status("Comm1", ",N,8,1"), status("Comm1", "9,N,8,1"),
-                                 status("Comm1", "96,N,8,1"), status("Comm1", "960,N,8,1"),
-                                 status("Comm1", "9600,N,8,1")}));
+    QCOMPARE(shown,
+             QStringList({status("Comm1", ",N,8,1"), status("Comm1", "9,N,8,1"), status("Comm1", "96,N,8,1"),
+                          status("Comm1", "960,N,8,1"), status("Comm1", "9600,N,8,1")}));
     QCOMPARE(settingsInForce(form), QByteArray("9600,N,8,1"));
     QCOMPARE(Ui(form).Text3->text(), QStringLiteral(" Setting Comm1  : 9600,N,8,1"));
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
@@ -112,17 +112,30 @@ void LineSettingsFieldsTest::LineFieldTexts_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<bool>("taken");  // a text every line takes: it must be in force
 
-    QTest::newRow("empty handshaking gives an empty parity element")
-        << "handshaking" << "" << "1200,,8,1" << false;
-    QTest::newRow("lower-case handshaking gives a lower-case parity letter")
-        << "handshaking" << "none" << "1200,n,8,1" << true;
-    QTest::newRow("only the first character of handshaking counts")
-        << "handshaking" << "Even" << "1200,E,8,1" << true;
-    QTest::newRow("baud text whole") << "baud" << "115200" << "115200,N,8,1" << true;
-    QTest::newRow("format text whole") << "format" << "7" << "1200,N,7,1" << true;
-    QTest::newRow("stop-bit text whole") << "stop" << "2" << "1200,N,8,2" << true;
-    QTest::newRow("blanks are not trimmed") << "stop" << " 2 " << "1200,N,8, 2 " << false;
-    QTest::newRow("no number is checked") << "baud" << "fast" << "fast,N,8,1" << false;
+    QTest::newRow("empty handshaking gives an empty parity element") << "handshaking"
+                                                                     << ""
+                                                                     << "1200,,8,1" << false;
+    QTest::newRow("lower-case handshaking gives a lower-case parity letter") << "handshaking"
+                                                                             << "none"
+                                                                             << "1200,n,8,1" << true;
+    QTest::newRow("only the first character of handshaking counts") << "handshaking"
+                                                                    << "Even"
+                                                                    << "1200,E,8,1" << true;
+    QTest::newRow("baud text whole") << "baud"
+                                     << "115200"
+                                     << "115200,N,8,1" << true;
+    QTest::newRow("format text whole") << "format"
+                                       << "7"
+                                       << "1200,N,7,1" << true;
+    QTest::newRow("stop-bit text whole") << "stop"
+                                         << "2"
+                                         << "1200,N,8,2" << true;
+    QTest::newRow("blanks are not trimmed") << "stop"
+                                            << " 2 "
+                                            << "1200,N,8, 2 " << false;
+    QTest::newRow("no number is checked") << "baud"
+                                          << "fast"
+                                          << "fast,N,8,1" << false;
 }
 
 void LineSettingsFieldsTest::LineFieldTexts()
@@ -222,9 +235,9 @@ void LineSettingsFieldsTest::TypingPortSetsCommPortOnlyAtLastCharacter()
     QCOMPARE(ports, QList<int>({3, 3, 3, 3, 2}));
     QCOMPARE(connection, QStringList({" C : Disconnected", " Co : Disconnected", " Com : Disconnected",
                                       " Comm : Disconnected", " Comm2 : Disconnected"}));
-    QCOMPARE(line, QStringList({status("C", "1200,N,8,1"), status("Co", "1200,N,8,1"),
-                                status("Com", "1200,N,8,1"), status("Comm", "1200,N,8,1"),
-                                status("Comm2", "1200,N,8,1")}));
+    QCOMPARE(line,
+             QStringList({status("C", "1200,N,8,1"), status("Co", "1200,N,8,1"), status("Com", "1200,N,8,1"),
+                          status("Comm", "1200,N,8,1"), status("Comm2", "1200,N,8,1")}));
 }
 
 void LineSettingsFieldsTest::EditClosesOpenLine_data()

@@ -6,12 +6,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
-#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -35,7 +35,8 @@ void SetTab(const Form1 &form, const TabContents &tab)
     Ui(form).Text12->setText(tab.alarmLeft);
     Ui(form).Text13->setText(tab.alarmRight);
     Ui(form).Check5->setChecked(tab.alarmOn);
-    const QList<QLineEdit *> dateTime = {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11};
+    const QList<QLineEdit *> dateTime
+        = {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11};
     const QStringList texts = tab.date + tab.time;
     for (int i = 0; i < dateTime.size(); ++i)
         dateTime[i]->setText(texts.value(i));
@@ -45,17 +46,19 @@ void SetTab(const Form1 &form, const TabContents &tab)
 QStringList Snapshot(const Form1 &form)
 {
     QStringList out;
-    for (const QCheckBox *box : {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    for (const QCheckBox *box :
+         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
         out << (box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear"));
-    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11,
-                                   Ui(form).Text12, Ui(form).Text13})
+    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
+                                   Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
         out << field->text();
     return out;
 }
 
-const TabContents EverySettingOn = {{true, true, true, true}, "07", "30", true, {"01", "02", "07"}, {"12", "30", "00"}};
+const TabContents EverySettingOn
+    = {{true, true, true, true}, "07", "30", true, {"01", "02", "07"}, {"12", "30", "00"}};
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(TabContents)
 
@@ -90,14 +93,17 @@ void SettingsApplyTest::WritesTheTabAsFrames_data()
     QTest::addColumn<QByteArrayList>("frames");
 
     QTest::newRow("every setting on, two digits each")
-        << EverySettingOn
-        << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
+        << EverySettingOn << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010",
+                                            "W0730001", "D0102070", "T1230000", "E0001AA0"};
     QTest::newRow("one flag on: each box has its own address")
         << TabContents{{false, false, true, false}, "06", "15", false, {"31", "12", "99"}, {"23", "59", "59"}}
-        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
+        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000",
+                          "W0615000", "D3112990", "T2359590", "E0001AA0"};
     QTest::newRow("blanks trimmed, single digits padded, alarm off")
-        << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"}, {"1 ", "30", "00"}}
-        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W0730000", "D0102070", "T0130000", "E0001AA0"};
+        << TabContents{{true, false, false, false}, " 7 ", "30", false, {"  1", "2  ", "07"},
+                       {"1 ", "30", "00"}}
+        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000",
+                          "W0730000", "D0102070", "T0130000", "E0001AA0"};
 }
 
 void SettingsApplyTest::WritesTheTabAsFrames()
@@ -147,11 +153,11 @@ void SettingsApplyTest::WhatEnablesApply_data()
     QTest::addColumn<bool>("applyBefore");
     QTest::addColumn<bool>("applyAfter");
 
-    for (const char *name : {"Check1", "Check2", "Check3", "Check4", "Check5", "Text6", "Text7", "Text8", "Text9",
-                             "Text10", "Text11", "Text12", "Text13"})
+    for (const char *name : {"Check1", "Check2", "Check3", "Check4", "Check5", "Text6", "Text7", "Text8",
+                             "Text9", "Text10", "Text11", "Text12", "Text13"})
         QTest::addRow("%s enables", name) << name << false << true;
-    for (const char *name : {"Text4", "Text1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Slider1",
-                             "Command2"}) {
+    for (const char *name :
+         {"Text4", "Text1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Slider1", "Command2"}) {
         QTest::addRow("%s leaves it disabled", name) << name << false << false;
         QTest::addRow("%s leaves it enabled", name) << name << true << true;
     }
@@ -170,13 +176,15 @@ void SettingsApplyTest::WhatEnablesApply()
     Ui(form).SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
     Ui(form).Command1->setEnabled(applyBefore);
 
-    const QHash<QString, QWidget *> controls = {
-        {"Check1", Ui(form).Check1}, {"Check2", Ui(form).Check2}, {"Check3", Ui(form).Check3}, {"Check4", Ui(form).Check4},
-        {"Check5", Ui(form).Check5}, {"Text1", Ui(form).Text1},   {"Text4", Ui(form).Text4},   {"Text6", Ui(form).Text6},
-        {"Text7", Ui(form).Text7},   {"Text8", Ui(form).Text8},   {"Text9", Ui(form).Text9},   {"Text10", Ui(form).Text10},
-        {"Text11", Ui(form).Text11}, {"Text12", Ui(form).Text12}, {"Text13", Ui(form).Text13}, {"Combo1", Ui(form).Combo1},
-        {"Combo2", Ui(form).Combo2}, {"Combo3", Ui(form).Combo3}, {"Combo4", Ui(form).Combo4}, {"Combo5", Ui(form).Combo5},
-        {"Slider1", Ui(form).Slider1}, {"Command2", Ui(form).Command2}};
+    const QHash<QString, QWidget *> controls
+        = {{"Check1", Ui(form).Check1},    {"Check2", Ui(form).Check2}, {"Check3", Ui(form).Check3},
+           {"Check4", Ui(form).Check4},    {"Check5", Ui(form).Check5}, {"Text1", Ui(form).Text1},
+           {"Text4", Ui(form).Text4},      {"Text6", Ui(form).Text6},   {"Text7", Ui(form).Text7},
+           {"Text8", Ui(form).Text8},      {"Text9", Ui(form).Text9},   {"Text10", Ui(form).Text10},
+           {"Text11", Ui(form).Text11},    {"Text12", Ui(form).Text12}, {"Text13", Ui(form).Text13},
+           {"Combo1", Ui(form).Combo1},    {"Combo2", Ui(form).Combo2}, {"Combo3", Ui(form).Combo3},
+           {"Combo4", Ui(form).Combo4},    {"Combo5", Ui(form).Combo5}, {"Slider1", Ui(form).Slider1},
+           {"Command2", Ui(form).Command2}};
     QWidget *widget = controls.value(control);
     QVERIFY2(widget, qPrintable(control));
     bool acted = true;

@@ -1,15 +1,15 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QGuiApplication>
 #include <QTest>
 
 namespace {
@@ -33,7 +33,8 @@ QList<QCheckBox *> Boxes(const Form1 &form)
 // Text6 to Text13, in number order.
 QList<QLineEdit *> Fields(const Form1 &form)
 {
-    return {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
+    return {Ui(form).Text6,  Ui(form).Text7,  Ui(form).Text8,  Ui(form).Text9,
+            Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
 }
 
 QStringList FieldTexts(const Form1 &form)
@@ -53,7 +54,7 @@ void FillTab(const Form1 &form, bool ticked)
         field->setText(QStringLiteral("zz"));
 }
 
-} // namespace
+}  // namespace
 
 // Bringing the "Setting" tab to the front reads the board's settings into it, with a
 // scripted board on a pseudo-terminal: which field shows which reply, the tab's end
@@ -274,8 +275,9 @@ void SettingsReadBackTest::BoardHangsUpDuringTheSequence()
 
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.boxes.seen.size(), 1);
-    QVERIFY2(console.boxes.seen.first().text.startsWith(QStringLiteral("Could not read the board's settings (")),
-             qPrintable(console.boxes.seen.first().text));
+    QVERIFY2(
+        console.boxes.seen.first().text.startsWith(QStringLiteral("Could not read the board's settings (")),
+        qPrintable(console.boxes.seen.first().text));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
     // The sequence stopped early: the busy pointer is gone, also over the message.
     QVERIFY(!console.boxes.seen.first().busyPointer);

@@ -1,9 +1,9 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "serial/LineSettingsText.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QCheckBox>
@@ -26,8 +26,8 @@ namespace {
 QByteArray GoodFile()
 {
     using namespace SettingsRecords;
-    return EncodeNumber(2) + *EncodeText("9600") + *EncodeText("Even") + *EncodeText("7") +
-           *EncodeText("2") + EncodeInt32(4);
+    return EncodeNumber(2) + *EncodeText("9600") + *EncodeText("Even") + *EncodeText("7") + *EncodeText("2")
+           + EncodeInt32(4);
 }
 
 QByteArray Mutate(QByteArray bytes, QRandomGenerator &random)
@@ -35,38 +35,38 @@ QByteArray Mutate(QByteArray bytes, QRandomGenerator &random)
     const int edits = 1 + int(random.bounded(8));
     for (int e = 0; e < edits; ++e) {
         switch (random.bounded(5)) {
-        case 0:  // flip a byte near the start of a record, where the values are
-            if (!bytes.isEmpty()) {
-                const qsizetype at = qsizetype(random.bounded(6)) * 128 + qsizetype(random.bounded(12));
-                if (at < bytes.size())
-                    bytes[at] = char(random.bounded(256));
-            }
-            break;
-        case 1:  // flip any byte
-            if (!bytes.isEmpty())
-                bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
-            break;
-        case 2:  // cut the file short
-            bytes.truncate(qsizetype(random.bounded(quint32(bytes.size() + 1))));
-            break;
-        case 3:  // a wild count or type code
-            if (bytes.size() >= 4) {
-                const qsizetype record = qsizetype(random.bounded(quint32(bytes.size() / 128 + 1))) * 128;
-                if (record + 3 < bytes.size()) {
-                    bytes[record + qsizetype(random.bounded(4))] = char(0xff);
+            case 0:  // flip a byte near the start of a record, where the values are
+                if (!bytes.isEmpty()) {
+                    const qsizetype at = qsizetype(random.bounded(6)) * 128 + qsizetype(random.bounded(12));
+                    if (at < bytes.size())
+                        bytes[at] = char(random.bounded(256));
                 }
-            }
-            break;
-        default:  // extra bytes at the end
-            for (int i = 0; i < 40; ++i)
-                bytes.append(char(random.bounded(256)));
-            break;
+                break;
+            case 1:  // flip any byte
+                if (!bytes.isEmpty())
+                    bytes[qsizetype(random.bounded(quint32(bytes.size())))] = char(random.bounded(256));
+                break;
+            case 2:  // cut the file short
+                bytes.truncate(qsizetype(random.bounded(quint32(bytes.size() + 1))));
+                break;
+            case 3:  // a wild count or type code
+                if (bytes.size() >= 4) {
+                    const qsizetype record = qsizetype(random.bounded(quint32(bytes.size() / 128 + 1))) * 128;
+                    if (record + 3 < bytes.size()) {
+                        bytes[record + qsizetype(random.bounded(4))] = char(0xff);
+                    }
+                }
+                break;
+            default:  // extra bytes at the end
+                for (int i = 0; i < 40; ++i)
+                    bytes.append(char(random.bounded(256)));
+                break;
         }
     }
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 void SettingsFileFuzzTest::MutatedFilesStartTheWindow()
 {
@@ -76,13 +76,14 @@ void SettingsFileFuzzTest::MutatedFilesStartTheWindow()
         const QByteArray file = Mutate(good, random);
         TestConsole console(file);
         Form1 &form = console.Form();
-        const QString context = QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.left(24).toHex()));
+        const QString context
+            = QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.left(24).toHex()));
 
         QVERIFY2(!form.MSComm1().PortOpen(), qPrintable(context));
         QVERIFY2(!Ui(form).Command1->isEnabled(), qPrintable(context));
         QVERIFY2(Ui(form).Text5->Text().isEmpty(), qPrintable(context));
-        for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
-                                 Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+        for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
+                                 Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
             QVERIFY2(field->text().isEmpty(), qPrintable(context));
         QVERIFY2(form.DelayFactor() != 0, qPrintable(context));
         QCOMPARE(Ui(form).Text4->text(), QString::number(form.DelayFactor()));

@@ -1,9 +1,9 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/SettingsFileBytes.h"
 #include "tests/support/TestConsole.h"
 
@@ -52,7 +52,7 @@ QStringList fieldTexts(const Form1 &form)
 
 const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
 
-} // namespace
+}  // namespace
 
 void SettingsFileLoadTest::LoadSetsTheStartUpState_data()
 {
@@ -63,8 +63,7 @@ void SettingsFileLoadTest::LoadSetsTheStartUpState_data()
     QTest::addColumn<int>("factor");
     QTest::addColumn<QString>("delayText");
 
-    QTest::newRow("record 1 holding 3 and record 6 holding -3")
-        << 3.0 << -3 << 3 << "Comm3" << -3 << "-3";
+    QTest::newRow("record 1 holding 3 and record 6 holding -3") << 3.0 << -3 << 3 << "Comm3" << -3 << "-3";
     QTest::newRow("port 2, factor 7") << 2.0 << 7 << 2 << "Comm2" << 7 << "7";
     QTest::newRow("port 4, a stored 0 becomes 1") << 4.0 << 0 << 4 << "Comm4" << 1 << "1";
     QTest::newRow("port 7 is taken but has no name") << 7.0 << 1 << 7 << "Comm1" << 1 << "1";
@@ -79,8 +78,8 @@ void SettingsFileLoadTest::LoadSetsTheStartUpState()
     QFETCH(int, factor);
     QFETCH(QString, delayText);
 
-    TestConsole console(EncodeNumber(storedPort) + text("9600") + text("Even") + text("7")
-                        + text("2") + EncodeInt32(storedFactor));
+    TestConsole console(EncodeNumber(storedPort) + text("9600") + text("Even") + text("7") + text("2")
+                        + EncodeInt32(storedFactor));
     const Form1 &form = console.Form();
 
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
@@ -94,8 +93,8 @@ void SettingsFileLoadTest::LoadSetsTheStartUpState()
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).Command1->isEnabled());
     QCOMPARE(Ui(form).Text5->Text(), QByteArray());
-    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
-                                   Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
+                                   Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -141,35 +140,32 @@ void SettingsFileLoadTest::BadFilesGiveFreshTexts_data()
     QTest::addColumn<QString>("delayText");
 
     const QStringList tailFields = {"Comm1", "2400", "Odd", "7", "2"};
-    auto withPort = [](const QString &port) {
-        return QStringList{port, "2400", "Odd", "7", "2"};
-    };
+    auto withPort = [](const QString &port) { return QStringList{port, "2400", "Odd", "7", "2"}; };
     const auto bytes = Prepare::Bytes;
 
     QTest::newRow("missing") << Prepare::Missing << QByteArray() << freshTexts << 1 << "1";
     QTest::newRow("empty") << bytes << QByteArray("") << freshTexts << 1 << "1";
-    QTest::newRow("cut inside the port value") << bytes << QByteArray::fromHex("0500000000")
-                                               << freshTexts << 1 << "1";
+    QTest::newRow("cut inside the port value")
+        << bytes << QByteArray::fromHex("0500000000") << freshTexts << 1 << "1";
     QTest::newRow("cut inside the baud text")
         << bytes << EncodeNumber(3) + QByteArray::fromHex("0800040039 36")
         << QStringList{"Comm3", "1200", "None", "8", "1"} << 3 << "1";
     QTest::newRow("644 bytes, the last record ending after its value")
-        << bytes << EncodeNumber(2) + wellFormedTail().left(4 * RecordSize + 4) << withPort("Comm2")
-        << 2 << "5";
-    QTest::newRow("768 bytes") << bytes << EncodeNumber(2) + wellFormedTail() << withPort("Comm2")
-                               << 2 << "5";
+        << bytes << EncodeNumber(2) + wellFormedTail().left(4 * RecordSize + 4) << withPort("Comm2") << 2
+        << "5";
+    QTest::newRow("768 bytes") << bytes << EncodeNumber(2) + wellFormedTail() << withPort("Comm2") << 2
+                               << "5";
     QTest::newRow("zero-filled: type code 0 everywhere")
         << bytes << QByteArray(768, '\0') << freshTexts << 1 << "1";
-    QTest::newRow("port stored as a text") << bytes << text("3") + wellFormedTail() << tailFields
-                                           << 1 << "5";
+    QTest::newRow("port stored as a text") << bytes << text("3") + wellFormedTail() << tailFields << 1 << "5";
     QTest::newRow("a number in a text record is given as its text")
-        << bytes << EncodeNumber(3) + EncodeNumber(9600) + EncodeNumber(2.5)
-                        + wellFormedTail().mid(2 * RecordSize)
+        << bytes
+        << EncodeNumber(3) + EncodeNumber(9600) + EncodeNumber(2.5) + wellFormedTail().mid(2 * RecordSize)
         << QStringList{"Comm3", "9600", "2.5", "7", "2"} << 3 << "5";
     QTest::newRow("a text record holding NaN")
         << bytes
         << EncodeNumber(3) + EncodeNumber(std::numeric_limits<double>::quiet_NaN())
-                        + wellFormedTail().mid(RecordSize)
+               + wellFormedTail().mid(RecordSize)
         << QStringList{"Comm3", "1200", "Odd", "7", "2"} << 3 << "5";
     QByteArray typeSeven = EncodeNumber(3);
     typeSeven[0] = 7;
@@ -193,13 +189,12 @@ void SettingsFileLoadTest::BadFilesGiveFreshTexts_data()
         {"port far beyond 16 bits", 1e300},
     };
     for (const auto &port : unusablePorts)
-        QTest::newRow(port.name) << bytes << EncodeNumber(port.value) + wellFormedTail()
-                                 << tailFields << 1 << "5";
+        QTest::newRow(port.name) << bytes << EncodeNumber(port.value) + wellFormedTail() << tailFields << 1
+                                 << "5";
 
-    QTest::newRow("a folder named Setting.ini") << Prepare::Folder << QByteArray() << freshTexts
-                                                << 1 << "1";
-    QTest::newRow("an unreadable file") << Prepare::Unreadable << EncodeNumber(2) + wellFormedTail()
-                                        << freshTexts << 1 << "1";
+    QTest::newRow("a folder named Setting.ini") << Prepare::Folder << QByteArray() << freshTexts << 1 << "1";
+    QTest::newRow("an unreadable file")
+        << Prepare::Unreadable << EncodeNumber(2) + wellFormedTail() << freshTexts << 1 << "1";
 }
 
 void SettingsFileLoadTest::BadFilesGiveFreshTexts()
@@ -261,8 +256,7 @@ void SettingsFileLoadTest::RestartKeepsEverythingByteForByte()
     console.Launch();
     const Form1 &form = console.Form();
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(2));
-    QCOMPARE(fieldTexts(form),
-             QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
+    QCOMPARE(fieldTexts(form), QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
     QCOMPARE(Ui(form).Text3->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
     QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm2 : Disconnected"));
     QCOMPARE(form.DelayFactor(), std::int32_t(4));

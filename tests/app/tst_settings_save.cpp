@@ -1,8 +1,8 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "device/Pacing.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/SettingsFileBytes.h"
 #include "tests/support/TestConsole.h"
 
@@ -162,9 +162,10 @@ void SettingsFileSaveTest::SaveClosesPortEvenWhenNotWritten()
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(QFileInfo(path).isDir(), folderInPlace);
     // A file that could not be written is said once, not lost in silence.
-    const QStringList expected = folderInPlace
-        ? QStringList{QStringLiteral("Could not save the settings (Setting.ini: is a directory)")}
-        : QStringList{};
+    const QStringList expected
+        = folderInPlace
+              ? QStringList{QStringLiteral("Could not save the settings (Setting.ini: is a directory)")}
+              : QStringList{};
     QCOMPARE(console.boxes.Texts(), expected);
 }
 

@@ -19,7 +19,7 @@ QString Due(const LinePacer &pacer, steady_clock::duration after)
     return QString::fromLatin1(due.data(), qsizetype(due.size()));
 }
 
-} // namespace
+}  // namespace
 
 class BoardLineTest : public QObject {
     Q_OBJECT
@@ -98,7 +98,8 @@ void BoardLineTest::PacerAnswersUnpacedAtOnce()
 
 void BoardLineTest::StreamTextCases()
 {
-    QCOMPARE(QString::fromStdString(StreamText(0, 28, 12)), QStringLiteral("00000000 !\"#\r\n00000001 \"#$\r\n"));
+    QCOMPARE(QString::fromStdString(StreamText(0, 28, 12)),
+             QStringLiteral("00000000 !\"#\r\n00000001 \"#$\r\n"));
     QCOMPARE(QString::fromStdString(StreamText(0, 20, 0)), QStringLiteral("00000000;00000001;00"));
     // Any slice is the same text as the whole stream at that offset.
     const std::string whole = StreamText(0, 5000, 40);

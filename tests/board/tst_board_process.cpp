@@ -48,7 +48,7 @@ QByteArray ReadLine(int fd)
     return got;
 }
 
-} // namespace
+}  // namespace
 
 class BoardProcessTest : public QObject {
     Q_OBJECT
@@ -68,8 +68,7 @@ void BoardProcessTest::LinksAnswersAndUnlinksOnTerm()
     board.start(QStringLiteral(VANTRELO_BOARD_PATH), {QStringLiteral("--port"), QStringLiteral("1")});
     QVERIFY(board.waitForStarted());
     QVERIFY(board.waitForReadyRead(5000));
-    while (!board.canReadLine() && board.waitForReadyRead(2000)) {
-    }
+    while (!board.canReadLine() && board.waitForReadyRead(2000)) { }
     const QString first = QString::fromLocal8Bit(board.readLine()).trimmed();
     QVERIFY2(first.startsWith(QStringLiteral("vantrelo-board: /dev/")), qPrintable(first));
     const QString device = first.mid(int(qstrlen("vantrelo-board: ")));
@@ -108,8 +107,9 @@ void BoardProcessTest::RefusesALinkItDidNotMake()
     QCOMPARE(board.exitStatus(), QProcess::NormalExit);
     QVERIFY(board.exitCode() != 0);
     const QString error = QString::fromLocal8Bit(board.readAllStandardError());
-    QVERIFY2(error.contains(QStringLiteral("Could not link com2 (") + link + QStringLiteral(" already exists)")),
-             qPrintable(error));
+    QVERIFY2(
+        error.contains(QStringLiteral("Could not link com2 (") + link + QStringLiteral(" already exists)")),
+        qPrintable(error));
     QCOMPARE(QFileInfo(link).symLinkTarget(), before);
 }
 

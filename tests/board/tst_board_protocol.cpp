@@ -19,10 +19,11 @@ const BoardClock::Instant T0 = BoardClock::Instant() + hours(1000);
 QString Ask(BoardState &state, const QString &message, BoardClock::Instant now = T0)
 {
     const QByteArray bytes = message.toLatin1();
-    return QString::fromLatin1(BoardReply(state, std::string_view(bytes.constData(), std::size_t(bytes.size())), now));
+    return QString::fromLatin1(
+        BoardReply(state, std::string_view(bytes.constData(), std::size_t(bytes.size())), now));
 }
 
-} // namespace
+}  // namespace
 
 class BoardProtocolTest : public QObject {
     Q_OBJECT
@@ -43,38 +44,69 @@ void BoardProtocolTest::Replies_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("reply");
 
-    QTest::newRow("connect frame greets") << "X0000000" << "Vantrelo board v1.1 ready\r\n";
-    QTest::newRow("driving tab") << "M6000000" << "Driving mode\r\n";
-    QTest::newRow("unknown mode") << "M3000000" << "ERR unknown mode: 3\r\n";
-    QTest::newRow("forward at 5") << "F5000000" << "Forward at speed 5\r\n";
-    QTest::newRow("backward at 3") << "B3000000" << "Backward at speed 3\r\n";
-    QTest::newRow("two-digit speed, nine characters") << "R10000000" << "Right at speed 10\r\n";
-    QTest::newRow("stop") << "S0000000" << "Stopped\r\n";
-    QTest::newRow("flag written") << "E0052010" << "OK\r\n";
-    QTest::newRow("flag data neither 010 nor 000") << "E0050011" << "ERR bad data: E0050011\r\n";
-    QTest::newRow("write to an unknown address") << "E0060010" << "ERR unknown address: 0060\r\n";
-    QTest::newRow("apply end") << "E0001AA0" << "Settings saved\r\n";
-    QTest::newRow("alarm") << "W0730001" << "Alarm 07:30 on\r\n";
-    QTest::newRow("alarm hour 24") << "W2400000" << "ERR bad alarm: W2400000\r\n";
-    QTest::newRow("date") << "D0102070" << "Date 01/02/07\r\n";
-    QTest::newRow("31 February") << "D3102070" << "ERR bad date: D3102070\r\n";
-    QTest::newRow("time") << "T1230000" << "Time 12:30:00\r\n";
-    QTest::newRow("minute 60") << "T1260000" << "ERR bad time: T1260000\r\n";
-    QTest::newRow("flag query, nothing set") << "C0053000" << "0053:0\n";
-    QTest::newRow("alarm query, nothing set") << "C0101000" << "0101:00\n";
-    QTest::newRow("query of an unknown address") << "C0099000" << "ERR unknown address: 0099\r\n";
-    QTest::newRow("date query") << "d0000000" << "05/03/24\r\n";
-    QTest::newRow("time query") << "t0000000" << "08:09:10\r\n";
-    QTest::newRow("read-back end") << "C0071000" << "Read done\r\n";
+    QTest::newRow("connect frame greets") << "X0000000"
+                                          << "Vantrelo board v1.1 ready\r\n";
+    QTest::newRow("driving tab") << "M6000000"
+                                 << "Driving mode\r\n";
+    QTest::newRow("unknown mode") << "M3000000"
+                                  << "ERR unknown mode: 3\r\n";
+    QTest::newRow("forward at 5") << "F5000000"
+                                  << "Forward at speed 5\r\n";
+    QTest::newRow("backward at 3") << "B3000000"
+                                   << "Backward at speed 3\r\n";
+    QTest::newRow("two-digit speed, nine characters") << "R10000000"
+                                                      << "Right at speed 10\r\n";
+    QTest::newRow("stop") << "S0000000"
+                          << "Stopped\r\n";
+    QTest::newRow("flag written") << "E0052010"
+                                  << "OK\r\n";
+    QTest::newRow("flag data neither 010 nor 000") << "E0050011"
+                                                   << "ERR bad data: E0050011\r\n";
+    QTest::newRow("write to an unknown address") << "E0060010"
+                                                 << "ERR unknown address: 0060\r\n";
+    QTest::newRow("apply end") << "E0001AA0"
+                               << "Settings saved\r\n";
+    QTest::newRow("alarm") << "W0730001"
+                           << "Alarm 07:30 on\r\n";
+    QTest::newRow("alarm hour 24") << "W2400000"
+                                   << "ERR bad alarm: W2400000\r\n";
+    QTest::newRow("date") << "D0102070"
+                          << "Date 01/02/07\r\n";
+    QTest::newRow("31 February") << "D3102070"
+                                 << "ERR bad date: D3102070\r\n";
+    QTest::newRow("time") << "T1230000"
+                          << "Time 12:30:00\r\n";
+    QTest::newRow("minute 60") << "T1260000"
+                               << "ERR bad time: T1260000\r\n";
+    QTest::newRow("flag query, nothing set") << "C0053000"
+                                             << "0053:0\n";
+    QTest::newRow("alarm query, nothing set") << "C0101000"
+                                              << "0101:00\n";
+    QTest::newRow("query of an unknown address") << "C0099000"
+                                                 << "ERR unknown address: 0099\r\n";
+    QTest::newRow("date query") << "d0000000"
+                                << "05/03/24\r\n";
+    QTest::newRow("time query") << "t0000000"
+                                << "08:09:10\r\n";
+    QTest::newRow("read-back end") << "C0071000"
+                                   << "Read done\r\n";
     QTest::newRow("two frames back to back") << "X0000000M6000000"
                                              << "Vantrelo board v1.1 ready\r\nDriving mode\r\n";
-    QTest::newRow("frame with a terminal's line end") << "X0000000\r\n" << "Vantrelo board v1.1 ready\r\n";
-    QTest::newRow("version, any case") << "Version" << "Vantrelo board v1.1\r\n";
-    QTest::newRow("alarm frame from empty fields") << "W000" << "ERR bad frame: W000\r\n";
-    QTest::newRow("date frame from empty fields") << "D0" << "ERR bad frame: D0\r\n";
-    QTest::newRow("unknown text") << "xyz" << "ERR unknown command: xyz\r\n";
-    QTest::newRow("control characters shown as ?") << "a\x01" "b" << "ERR unknown command: a?b\r\n";
-    QTest::newRow("blank message gets no answer") << " \r\n" << "";
+    QTest::newRow("frame with a terminal's line end") << "X0000000\r\n"
+                                                      << "Vantrelo board v1.1 ready\r\n";
+    QTest::newRow("version, any case") << "Version"
+                                       << "Vantrelo board v1.1\r\n";
+    QTest::newRow("alarm frame from empty fields") << "W000"
+                                                   << "ERR bad frame: W000\r\n";
+    QTest::newRow("date frame from empty fields") << "D0"
+                                                  << "ERR bad frame: D0\r\n";
+    QTest::newRow("unknown text") << "xyz"
+                                  << "ERR unknown command: xyz\r\n";
+    QTest::newRow("control characters shown as ?") << "a\x01"
+                                                      "b"
+                                                   << "ERR unknown command: a?b\r\n";
+    QTest::newRow("blank message gets no answer") << " \r\n"
+                                                  << "";
 }
 
 void BoardProtocolTest::Replies()
@@ -89,19 +121,17 @@ void BoardProtocolTest::ReadBackGivesWhatWasApplied_data()
 {
     QTest::addColumn<QList<bool>>("flags");  // Check2, Check3, Check4, Check1
     QTest::addColumn<QStringList>("alarm");  // Text12, Text13
-    QTest::addColumn<bool>("alarmOn");       // Check5
-    QTest::addColumn<QStringList>("date");   // Text6, Text7, Text8
-    QTest::addColumn<QStringList>("time");   // Text9, Text10, Text11
+    QTest::addColumn<bool>("alarmOn");  // Check5
+    QTest::addColumn<QStringList>("date");  // Text6, Text7, Text8
+    QTest::addColumn<QStringList>("time");  // Text9, Text10, Text11
 
-    QTest::newRow("all ticked")
-        << QList<bool>{true, true, true, true} << QStringList{"07", "30"} << true
-        << QStringList{"01", "02", "07"} << QStringList{"12", "30", "00"};
+    QTest::newRow("all ticked") << QList<bool>{true, true, true, true} << QStringList{"07", "30"} << true
+                                << QStringList{"01", "02", "07"} << QStringList{"12", "30", "00"};
     QTest::newRow("none ticked, last minute of a leap day")
         << QList<bool>{false, false, false, false} << QStringList{"23", "59"} << false
         << QStringList{"29", "02", "24"} << QStringList{"23", "59", "59"};
-    QTest::newRow("mixed")
-        << QList<bool>{true, false, false, true} << QStringList{"00", "05"} << true
-        << QStringList{"31", "12", "99"} << QStringList{"00", "00", "01"};
+    QTest::newRow("mixed") << QList<bool>{true, false, false, true} << QStringList{"00", "05"} << true
+                           << QStringList{"31", "12", "99"} << QStringList{"00", "00", "01"};
 }
 
 // Apply's frames, then the read-back's queries at the same moment: every value
@@ -133,11 +163,13 @@ void BoardProtocolTest::ReadBackGivesWhatWasApplied()
     QCOMPARE(ReplyFlagTicked(ReplyField(Ask(state, SettingQueryFrame(SettingAddress::AlarmOn)), 2, 1)),
              alarmOn);
     const QString dateReply = Ask(state, Frames::DateQuery);
-    QCOMPARE((QStringList{ReplyField(dateReply, 10, 2), ReplyField(dateReply, 7, 2), ReplyField(dateReply, 4, 2)}),
-             date);
+    QCOMPARE(
+        (QStringList{ReplyField(dateReply, 10, 2), ReplyField(dateReply, 7, 2), ReplyField(dateReply, 4, 2)}),
+        date);
     const QString timeReply = Ask(state, Frames::TimeQuery);
-    QCOMPARE((QStringList{ReplyField(timeReply, 10, 2), ReplyField(timeReply, 7, 2), ReplyField(timeReply, 4, 2)}),
-             time);
+    QCOMPARE(
+        (QStringList{ReplyField(timeReply, 10, 2), ReplyField(timeReply, 7, 2), ReplyField(timeReply, 4, 2)}),
+        time);
 }
 
 void BoardProtocolTest::ClockRunsFromWhatWasSet()
@@ -187,13 +219,14 @@ void BoardProtocolTest::Options_data()
     QTest::newRow("defaults") << QStringList{} << "" << 0 << 5 << true;
     QTest::newRow("port, latency, no pacing")
         << QStringList{"--port", "1", "--latency", "0", "--no-pace"} << "" << 1 << 0 << false;
-    QTest::newRow("port 0") << QStringList{"--port", "0"} << "--port takes a whole number from 1 to 99, not \"0\""
-                            << 0 << 0 << false;
+    QTest::newRow("port 0") << QStringList{"--port", "0"}
+                            << "--port takes a whole number from 1 to 99, not \"0\"" << 0 << 0 << false;
     QTest::newRow("value missing") << QStringList{"--late"} << "--late needs a value" << 0 << 0 << false;
     QTest::newRow("not a number") << QStringList{"--stream", "5k"}
-                                  << "--stream takes a whole number from 0 to 1000000000, not \"5k\"" << 0 << 0
-                                  << false;
-    QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option \"--fast\"" << 0 << 0 << false;
+                                  << "--stream takes a whole number from 0 to 1000000000, not \"5k\"" << 0
+                                  << 0 << false;
+    QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option \"--fast\"" << 0 << 0
+                                    << false;
 }
 
 void BoardProtocolTest::Options()

@@ -1,8 +1,8 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Pacing.h"
 #include "settings/SettingsRecords.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestConsole.h"
 
@@ -57,8 +57,8 @@ private:
 QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 {
     using namespace SettingsRecords;
-    return EncodeNumber(port) + *EncodeText(baud) + *EncodeText("None") + *EncodeText("8") +
-           *EncodeText("1") + EncodeInt32(delay);
+    return EncodeNumber(port) + *EncodeText(baud) + *EncodeText("None") + *EncodeText("8") + *EncodeText("1")
+           + EncodeInt32(delay);
 }
 
 bool LogHas(const Form1 &form, const char *text)
@@ -105,7 +105,8 @@ void RunSession(TestConsole &console)
     QVERIFY(!Ui(form).Check2->isChecked() && !Ui(form).Check5->isChecked());
     QCOMPARE(Ui(form).Text12->text(), QStringLiteral("00"));
     QCOMPARE(Ui(form).Text13->text(), QStringLiteral("00"));
-    for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11})
+    for (QLineEdit *field :
+         {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11})
         QCOMPARE(field->text().size(), 2);
     QVERIFY(!Ui(form).Command1->isEnabled());
 
@@ -131,7 +132,7 @@ void RunSession(TestConsole &console)
     QVERIFY(!Ui(form).Command1->isEnabled());
 }
 
-} // namespace
+}  // namespace
 
 void EndToEndTest::WholeSession_data()
 {
@@ -152,7 +153,8 @@ void EndToEndTest::WholeSession()
     BoardProcess board(console.links, boardPort);
     std::optional<Ser2net> server;
     if (throughServer) {
-        server.emplace(QFileInfo(console.links.Folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
+        server.emplace(
+            QFileInfo(console.links.Folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
         QVERIFY2(server->IsListening(), qPrintable(server->Log()));
         QVERIFY(WritePortAddress(console.links.Folder(), 2, server->Address()));
     }
@@ -174,7 +176,8 @@ void EndToEndTest::WholeSession()
     QCOMPARE(Ui(again).Combo5->currentText(), QStringLiteral("Even"));
     QCOMPARE(Ui(again).Text4->text(), QStringLiteral("2"));
     QCOMPARE(again.DelayFactor(), 2);
-    QCOMPARE(Ui(again).Text3->text(), QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
+    QCOMPARE(Ui(again).Text3->text(),
+             QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
 }
 
 QTEST_MAIN(EndToEndTest)

@@ -49,14 +49,15 @@ QDateTime BoardClock(const QJsonObject &read)
         .addYears(100);  // two-digit years read as 19YY
 }
 
-} // namespace
+}  // namespace
 
 void CliBoardTest::ReadsAPreparedBoard()
 {
     PortLinks links;
     SimulatedBoard board(links, 1);
     QVERIFY(board.IsValid());
-    const QList<QByteArray> answers = board.Talk({"E0051010", "E0053010", "W0645001", "D2412260", "T1230000"});
+    const QList<QByteArray> answers
+        = board.Talk({"E0051010", "E0053010", "W0645001", "D2412260", "T1230000"});
     QCOMPARE(answers.size(), 5);
     QCOMPARE(answers.last(), QByteArray("Time 12:30:00\r\n"));
     QTemporaryDir work;
@@ -67,8 +68,9 @@ void CliBoardTest::ReadsAPreparedBoard()
     QVERIFY(read.err.isEmpty());
     const QList<QByteArray> lines = read.out.split('\n');
     QCOMPARE(lines.size(), 9);  // eight lines and the end
-    QCOMPARE(lines.mid(0, 7), (QList<QByteArray>{"lamp-beep: off", "modality-beep: on", "crash-beep: off",
-                                                 "explorer: on", "alarm: 06:45", "alarm-on: on", "date: 24/12/26"}));
+    QCOMPARE(lines.mid(0, 7),
+             (QList<QByteArray>{"lamp-beep: off", "modality-beep: on", "crash-beep: off", "explorer: on",
+                                "alarm: 06:45", "alarm-on: on", "date: 24/12/26"}));
     QVERIFY2(lines[7].startsWith("time: 12:30:0"), lines[7].constData());
 
     const QJsonObject json = ReadJson(work.path());
@@ -103,8 +105,8 @@ void CliBoardTest::ApplyChangesWhatItNamesAndKeepsTheRest()
     QCOMPARE(read.value("alarmOn"), QJsonValue(true));
 
     // Options before the command this time; what is not named keeps the board's value.
-    apply = RunCli(WithLine({"--crash-beep", "on", "--lamp-beep", "off", "apply", "--date", "01/02/07", "--time",
-                             "12:30:00", "--explorer", "on"}),
+    apply = RunCli(WithLine({"--crash-beep", "on", "--lamp-beep", "off", "apply", "--date", "01/02/07",
+                             "--time", "12:30:00", "--explorer", "on"}),
                    work.path());
     QCOMPARE(apply.exitCode, 0);
     read = ReadJson(work.path());
@@ -127,14 +129,15 @@ void CliBoardTest::ApplyNowSetsTheBoardClock()
     board.Talk({"D0101990", "T0300000", "E0052010"});
     QTemporaryDir work;
 
-    const CliResult apply = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"},
-                                   work.path());
+    const CliResult apply
+        = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"}, work.path());
     QCOMPARE(apply.exitCode, 0);
     const QDateTime before = QDateTime::currentDateTime();
     const QJsonObject read = ReadJson(work.path());
     const QDateTime after = QDateTime::currentDateTime();
     const QDateTime clock = BoardClock(read);
-    QVERIFY2(clock.isValid(), qPrintable(read.value("date").toString() + ' ' + read.value("time").toString()));
+    QVERIFY2(clock.isValid(),
+             qPrintable(read.value("date").toString() + ' ' + read.value("time").toString()));
     QVERIFY2(clock >= before.addSecs(-1) && clock <= after.addSecs(1),
              qPrintable(clock.toString() + " not within a second of " + before.toString()));
     QCOMPARE(read.value("crashBeep"), QJsonValue(true));
@@ -148,8 +151,8 @@ void CliBoardTest::DefaultsFromTheSettingsFile()
     QVERIFY(board.IsValid());
     board.Talk({"W0645001"});
     QTemporaryDir work;
-    const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8") +
-                            *EncodeText("1") + EncodeInt32(1);
+    const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8")
+                            + *EncodeText("1") + EncodeInt32(1);
     {
         QFile ini(work.filePath("Setting.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -184,14 +187,17 @@ void CliBoardTest::SilentBoardIsABoardFailure_data()
     QTest::addColumn<QStringList>("boardOptions");
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("error");
-    QTest::newRow("read of a silent board") << QStringList{"--silent"} << QStringList{"read"}
-                                            << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
-    QTest::newRow("apply reads first") << QStringList{"--silent"} << QStringList{"apply", "--lamp-beep", "on"}
-                                       << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    QTest::newRow("read of a silent board")
+        << QStringList{"--silent"} << QStringList{"read"}
+        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    QTest::newRow("apply reads first")
+        << QStringList{"--silent"} << QStringList{"apply", "--lamp-beep", "on"}
+        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
     // A reply that comes after the pause arrives at the front of the next one:
     // the first query is the one without answer.
-    QTest::newRow("a board later than the pause") << QStringList{"--late", "200"} << QStringList{"read", "--json"}
-                                                  << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    QTest::newRow("a board later than the pause")
+        << QStringList{"--late", "200"} << QStringList{"read", "--json"}
+        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
 }
 
 void CliBoardTest::SilentBoardIsABoardFailure()
@@ -214,10 +220,10 @@ void CliBoardTest::SendPrintsTheAnswer_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("out");
-    QTest::newRow("typed command with a line end") << QStringList{"send", "version\\r\\n"}
-                                                   << QByteArray("Vantrelo board v1.1\r\n");
-    QTest::newRow("a frame, shorter wait") << QStringList{"send", "--wait", "0.5", "C0071000"}
-                                           << QByteArray("Read done\r\n");
+    QTest::newRow("typed command with a line end")
+        << QStringList{"send", "version\\r\\n"} << QByteArray("Vantrelo board v1.1\r\n");
+    QTest::newRow("a frame, shorter wait")
+        << QStringList{"send", "--wait", "0.5", "C0071000"} << QByteArray("Read done\r\n");
 }
 
 void CliBoardTest::SendPrintsTheAnswer()

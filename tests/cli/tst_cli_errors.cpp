@@ -32,26 +32,29 @@ void OpenToAll(const QString &path, mode_t mode = 0755)
     ::chmod(path.toLocal8Bit().constData(), mode);
 }
 
-} // namespace
+}  // namespace
 
 void CliErrorsTest::UsageErrorsOpenNothing_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("error");
-    QTest::newRow("bad option") << QStringList{"read", "--jsn"}
-                                << QByteArray("vantrelo-cli: unknown option --jsn (see vantrelo-cli --help)\n");
+    QTest::newRow("bad option") << QStringList{
+        "read", "--jsn"} << QByteArray("vantrelo-cli: unknown option --jsn (see vantrelo-cli --help)\n");
     QTest::newRow("no command") << QStringList{"--port", "1"}
-                                << QByteArray("vantrelo-cli: no command given (ports, read, apply, drive, send or "
-                                              "monitor) (see vantrelo-cli --help)\n");
+                                << QByteArray(
+                                       "vantrelo-cli: no command given (ports, read, apply, drive, send or "
+                                       "monitor) (see vantrelo-cli --help)\n");
     QTest::newRow("alarm 25:00") << QStringList{"apply", "--alarm", "25:00"}
-                                 << QByteArray("vantrelo-cli: could not update the system (the alarm hours must be "
-                                               "00 to 23)\n");
+                                 << QByteArray(
+                                        "vantrelo-cli: could not update the system (the alarm hours must be "
+                                        "00 to 23)\n");
     QTest::newRow("speed 12") << QStringList{"drive", "F", "--speed", "12"}
                               << QByteArray("vantrelo-cli: invalid value \"12\" for --speed (0 to 9) (see "
                                             "vantrelo-cli --help)\n");
     QTest::newRow("bad escape") << QStringList{"send", "\\x4"}
-                                << QByteArray("vantrelo-cli: bad escape \"\\x4\" in the text (use \\r, \\n, \\t, "
-                                              "\\\\ or \\xHH) (see vantrelo-cli --help)\n");
+                                << QByteArray(
+                                       "vantrelo-cli: bad escape \"\\x4\" in the text (use \\r, \\n, \\t, "
+                                       "\\\\ or \\xHH) (see vantrelo-cli --help)\n");
     QTest::newRow("missing settings file") << QStringList{"read", "--settings", "no-such.ini"}
                                            << QByteArray("vantrelo-cli: could not read the settings file "
                                                          "no-such.ini (no such file)\n");
@@ -98,11 +101,13 @@ void CliErrorsTest::OpenFailures()
     QByteArray error;
     if (how == "no device") {
         args += {"--port", "2"};
-        error = "could not open Comm2 (no device: the link com2 points to ";  // a path of the test's, then more
+        error
+            = "could not open Comm2 (no device: the link com2 points to ";  // a path of the test's, then more
     } else if (how == "missing path") {
         const QString path = work.filePath("ttyNone");
         args += {"--device", path};
-        error = "could not open " + path.toLocal8Bit() + " (no device: " + path.toLocal8Bit() + " does not exist)";
+        error = "could not open " + path.toLocal8Bit() + " (no device: " + path.toLocal8Bit()
+                + " does not exist)";
     } else if (how == "plain file") {
         const QString path = work.filePath("notes.txt");
         QFile file(path);
@@ -112,8 +117,8 @@ void CliErrorsTest::OpenFailures()
     } else if (how == "in use") {
         QCOMPARE(holder.SetCommPort(1), SerialCodes::Ok);
         QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
-        error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit() + " is in use by another program (process "
-                + QByteArray::number(::getpid()) + "))";
+        error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit()
+                + " is in use by another program (process " + QByteArray::number(::getpid()) + "))";
     } else {
         args += {"--line", "9600,N,4,1"};  // parses, but no line takes four data bits
         error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit() + ": line settings not supported)";
@@ -122,7 +127,8 @@ void CliErrorsTest::OpenFailures()
     QVERIFY(run.finished);
     QCOMPARE(run.exitCode, 1);
     if (error.endsWith(' '))
-        QVERIFY2(run.err.startsWith("vantrelo-cli: " + error) && run.err.endsWith(", which does not exist)\n"),
+        QVERIFY2(run.err.startsWith("vantrelo-cli: " + error)
+                     && run.err.endsWith(", which does not exist)\n"),
                  run.err.constData());
     else
         QCOMPARE(run.err, "vantrelo-cli: " + error + '\n');
@@ -162,7 +168,8 @@ void CliErrorsTest::PortsWithoutOpening()
     QTemporaryDir work;
     OpenToAll(work.path());
     // The lock folder is read by everyone, as /run/lock is.
-    for (const QString &folder : {links.machine.Root(), links.machine.Root() + "/run", links.machine.LockFolder()})
+    for (const QString &folder :
+         {links.machine.Root(), links.machine.Root() + "/run", links.machine.LockFolder()})
         OpenToAll(folder);
     PtyPeer free, held, locked;
     for (const PtyPeer *p : {&free, &held})
@@ -176,12 +183,13 @@ void CliErrorsTest::PortsWithoutOpening()
     QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
 
     const int baudBefore = free.BaudRate();
-    const CliResult run =
-        RunCli(QStringList{"ports"} + FastLine, work.path(), [](QProcess &p) { RunAsNobodyWhenRoot(p); });
+    const CliResult run
+        = RunCli(QStringList{"ports"} + FastLine, work.path(), [](QProcess &p) { RunAsNobodyWhenRoot(p); });
     QCOMPARE(run.exitCode, 0);
     QVERIFY(run.err.isEmpty());
     QCOMPARE(QString::fromLocal8Bit(run.out),
-             QStringLiteral("Comm1\t%1\tavailable\nComm2\t-\tno device\nComm3\t%2\tin use\nComm4\t%3\tno permission\n")
+             QStringLiteral(
+                 "Comm1\t%1\tavailable\nComm2\t-\tno device\nComm3\t%2\tin use\nComm4\t%3\tno permission\n")
                  .arg(free.DevicePath(), held.DevicePath(), locked.DevicePath()));
     QCOMPARE(free.BaudRate(), baudBefore);  // not opened and set
 }

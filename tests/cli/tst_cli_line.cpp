@@ -57,15 +57,16 @@ int Terminate(QProcess &monitor)
     return monitor.exitCode();
 }
 
-} // namespace
+}  // namespace
 
 void CliLineTest::DriveWritesTwoFrames_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QByteArray>("frames");
-    QTest::newRow("forward at the default speed") << QStringList{"drive", "F"} << QByteArray("M6000000F5000000");
-    QTest::newRow("backward at 3, small letter") << QStringList{"--speed", "3", "drive", "b"}
-                                                 << QByteArray("M6000000B3000000");
+    QTest::newRow("forward at the default speed")
+        << QStringList{"drive", "F"} << QByteArray("M6000000F5000000");
+    QTest::newRow("backward at 3, small letter")
+        << QStringList{"--speed", "3", "drive", "b"} << QByteArray("M6000000B3000000");
     QTest::newRow("stop at 0") << QStringList{"drive", "S", "--speed", "0"} << QByteArray("M6000000S0000000");
 }
 
@@ -130,8 +131,9 @@ void CliLineTest::MonitorForms_data()
     QTest::addColumn<QString>("pattern");
     QTest::newRow("hex rows, a short one shown when the line is quiet")
         << "--hex" << QByteArray("Vantrelo board v1.1\r\n")
-        << QRegularExpression::escape("00000000  56 61 6e 74 72 65 6c 6f 20 62 6f 61 72 64 20 76  |Vantrelo board v|\n"
-                                      "00000010  31 2e 31 0d 0a                                   |1.1..|\n");
+        << QRegularExpression::escape(
+               "00000000  56 61 6e 74 72 65 6c 6f 20 62 6f 61 72 64 20 76  |Vantrelo board v|\n"
+               "00000010  31 2e 31 0d 0a                                   |1.1..|\n");
     QTest::newRow("a time stamp at each line start")
         << "--timestamps" << QByteArray("OK\r\nRead done\r\n")
         << "\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d OK\r\n\\d\\d:\\d\\d:\\d\\d\\.\\d\\d\\d Read done\r\n";
@@ -150,8 +152,9 @@ void CliLineTest::MonitorForms()
     QTRY_VERIFY(line.peer.BaudRate() == 115200);
     QVERIFY(line.peer.Send(sent));
     // The output is flushed as it comes: it is all there before the tool ends.
-    QTRY_VERIFY2(QRegularExpression('^' + pattern + '$').match(QString::fromLatin1(FileBytes(out))).hasMatch(),
-                 FileBytes(out).constData());
+    QTRY_VERIFY2(
+        QRegularExpression('^' + pattern + '$').match(QString::fromLatin1(FileBytes(out))).hasMatch(),
+        FileBytes(out).constData());
     QCOMPARE(Terminate(monitor), 0);
 }
 

@@ -34,7 +34,7 @@ QStringList Split(const char *text)
     return QString::fromLatin1(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-} // namespace
+}  // namespace
 
 void CliOptionsTest::UsageErrors_data()
 {
@@ -52,32 +52,42 @@ void CliOptionsTest::UsageErrors_data()
     row("option of another command", "drive F --json", "--json is not an option of drive");
     row("command option before the command", "--hex read", "--hex is not an option of read");
     row("port zero", "read --port 0", "invalid value \"0\" for --port (a port number, 1 for Comm1)");
-    row("port not a number", "read --port Comm1", "invalid value \"Comm1\" for --port (a port number, 1 for Comm1)");
+    row("port not a number", "read --port Comm1",
+        "invalid value \"Comm1\" for --port (a port number, 1 for Comm1)");
     row("port beyond the component", "read --port 40000",
         "invalid value \"40000\" for --port (a port number, 1 for Comm1)");
-    row("port and device", "read --port 1 --device /dev/ttyS0", "--port and --device both name the line; give one");
+    row("port and device", "read --port 1 --device /dev/ttyS0",
+        "--port and --device both name the line; give one");
     row("line of three parts", "read --line 9600,N,8",
         "invalid value \"9600,N,8\" for --line (baud,parity,data,stop such as 9600,N,8,1)");
     row("line with an unknown parity", "read --line 9600,X,8,1",
         "invalid value \"9600,X,8,1\" for --line (baud,parity,data,stop such as 9600,N,8,1)");
-    row("delay not a number", "read --delay fast", "invalid value \"fast\" for --delay (a whole number, the pause factor)");
+    row("delay not a number", "read --delay fast",
+        "invalid value \"fast\" for --delay (a whole number, the pause factor)");
     row("delay beyond 32 bits", "read --delay 3000000000",
         "invalid value \"3000000000\" for --delay (a whole number, the pause factor)");
-    row("on/off spelled otherwise", "apply --lamp-beep yes", "invalid value \"yes\" for --lamp-beep (on or off)");
+    row("on/off spelled otherwise", "apply --lamp-beep yes",
+        "invalid value \"yes\" for --lamp-beep (on or off)");
     row("alarm without colon", "apply --alarm 0730", "invalid value \"0730\" for --alarm (HH:MM)");
     row("alarm with seconds", "apply --alarm 07:30:00", "invalid value \"07:30:00\" for --alarm (HH:MM)");
     row("date of two parts", "apply --date 01/02", "invalid value \"01/02\" for --date (DD/MM/YY)");
-    row("alarm hours 25", "apply --alarm 25:00", "could not update the system (the alarm hours must be 00 to 23)", false);
-    row("alarm minutes 60", "apply --alarm 07:60", "could not update the system (the alarm minutes must be 00 to 59)",
-        false);
+    row("alarm hours 25", "apply --alarm 25:00",
+        "could not update the system (the alarm hours must be 00 to 23)", false);
+    row("alarm minutes 60", "apply --alarm 07:60",
+        "could not update the system (the alarm minutes must be 00 to 59)", false);
     row("day zero", "apply --date 00/02/07", "could not update the system (the day must be 01 to 31)", false);
-    row("month 13", "apply --date 01/13/07", "could not update the system (the month must be 01 to 12)", false);
-    row("four-digit year", "apply --date 01/02/2007", "could not update the system (the year must be 00 to 99)", false);
-    row("seconds 60", "apply --time 12:30:60", "could not update the system (the seconds must be 00 to 59)", false);
-    row("empty hours", "apply --time :30:00", "could not update the system (the hours must be 00 to 23)", false);
+    row("month 13", "apply --date 01/13/07", "could not update the system (the month must be 01 to 12)",
+        false);
+    row("four-digit year", "apply --date 01/02/2007",
+        "could not update the system (the year must be 00 to 99)", false);
+    row("seconds 60", "apply --time 12:30:60", "could not update the system (the seconds must be 00 to 59)",
+        false);
+    row("empty hours", "apply --time :30:00", "could not update the system (the hours must be 00 to 23)",
+        false);
     row("first misfit in frame order", "apply --time 24:00:00 --alarm 25:00",
         "could not update the system (the alarm hours must be 00 to 23)", false);
-    row("now and a date", "apply --now --date 01/02/07", "--now and --date or --time both set the clock; give one");
+    row("now and a date", "apply --now --date 01/02/07",
+        "--now and --date or --time both set the clock; give one");
     row("drive without direction", "drive", "drive needs a direction (F, B, L, R or S)");
     row("drive unknown direction", "drive X", "invalid direction \"X\" for drive (F, B, L, R or S)");
     row("drive two directions", "drive F B", "unexpected argument \"B\" for drive");
@@ -124,8 +134,8 @@ void CliOptionsTest::OptionsOnEitherSideOfTheCommand()
 
 void CliOptionsTest::ApplyChangesAsTyped()
 {
-    const CliParse parsed = ParseCliOptions(Args(Split(
-        "apply --lamp-beep on --modality-beep off --explorer on --alarm 7:5 --alarm-on off --date 24/12/26")));
+    const CliParse parsed = ParseCliOptions(Args(Split("apply --lamp-beep on --modality-beep off --explorer "
+                                                       "on --alarm 7:5 --alarm-on off --date 24/12/26")));
     QVERIFY2(parsed.options, parsed.error.c_str());
     const ApplyChanges &c = parsed.options->apply;
     QCOMPARE(c.lampBeep, std::optional<bool>(true));
@@ -178,8 +188,10 @@ void CliOptionsTest::Escapes_data()
     QTest::newRow("plain") << QByteArray("C0071000") << QByteArray("C0071000") << QByteArray();
     QTest::newRow("line ends") << QByteArray("status\\r\\n") << QByteArray("status\r\n") << QByteArray();
     QTest::newRow("tab and backslash") << QByteArray("a\\tb\\\\c") << QByteArray("a\tb\\c") << QByteArray();
-    QTest::newRow("hex, both cases") << QByteArray("\\x00\\xfF\\x7e") << QByteArray("\0\xff~", 3) << QByteArray();
-    QTest::newRow("escaped backslash before x") << QByteArray("\\\\x41") << QByteArray("\\x41") << QByteArray();
+    QTest::newRow("hex, both cases") << QByteArray("\\x00\\xfF\\x7e") << QByteArray("\0\xff~", 3)
+                                     << QByteArray();
+    QTest::newRow("escaped backslash before x")
+        << QByteArray("\\\\x41") << QByteArray("\\x41") << QByteArray();
     QTest::newRow("trailing backslash") << QByteArray("abc\\") << QByteArray() << QByteArray("\"\\\"");
     QTest::newRow("unknown escape") << QByteArray("\\a") << QByteArray() << QByteArray("\"\\a\"");
     QTest::newRow("hex with one digit") << QByteArray("\\x4") << QByteArray() << QByteArray("\"\\x4\"");

@@ -44,14 +44,15 @@ BoardSettings Sample()
     return s;
 }
 
-} // namespace
+}  // namespace
 
 void CliOutputTest::HexRowsCases_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QByteArray>("rows");
-    QTest::newRow("short row, padded") << QByteArray("OK\r\n")
-                                       << QByteArray("00000000  4f 4b 0d 0a                                      |OK..|\n");
+    QTest::newRow("short row, padded")
+        << QByteArray("OK\r\n")
+        << QByteArray("00000000  4f 4b 0d 0a                                      |OK..|\n");
     QTest::newRow("one whole row and a byte")
         << QByteArray("Vantrelo board v1")
         << QByteArray("00000000  56 61 6e 74 72 65 6c 6f 20 62 6f 61 72 64 20 76  |Vantrelo board v|\n"
@@ -96,10 +97,10 @@ void CliOutputTest::StampsAtEveryLineStart_data()
                                         << QByteArray("12:30:05.042 OK\r\n12:30:05.042 Read done\r\n");
     QTest::newRow("line end closes a chunk: no stamp until the next byte")
         << QList<QByteArray>{"OK\n", "", "x"} << QByteArray("12:30:05.042 OK\n12:30:05.042 x");
-    QTest::newRow("line split over chunks") << QList<QByteArray>{"Rea", "d done\n"}
-                                            << QByteArray("12:30:05.042 Read done\n");
-    QTest::newRow("carriage return alone is no line end") << QList<QByteArray>{"a\rb"}
-                                                          << QByteArray("12:30:05.042 a\rb");
+    QTest::newRow("line split over chunks")
+        << QList<QByteArray>{"Rea", "d done\n"} << QByteArray("12:30:05.042 Read done\n");
+    QTest::newRow("carriage return alone is no line end")
+        << QList<QByteArray>{"a\rb"} << QByteArray("12:30:05.042 a\rb");
 }
 
 void CliOutputTest::StampsAtEveryLineStart()
@@ -149,7 +150,8 @@ void CliOutputTest::ReadBackForms()
     QCOMPARE(object.value(QStringLiteral("modalityBeep")), QJsonValue(settings.modalityBeep));
     QCOMPARE(object.value(QStringLiteral("crashBeep")), QJsonValue(settings.crashBeep));
     QCOMPARE(object.value(QStringLiteral("explorer")), QJsonValue(settings.explorer));
-    QCOMPARE(object.value(QStringLiteral("alarm")).toString(), settings.alarmHours + ':' + settings.alarmMinutes);
+    QCOMPARE(object.value(QStringLiteral("alarm")).toString(),
+             settings.alarmHours + ':' + settings.alarmMinutes);
     QCOMPARE(object.value(QStringLiteral("alarmOn")), QJsonValue(settings.alarmOn));
     QCOMPARE(object.value(QStringLiteral("date")).toString(),
              settings.day + '/' + settings.month + '/' + settings.year);
@@ -178,16 +180,16 @@ void CliOutputTest::LineChoiceCases_data()
     LineOptions device;
     device.device = "/dev/ttyS1";
 
-    QTest::newRow("no file, no options") << LineOptions{} << std::optional<StoredSettings>()
-                                         << LineChoice{1, {}, "1200,N,8,1", 1};
+    QTest::newRow("no file, no options")
+        << LineOptions{} << std::optional<StoredSettings>() << LineChoice{1, {}, "1200,N,8,1", 1};
     QTest::newRow("the file's values, parity from the first letter")
         << LineOptions{} << std::optional<StoredSettings>(file) << LineChoice{3, {}, "115200,e,7,2", 4};
-    QTest::newRow("stored factor 0 means 1") << LineOptions{} << std::optional<StoredSettings>(zeroFactor)
-                                             << LineChoice{3, {}, "115200,e,7,2", 1};
+    QTest::newRow("stored factor 0 means 1")
+        << LineOptions{} << std::optional<StoredSettings>(zeroFactor) << LineChoice{3, {}, "115200,e,7,2", 1};
     QTest::newRow("missing records take the fresh texts")
         << LineOptions{} << std::optional<StoredSettings>(partial) << LineChoice{1, {}, "4800,N,8,1", 1};
-    QTest::newRow("options win over the file") << given << std::optional<StoredSettings>(file)
-                                               << LineChoice{2, {}, "9600,N,8,1", -3};
+    QTest::newRow("options win over the file")
+        << given << std::optional<StoredSettings>(file) << LineChoice{2, {}, "9600,N,8,1", -3};
     QTest::newRow("a device path") << device << std::optional<StoredSettings>(file)
                                    << LineChoice{3, "/dev/ttyS1", "115200,e,7,2", 4};
 }

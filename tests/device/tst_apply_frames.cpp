@@ -20,9 +20,10 @@ QByteArrayList AsList(const std::vector<std::string> &frames)
     return out;
 }
 
-const BoardSettings EverySettingOn{true, true, true, true, "07", "30", true, "01", "02", "07", "12", "30", "00"};
+const BoardSettings EverySettingOn{true, true, true, true, "07", "30", true,
+                                   "01", "02", "07", "12", "30", "00"};
 
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(BoardSettings)
 
@@ -44,24 +45,27 @@ void ApplyFramesTest::Frames_data()
     QTest::addColumn<QByteArrayList>("frames");
 
     QTest::newRow("every setting on, two digits each")
-        << EverySettingOn
-        << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010", "W0730001", "D0102070", "T1230000", "E0001AA0"};
+        << EverySettingOn << QByteArrayList{"E0050010", "E0051010", "E0052010", "E0053010",
+                                            "W0730001", "D0102070", "T1230000", "E0001AA0"};
     QTest::newRow("nothing ticked, every field empty")
         << BoardSettings{}
         << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("one flag on: each flag has its own address")
         << BoardSettings{false, false, true, false, "06", "15", false, "31", "12", "99", "23", "59", "59"}
-        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000", "W0615000", "D3112990", "T2359590", "E0001AA0"};
+        << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000",
+                          "W0615000", "D3112990", "T2359590", "E0001AA0"};
     QTest::newRow("explorer alone goes last of the flags")
         << BoardSettings{false, false, false, true, "", "", false, "", "", "", "", "", ""}
         << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053010", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("spaces trimmed, single digits padded, alarm off")
         << BoardSettings{true, false, false, false, " 7 ", "30", false, "  1", "2  ", "07", "1 ", "30", "00"}
-        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000", "W0730000", "D0102070", "T0130000", "E0001AA0"};
+        << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000",
+                          "W0730000", "D0102070", "T0130000", "E0001AA0"};
     // Texts the field check refuses are never written; built, they show why.
     QTest::newRow("refused texts: a tab kept, longer values whole")
         << BoardSettings{false, false, false, false, "123", "4", true, "2024", "1", "", "1\t", "", "999"}
-        << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W12304001", "D2024010", "T1\t9990", "E0001AA0"};
+        << QByteArrayList{"E0050000",  "E0051000", "E0052000", "E0053000",
+                          "W12304001", "D2024010", "T1\t9990", "E0001AA0"};
 }
 
 void ApplyFramesTest::Frames()

@@ -48,19 +48,27 @@ void FramesTest::SettingFrames_data()
     QTest::addColumn<QString>("notTicked");
     QTest::addColumn<QString>("query");
 
-    QTest::newRow("lamp beep") << SettingAddress::LampBeep << "E0050010" << "E0050000"
+    QTest::newRow("lamp beep") << SettingAddress::LampBeep << "E0050010"
+                               << "E0050000"
                                << "C0050000";
-    QTest::newRow("modality beep") << SettingAddress::ModalityBeep << "E0051010" << "E0051000"
+    QTest::newRow("modality beep") << SettingAddress::ModalityBeep << "E0051010"
+                                   << "E0051000"
                                    << "C0051000";
-    QTest::newRow("crash beep") << SettingAddress::CrashBeep << "E0052010" << "E0052000"
+    QTest::newRow("crash beep") << SettingAddress::CrashBeep << "E0052010"
+                                << "E0052000"
                                 << "C0052000";
-    QTest::newRow("explorer after alarm") << SettingAddress::Explorer << "E0053010" << "E0053000"
+    QTest::newRow("explorer after alarm") << SettingAddress::Explorer << "E0053010"
+                                          << "E0053000"
                                           << "C0053000";
-    QTest::newRow("alarm left value, query only")
-        << SettingAddress::AlarmLeft << "" << "" << "C0100000";
-    QTest::newRow("alarm right value, query only")
-        << SettingAddress::AlarmRight << "" << "" << "C0101000";
-    QTest::newRow("alarm on, query only") << SettingAddress::AlarmOn << "" << "" << "C0102000";
+    QTest::newRow("alarm left value, query only") << SettingAddress::AlarmLeft << ""
+                                                  << ""
+                                                  << "C0100000";
+    QTest::newRow("alarm right value, query only") << SettingAddress::AlarmRight << ""
+                                                   << ""
+                                                   << "C0101000";
+    QTest::newRow("alarm on, query only") << SettingAddress::AlarmOn << ""
+                                          << ""
+                                          << "C0102000";
 }
 
 void FramesTest::SettingFrames()
@@ -85,12 +93,18 @@ void FramesTest::AlarmFrame_data()
     QTest::addColumn<bool>("on");
     QTest::addColumn<QString>("frame");
 
-    QTest::newRow("alarm 07:30 on") << "07" << "30" << true << "W0730001";
-    QTest::newRow("alarm 07:30 off") << "07" << "30" << false << "W0730000";
-    QTest::newRow("empty fields off gives four characters") << "" << "" << false << "W000";
-    QTest::newRow("blanks around a value are trimmed") << " 7 " << "30" << false << "W730000";
-    QTest::newRow("blanks inside a value stay") << "0 7" << " 3 0 " << true << "W0 73 0001";
-    QTest::newRow("tabs are not trimmed") << "\t7" << "30" << true << "W\t730001";
+    QTest::newRow("alarm 07:30 on") << "07"
+                                    << "30" << true << "W0730001";
+    QTest::newRow("alarm 07:30 off") << "07"
+                                     << "30" << false << "W0730000";
+    QTest::newRow("empty fields off gives four characters") << ""
+                                                            << "" << false << "W000";
+    QTest::newRow("blanks around a value are trimmed") << " 7 "
+                                                       << "30" << false << "W730000";
+    QTest::newRow("blanks inside a value stay") << "0 7"
+                                                << " 3 0 " << true << "W0 73 0001";
+    QTest::newRow("tabs are not trimmed") << "\t7"
+                                          << "30" << true << "W\t730001";
 }
 
 void FramesTest::AlarmFrame()
@@ -110,13 +124,33 @@ void FramesTest::DateAndTimeFrames_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("time");
 
-    QTest::newRow("two characters in each field")
-        << "01" << "02" << "07" << "D0102070" << "T0102070";
-    QTest::newRow("time of day") << "12" << "30" << "00" << "D1230000" << "T1230000";
-    QTest::newRow("empty fields") << "" << "" << "" << "D0" << "T0";
-    QTest::newRow("every field is trimmed") << " 1" << "2 " << " 3 " << "D1230" << "T1230";
-    QTest::newRow("longer fields are sent as built")
-        << "001" << "02" << "2007" << "D001022007" "0" << "T001022007" "0";
+    QTest::newRow("two characters in each field") << "01"
+                                                  << "02"
+                                                  << "07"
+                                                  << "D0102070"
+                                                  << "T0102070";
+    QTest::newRow("time of day") << "12"
+                                 << "30"
+                                 << "00"
+                                 << "D1230000"
+                                 << "T1230000";
+    QTest::newRow("empty fields") << ""
+                                  << ""
+                                  << ""
+                                  << "D0"
+                                  << "T0";
+    QTest::newRow("every field is trimmed") << " 1"
+                                            << "2 "
+                                            << " 3 "
+                                            << "D1230"
+                                            << "T1230";
+    QTest::newRow("longer fields are sent as built") << "001"
+                                                     << "02"
+                                                     << "2007"
+                                                     << "D001022007"
+                                                        "0"
+                                                     << "T001022007"
+                                                        "0";
 }
 
 void FramesTest::DateAndTimeFrames()
@@ -135,15 +169,21 @@ void FramesTest::TrimSpaces_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trimmed");
 
-    QTest::newRow("nothing to trim") << "07" << "07";
-    QTest::newRow("leading and trailing spaces") << "  07   " << "07";
-    QTest::newRow("inner spaces stay") << " 0 7 " << "0 7";
-    QTest::newRow("only spaces") << "    " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("tab stays") << "\t07\t" << "\t07\t";
-    QTest::newRow("spaces outside a tab go, the tab stays") << " \t07 " << "\t07";
-    QTest::newRow("no-break space stays") << QString(QChar(0xA0)) + "07"
-                                          << QString(QChar(0xA0)) + "07";
+    QTest::newRow("nothing to trim") << "07"
+                                     << "07";
+    QTest::newRow("leading and trailing spaces") << "  07   "
+                                                 << "07";
+    QTest::newRow("inner spaces stay") << " 0 7 "
+                                       << "0 7";
+    QTest::newRow("only spaces") << "    "
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("tab stays") << "\t07\t"
+                               << "\t07\t";
+    QTest::newRow("spaces outside a tab go, the tab stays") << " \t07 "
+                                                            << "\t07";
+    QTest::newRow("no-break space stays") << QString(QChar(0xA0)) + "07" << QString(QChar(0xA0)) + "07";
 }
 
 void FramesTest::TrimSpaces()

@@ -93,7 +93,7 @@ std::string RandomDelayText(QRandomGenerator &random)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 void InputFuzzTest::DelayTextsMatchTheReference()
 {
@@ -125,7 +125,8 @@ void InputFuzzTest::SettingsTextsKeepTheComponentConsistent()
         QCOMPARE(port.Settings(), written == SerialCodes::Ok ? text : before);
 
         const SerialCode opened = port.SetPortOpen(true);
-        QVERIFY2(opened == SerialCodes::Ok || opened == SerialCodes::SettingsRefused, port.Settings().c_str());
+        QVERIFY2(opened == SerialCodes::Ok || opened == SerialCodes::SettingsRefused,
+                 port.Settings().c_str());
         QCOMPARE(port.PortOpen(), opened == SerialCodes::Ok);
         if (opened == SerialCodes::Ok)
             QCOMPARE(port.SetPortOpen(false), SerialCodes::Ok);

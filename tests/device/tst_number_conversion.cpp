@@ -49,8 +49,7 @@ void NumberConversionTest::Converts_data()
         << QByteArray("2147483647.4") << 2147483647;
     QTest::newRow("smallest value with a half rounds to even inside the range")
         << QByteArray("-2147483648.5") << int(INT32_MIN);
-    QTest::newRow("rounding up reaches the largest value") << QByteArray("2147483646.5")
-                                                           << 2147483646;
+    QTest::newRow("rounding up reaches the largest value") << QByteArray("2147483646.5") << 2147483646;
     QTest::newRow("rounding up from below reaches the largest value")
         << QByteArray("2147483646.6") << 2147483647;
     QTest::newRow("largest factor with a full pause") << QByteArray("21474") << 21474;
@@ -87,22 +86,23 @@ void NumberConversionTest::Refuses_data()
     QTest::newRow("blank between sign and digits") << QByteArray("- 3");
     QTest::newRow("two points") << QByteArray("1.2.3");
     QTest::newRow("line break after the number") << QByteArray("12\n");
-    QTest::newRow("no-break space before the number") << QByteArray("\xa0" "12");
+    QTest::newRow("no-break space before the number") << QByteArray("\xa0"
+                                                                    "12");
     QTest::newRow("one above the largest value") << QByteArray("2147483648");
     QTest::newRow("one below the smallest value") << QByteArray("-2147483649");
-    QTest::newRow("half above the largest value rounds out of range")
-        << QByteArray("2147483647.5");
+    QTest::newRow("half above the largest value rounds out of range") << QByteArray("2147483647.5");
     QTest::newRow("rounding down cannot bring it back") << QByteArray("2147483648.4");
     QTest::newRow("far beyond the range") << QByteArray("99999999999999999999999");
     QTest::newRow("far below the range") << QByteArray("-99999999999999999999999.5");
-    QTest::newRow("embedded NUL") << QByteArray("1\0" "2", 3);
+    QTest::newRow("embedded NUL") << QByteArray("1\0"
+                                                "2",
+                                                3);
 }
 
 void NumberConversionTest::Refuses()
 {
     QFETCH(QByteArray, text);
-    QCOMPARE(ConvertToInt32(std::string_view(text.constData(), size_t(text.size()))),
-             std::nullopt);
+    QCOMPARE(ConvertToInt32(std::string_view(text.constData(), size_t(text.size()))), std::nullopt);
 }
 
 void NumberConversionTest::VeryLongDigitStrings()

@@ -12,15 +12,14 @@ using namespace std::chrono_literals;
 namespace {
 
 // How long `run` took on the steady clock.
-template <typename Run>
-std::chrono::nanoseconds Timed(Run run)
+template <typename Run> std::chrono::nanoseconds Timed(Run run)
 {
     const auto start = std::chrono::steady_clock::now();
     run();
     return std::chrono::steady_clock::now() - start;
 }
 
-} // namespace
+}  // namespace
 
 // The pacing pause: how many steps a factor counts, how long a unit lasts, and that
 // a pause lasts at least its steps on the steady clock. Only lower bounds are
@@ -51,13 +50,11 @@ void PacingTest::Bound_data()
     QTest::newRow("negative factor counts nothing") << -3 << qint64(0);
     QTest::newRow("largest factor whose count fits 32 bits") << 21474 << qint64(2147400000);
     QTest::newRow("smallest factor whose product fits 32 bits") << -21474 << qint64(0);
-    QTest::newRow("first factor beyond the counter is the longest pause")
-        << 21475 << qint64(2147400000);
+    QTest::newRow("first factor beyond the counter is the longest pause") << 21475 << qint64(2147400000);
     QTest::newRow("largest 32-bit factor is the longest pause")
         << std::numeric_limits<int>::max() << qint64(2147400000);
     QTest::newRow("first factor below the range counts nothing") << -21475 << qint64(0);
-    QTest::newRow("smallest 32-bit factor counts nothing")
-        << std::numeric_limits<int>::min() << qint64(0);
+    QTest::newRow("smallest 32-bit factor counts nothing") << std::numeric_limits<int>::min() << qint64(0);
 }
 
 void PacingTest::Bound()
@@ -98,14 +95,11 @@ void PacingTest::LastsAtLeastItsSteps_data()
     QTest::newRow("negative bound") << qint64(-5) << qint64(1'000'000) << qint64(0);
     QTest::newRow("one step") << qint64(1) << qint64(1'000'000) << qint64(1);
     QTest::newRow("one unit of 1 ms") << qint64(100000) << qint64(1'000'000) << qint64(100000);
-    QTest::newRow("steps shorter than a nanosecond") << qint64(250000) << qint64(10)
-                                                     << qint64(250000);
-    QTest::newRow("an odd count of steps") << qint64(12345) << qint64(3'000'000)
-                                           << qint64(12345);
+    QTest::newRow("steps shorter than a nanosecond") << qint64(250000) << qint64(10) << qint64(250000);
+    QTest::newRow("an odd count of steps") << qint64(12345) << qint64(3'000'000) << qint64(12345);
     // With a unit of zero every step is due at once: the full count of the largest
     // factor, with no overflow on the way.
-    QTest::newRow("longest pause at a zero unit") << qint64(2147400000) << qint64(0)
-                                                  << qint64(2147400000);
+    QTest::newRow("longest pause at a zero unit") << qint64(2147400000) << qint64(0) << qint64(2147400000);
     QTest::newRow("negative unit counts as zero") << qint64(300000) << qint64(-1) << qint64(300000);
 }
 

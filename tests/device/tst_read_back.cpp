@@ -45,7 +45,7 @@ struct BoardOnLine {
     }
 };
 
-} // namespace
+}  // namespace
 
 // The settings read-back as a plain function over an open line, with a scripted
 // board on a pseudo-terminal: the frames it sends and the settings it returns.
@@ -84,10 +84,11 @@ void ReadBackTest::ReadsEverySetting()
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    const BoardSettings expected{true, false, true, false, "07", "45", true, "21", "12", "24", "08", "30", "15"};
+    const BoardSettings expected{true, false, true, false, "07", "45", true,
+                                 "21", "12",  "24", "08",  "30", "15"};
     QCOMPARE(Flags(settings), Flags(expected));
-    QCOMPARE((QStringList{settings.alarmHours, settings.alarmMinutes, settings.day, settings.month, settings.year,
-                          settings.hours, settings.minutes, settings.seconds}),
+    QCOMPARE((QStringList{settings.alarmHours, settings.alarmMinutes, settings.day, settings.month,
+                          settings.year, settings.hours, settings.minutes, settings.seconds}),
              (QStringList{"07", "45", "21", "12", "24", "08", "30", "15"}));
     QVERIFY(settings == expected);
     QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
@@ -221,7 +222,7 @@ void ReadBackTest::LateReplyIsIgnoredAtTheFrontOfTheNext()
 
     QCOMPARE(ReadBoardSettings(line.port, 10, settings), Ok);
 
-    QVERIFY(!settings.lampBeep);      // its reply came too late
+    QVERIFY(!settings.lampBeep);  // its reply came too late
     QVERIFY(!settings.modalityBeep);  // read "1a0b": the place counts from the end
     QVERIFY(settings.crashBeep);
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());

@@ -35,7 +35,7 @@ bool OpenAt115200(SerialLine &line)
     return line.port.SetSettings("115200,n,8,1") == Ok && line.port.SetPortOpen(true) == Ok;
 }
 
-} // namespace
+}  // namespace
 
 // What moves between the line and the console outside the settings sequences: the
 // receive poll's take with its filter, a typed command, a Driving-tab frame. On a
@@ -61,7 +61,11 @@ void ReceivePollTest::PollFilter_data()
     QTest::newRow("reply with CR LF") << QByteArray("OK\r\n") << QByteArray("OK\r\n");
     QTest::newRow("codes 0, 7 and 9 dropped") << QByteArray("\x00\x07\x09", 3) << QByteArray();
     QTest::newRow("codes 10 to 13 kept") << QByteArray("\x0a\x0b\x0c\x0d") << QByteArray("\x0a\x0b\x0c\x0d");
-    QTest::newRow("dropped codes inside text") << QByteArray("a\x00" "b\x01" "c", 5) << QByteArray("abc");
+    QTest::newRow("dropped codes inside text") << QByteArray("a\x00"
+                                                             "b\x01"
+                                                             "c",
+                                                             5)
+                                               << QByteArray("abc");
     QTest::newRow("bytes above 127") << QByteArray("\x80\xe8\xff") << QByteArray("\x80\xe8\xff");
 }
 
@@ -116,12 +120,12 @@ void ReceivePollTest::NothingWaitingTakesNothing()
 void ReceivePollTest::CommandGoesOutAsTyped_data()
 {
     QTest::addColumn<QByteArray>("command");
-    QTest::addColumn<QByteArray>("waiting");   // on the line before Enter
-    QTest::addColumn<QByteArray>("taken");     // the command's one read
+    QTest::addColumn<QByteArray>("waiting");  // on the line before Enter
+    QTest::addColumn<QByteArray>("taken");  // the command's one read
     QTest::addColumn<QByteArray>("leftOver");  // for the poll
 
-    QTest::newRow("text as typed, no line end added") << QByteArray("abc") << QByteArray() << QByteArray()
-                                                      << QByteArray();
+    QTest::newRow("text as typed, no line end added")
+        << QByteArray("abc") << QByteArray() << QByteArray() << QByteArray();
     QTest::newRow("empty command writes nothing, takes one character unfiltered")
         << QByteArray() << QByteArray("\x07xy", 3) << QByteArray("\x07", 1) << QByteArray("xy");
     QTest::newRow("a command takes one waiting character")

@@ -40,7 +40,8 @@ std::string OneCharacterARead(SerialPort &port)
 // Sends `bytes` from a thread while `tick` runs until the board has sent all and
 // nothing more comes; returns everything the ticks gave.
 template <typename Tick>
-QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick tick, qsizetype *largestTick = nullptr)
+QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick tick,
+                    qsizetype *largestTick = nullptr)
 {
     SerialLine line;
     if (line.port.SetSettings(settings) != Ok || line.port.SetPortOpen(true) != Ok)
@@ -74,7 +75,7 @@ QByteArray Repeated(const QByteArray &piece, int times)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead_data()
 {
@@ -87,16 +88,24 @@ void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead_data()
     for (int code = 0; code < 256; ++code)
         allCodes.append(char(code));
 
-    const QByteArray marks("\xff\x00" "A\xff\xff\xff\x00\x00", 8);
+    const QByteArray marks("\xff\x00"
+                           "A\xff\xff\xff\x00\x00",
+                           8);
     QTest::newRow("reply with CR LF") << plain << QByteArray("OK\r\n");
     QTest::newRow("only codes 0 to 9") << plain << QByteArray("\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09", 10);
-    QTest::newRow("codes 9 to 14 at the edge of the filter") << plain << QByteArray("\x09\x0a\x0b\x0c\x0d\x0e");
-    QTest::newRow("NUL and 0xFF among text") << plain << QByteArray("a\x00" "b\xff" "c\x00\x00\xff\xff", 9);
+    QTest::newRow("codes 9 to 14 at the edge of the filter")
+        << plain << QByteArray("\x09\x0a\x0b\x0c\x0d\x0e");
+    QTest::newRow("NUL and 0xFF among text") << plain
+                                             << QByteArray("a\x00"
+                                                           "b\xff"
+                                                           "c\x00\x00\xff\xff",
+                                                           9);
     QTest::newRow("bytes that look like parity marks") << plain << marks;
     QTest::newRow("bytes that look like parity marks, parity on") << parity << marks;
     QTest::newRow("every code, many times") << plain << Repeated(allCodes, 400);
     QTest::newRow("every code, parity on") << parity << Repeated(allCodes, 400);
-    QTest::newRow("filtered codes in long runs") << plain << Repeated(QByteArray(5000, '\x05') + "line\r\n", 200);
+    QTest::newRow("filtered codes in long runs")
+        << plain << Repeated(QByteArray(5000, '\x05') + "line\r\n", 200);
     // More than one tick moves and than the component's buffer holds.
     QTest::newRow("a flood of every code") << plain << AllByteValues(9 << 20);
 }
@@ -106,8 +115,8 @@ void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead()
     QFETCH(std::string, settings);
     QFETCH(QByteArray, sent);
     qsizetype largestTick = 0;
-    const QByteArray bulk =
-        Received(settings, sent, [](SerialPort &port) { return TakeReceived(port); }, &largestTick);
+    const QByteArray bulk = Received(
+        settings, sent, [](SerialPort &port) { return TakeReceived(port); }, &largestTick);
     const QByteArray single = Received(settings, sent, OneCharacterARead);
     QCOMPARE(bulk.size(), single.size());
     QVERIFY(bulk == single);

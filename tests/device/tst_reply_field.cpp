@@ -27,16 +27,14 @@ void ReplyFieldTest::ReplyField_data()
     QTest::newRow("ten characters, second date value") << "0123456789" << 7 << 2 << "34";
     QTest::newRow("ten characters, third date value") << "0123456789" << 4 << 2 << "67";
     QTest::newRow("short date reply, first value from its start") << "12345" << 10 << 2 << "12";
-    QTest::newRow("short date reply, second value overlaps the first")
-        << "12345" << 7 << 2 << "12";
+    QTest::newRow("short date reply, second value overlaps the first") << "12345" << 7 << 2 << "12";
     QTest::newRow("short date reply, third value") << "12345" << 4 << 2 << "23";
     QTest::newRow("alarm value before the last character") << "7890" << 3 << 2 << "89";
     QTest::newRow("alarm place of a one-character reply") << "5" << 3 << 2 << "5";
     QTest::newRow("flag 1 before the last character") << "10" << 2 << 1 << "1";
     QTest::newRow("flag 0 before the last character") << "01" << 2 << 1 << "0";
     QTest::newRow("what stands before the places is ignored") << "x1y" << 2 << 1 << "1";
-    QTest::newRow("long reply with an echo in front")
-        << "C0102000\r\n1\r" << 2 << 1 << "1";
+    QTest::newRow("long reply with an echo in front") << "C0102000\r\n1\r" << 2 << 1 << "1";
     QTest::newRow("date reply with separators, day") << "01/02/07\r\n" << 10 << 2 << "01";
     QTest::newRow("date reply with separators, month") << "01/02/07\r\n" << 7 << 2 << "02";
     QTest::newRow("date reply with separators, year") << "01/02/07\r\n" << 4 << 2 << "07";

@@ -22,7 +22,7 @@ BoardSettings ValidSettings()
     return s;
 }
 
-} // namespace
+}  // namespace
 
 // Which texts a number field of the Setting tab may hold, and the frames they give.
 class SettingsCheckTest : public QObject {
@@ -67,7 +67,8 @@ void SettingsCheckTest::FieldTexts_data()
     QTest::newRow("a sign") << NumberField::Minutes << "+5" << false << "";
     QTest::newRow("a tab is not a blank") << NumberField::Hours << "1\t" << false << "";
     QTest::newRow("a blank inside") << NumberField::Hours << "1 2" << false << "";
-    QTest::newRow("digits of another script") << NumberField::Hours << QString::fromUtf8("\xd9\xa1") << false << "";
+    QTest::newRow("digits of another script")
+        << NumberField::Hours << QString::fromUtf8("\xd9\xa1") << false << "";
 }
 
 void SettingsCheckTest::FieldTexts()

@@ -28,7 +28,7 @@ private slots:
 static bool operator==(const LineSettings &a, const LineSettings &b)
 {
     return a.baud == b.baud && a.parity == b.parity && a.dataBits == b.dataBits
-        && a.stopTenths == b.stopTenths;
+           && a.stopTenths == b.stopTenths;
 }
 
 void LineSettingsTest::ParsesTexts_data()
@@ -144,7 +144,8 @@ void LineSettingsTest::ReadBackJudged_data()
     const int noChange = 0;
     QTest::newRow("runs as asked") << "9600,E,7,2" << int(B9600) << noChange << noChange << true;
     QTest::newRow("mark parity as asked") << "9600,M,8,1" << int(B9600) << noChange << noChange << true;
-    QTest::newRow("odd bit ignored without parity") << "9600,N,8,1" << int(B9600) << noChange << int(PARODD) << true;
+    QTest::newRow("odd bit ignored without parity")
+        << "9600,N,8,1" << int(B9600) << noChange << int(PARODD) << true;
     QTest::newRow("other rate") << "9600,E,7,2" << int(B19200) << noChange << noChange << false;
     QTest::newRow("neighbour rate 8% off") << "500000,N,8,1" << int(B460800) << noChange << noChange << false;
     QTest::newRow("rate outside the table") << "9600,N,8,1" << int(B0) << noChange << noChange << false;

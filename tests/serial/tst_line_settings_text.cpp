@@ -24,18 +24,46 @@ void LineSettingsTextTest::LineSettingsString_data()
     QTest::addColumn<QString>("stopBits");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("initial texts") << "1200" << "None" << "8" << "1" << "1200,N,8,1";
-    QTest::newRow("empty handshaking gives an empty parity element")
-        << "1200" << "" << "8" << "1" << "1200,,8,1";
-    QTest::newRow("lower-case handshaking keeps its case") << "1200" << "none" << "8" << "1"
+    QTest::newRow("initial texts") << "1200"
+                                   << "None"
+                                   << "8"
+                                   << "1"
+                                   << "1200,N,8,1";
+    QTest::newRow("empty handshaking gives an empty parity element") << "1200"
+                                                                     << ""
+                                                                     << "8"
+                                                                     << "1"
+                                                                     << "1200,,8,1";
+    QTest::newRow("lower-case handshaking keeps its case") << "1200"
+                                                           << "none"
+                                                           << "8"
+                                                           << "1"
                                                            << "1200,n,8,1";
-    QTest::newRow("leading blank of handshaking is the parity letter")
-        << "1200" << " None" << "8" << "1" << "1200, ,8,1";
-    QTest::newRow("emptied baud field while editing") << "" << "None" << "8" << "1" << ",N,8,1";
-    QTest::newRow("first digit of a baud edit") << "9" << "None" << "8" << "1" << "9,N,8,1";
-    QTest::newRow("other texts are taken whole and unchecked")
-        << " 9600 " << "Even" << "7 " << "two" << " 9600 ,E,7 ,two";
-    QTest::newRow("all empty") << "" << "" << "" << "" << ",,,";
+    QTest::newRow("leading blank of handshaking is the parity letter") << "1200"
+                                                                       << " None"
+                                                                       << "8"
+                                                                       << "1"
+                                                                       << "1200, ,8,1";
+    QTest::newRow("emptied baud field while editing") << ""
+                                                      << "None"
+                                                      << "8"
+                                                      << "1"
+                                                      << ",N,8,1";
+    QTest::newRow("first digit of a baud edit") << "9"
+                                                << "None"
+                                                << "8"
+                                                << "1"
+                                                << "9,N,8,1";
+    QTest::newRow("other texts are taken whole and unchecked") << " 9600 "
+                                                               << "Even"
+                                                               << "7 "
+                                                               << "two"
+                                                               << " 9600 ,E,7 ,two";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << ",,,";
 }
 
 void LineSettingsTextTest::LineSettingsString()

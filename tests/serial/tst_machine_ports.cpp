@@ -40,10 +40,10 @@ void MachinePortsTest::ListedFromSysfs_data()
     QTest::newRow("console on a USB adapter left out")
         << QStringList{"ttyUSB0", "ttyUSB1"} << QStringLiteral("ttyUSB0")
         << QByteArray("ttyUSB0              -W- (E  p  )  188:0\n") << QStringList{"ttyUSB1"};
-    QTest::newRow("slash in a device name") << QStringList{"ttyMI!0"} << QString() << QByteArray()
-                                            << QStringList{"ttyMI/0"};
-    QTest::newRow("no serial port at all")
-        << QStringList{"tty0 virtual", "ttyS0 type=0"} << QStringLiteral("tty0") << QByteArray() << QStringList{};
+    QTest::newRow("slash in a device name")
+        << QStringList{"ttyMI!0"} << QString() << QByteArray() << QStringList{"ttyMI/0"};
+    QTest::newRow("no serial port at all") << QStringList{"tty0 virtual", "ttyS0 type=0"}
+                                           << QStringLiteral("tty0") << QByteArray() << QStringList{};
 }
 
 void MachinePortsTest::ListedFromSysfs()

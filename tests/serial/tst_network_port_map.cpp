@@ -20,27 +20,28 @@ namespace {
 
 enum class Entry { File, Link };
 
-} // namespace
+}  // namespace
 
 void NetworkPortMapTest::AddressesInThePortMap_data()
 {
     QTest::addColumn<Entry>("entry");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("device");       // what DeviceForPort gives; %port the free port
-    QTest::addColumn<QString>("reason");       // the probe's reason
+    QTest::addColumn<QString>("device");  // what DeviceForPort gives; %port the free port
+    QTest::addColumn<QString>("reason");  // the probe's reason
 
     const QString refused = QStringLiteral("127.0.0.1:%port: connection refused");
     QTest::newRow("file with an RFC 2217 address")
         << Entry::File << QByteArray("rfc2217://127.0.0.1:%port\n") << "rfc2217://127.0.0.1:%port" << refused;
     QTest::newRow("file with blanks and CR LF")
-        << Entry::File << QByteArray("  tcp://127.0.0.1:%port \r\n# a note\n") << "tcp://127.0.0.1:%port" << refused;
+        << Entry::File << QByteArray("  tcp://127.0.0.1:%port \r\n# a note\n") << "tcp://127.0.0.1:%port"
+        << refused;
     QTest::newRow("link pointing at an address")
         << Entry::Link << QByteArray("rfc2217://127.0.0.1:%port") << "rfc2217://127.0.0.1:%port" << refused;
     QTest::newRow("IPv6 host in brackets")
         << Entry::File << QByteArray("rfc2217://[::1]:%port") << "rfc2217://[::1]:%port"
         << "[::1]:%port: connection refused";
-    const QString notAnAddress = QStringLiteral(
-        "no device: com1 holds \"%1\", which is not an address such as rfc2217://HOST:PORT or tcp://HOST:PORT");
+    const QString notAnAddress = QStringLiteral("no device: com1 holds \"%1\", which is not an address such "
+                                                "as rfc2217://HOST:PORT or tcp://HOST:PORT");
     QTest::newRow("address without a port") << Entry::File << QByteArray("rfc2217://127.0.0.1") << ""
                                             << notAnAddress.arg(QStringLiteral("rfc2217://127.0.0.1"));
     QTest::newRow("port out of range") << Entry::File << QByteArray("tcp://127.0.0.1:65536") << ""
@@ -73,7 +74,8 @@ void NetworkPortMapTest::AddressesInThePortMap()
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.reason, reason);
     QCOMPARE(probe.state, device.isEmpty() ? PortState::NoDevice : PortState::NoServer);
-    QCOMPARE(probe.route, entry == Entry::File ? QStringLiteral("the file com1") : QStringLiteral("the link com1"));
+    QCOMPARE(probe.route,
+             entry == Entry::File ? QStringLiteral("the file com1") : QStringLiteral("the link com1"));
     QVERIFY(!PortDeviceIsThere(1));
 }
 

@@ -32,15 +32,20 @@ void ParityMarksTest::DecodesReads_data()
     QTest::newRow("bad 0xFF becomes ?") << QList<QByteArray>{raw("\xFF\0\xFF", 3)} << QByteArray("?");
     QTest::newRow("0xFF then error mark")
         << QList<QByteArray>{raw("\xFF\xFF\xFF\0Z", 5)} << QByteArray("\xFF?");
-    QTest::newRow("doubled 0xFF split over two reads")
-        << QList<QByteArray>{"a\xFF", "\xFF" "b"} << QByteArray("a\xFF" "b");
+    QTest::newRow("doubled 0xFF split over two reads") << QList<QByteArray>{"a\xFF", "\xFF"
+                                                                                     "b"}
+                                                       << QByteArray("a\xFF"
+                                                                     "b");
     QTest::newRow("error mark split after its first byte")
         << QList<QByteArray>{"x\xFF", raw("\0Xy", 3)} << QByteArray("x?y");
     QTest::newRow("error mark split before the bad byte")
         << QList<QByteArray>{raw("\xFF\0", 2), "X"} << QByteArray("?");
     QTest::newRow("error mark over three reads and an empty one")
         << QList<QByteArray>{"\xFF", raw("\0", 1), "", "X"} << QByteArray("?");
-    QTest::newRow("unmarked pair kept whole") << QList<QByteArray>{"\xFF" "A"} << QByteArray("\xFF" "A");
+    QTest::newRow("unmarked pair kept whole") << QList<QByteArray>{"\xFF"
+                                                                   "A"}
+                                              << QByteArray("\xFF"
+                                                            "A");
     QTest::newRow("mark at the end waits for more") << QList<QByteArray>{"ab\xFF"} << QByteArray("ab");
 }
 

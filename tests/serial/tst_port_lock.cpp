@@ -37,7 +37,7 @@ QByteArray LockNaming(pid_t pid)
     return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
 }
 
-} // namespace
+}  // namespace
 
 // The lock file serial programs share: taken before the device is opened, honoured
 // when another program holds it, removed when stale.
@@ -68,8 +68,10 @@ void PortLockTest::LockFollowsTheOpen()
     QFETCH(bool, throughAnotherLink);
     SerialLine line;
     if (throughAnotherLink) {
-        QVERIFY(line.links.machine.AddNode(QStringLiteral("serial/by-id/usb-adapter"), line.peer.DevicePath()));
-        QVERIFY(line.links.Link(1, line.links.machine.DevFolder() + QStringLiteral("/serial/by-id/usb-adapter")));
+        QVERIFY(
+            line.links.machine.AddNode(QStringLiteral("serial/by-id/usb-adapter"), line.peer.DevicePath()));
+        QVERIFY(
+            line.links.Link(1, line.links.machine.DevFolder() + QStringLiteral("/serial/by-id/usb-adapter")));
     }
     const QString lock = LockFileOf(line);
     QVERIFY(!QFile::exists(lock));

@@ -97,12 +97,10 @@ void PortMapTest::MachinePortOrder_data()
     QTest::newRow("USB adapters before the others")
         << QStringList{"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyS1", "/dev/ttyACM0"}
         << QStringList{"/dev/ttyACM0", "/dev/ttyUSB0", "/dev/ttyS0", "/dev/ttyS1"};
-    QTest::newRow("numbers in natural order")
-        << QStringList{"/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyUSB1"}
-        << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB10"};
-    QTest::newRow("other ports in natural order")
-        << QStringList{"/dev/ttyS10", "/dev/ttyAMA0", "/dev/ttyS9"}
-        << QStringList{"/dev/ttyAMA0", "/dev/ttyS9", "/dev/ttyS10"};
+    QTest::newRow("numbers in natural order") << QStringList{"/dev/ttyUSB10", "/dev/ttyUSB2", "/dev/ttyUSB1"}
+                                              << QStringList{"/dev/ttyUSB1", "/dev/ttyUSB2", "/dev/ttyUSB10"};
+    QTest::newRow("other ports in natural order") << QStringList{"/dev/ttyS10", "/dev/ttyAMA0", "/dev/ttyS9"}
+                                                  << QStringList{"/dev/ttyAMA0", "/dev/ttyS9", "/dev/ttyS10"};
     QTest::newRow("only the name decides USB") << QStringList{"/dev/serial/ttyS0", "/dev/ttyACM1"}
                                                << QStringList{"/dev/ttyACM1", "/dev/serial/ttyS0"};
     QTest::newRow("empty") << QStringList{} << QStringList{};

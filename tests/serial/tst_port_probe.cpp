@@ -29,7 +29,7 @@ QByteArray LockText(pid_t pid)
     return QByteArray::fromStdString(PortLockText(pid));
 }
 
-} // namespace
+}  // namespace
 
 // Whether a port could be opened now, and the words for why not, decided without
 // opening the device.
@@ -59,21 +59,25 @@ void PortProbeTest::ReasonTexts_data()
     QTest::newRow("21st 22nd 23rd") << Ordinal(21) + Ordinal(22) + Ordinal(23) << "21st22nd23rd";
     QTest::newRow("111th") << Ordinal(111) << "111th";
 
-    QTest::newRow("missing link target") << MissingLinkTargetReason(1, "/dev/ttyUSB7")
-                                         << "no device: the link com1 points to /dev/ttyUSB7, which does not exist";
+    QTest::newRow("missing link target")
+        << MissingLinkTargetReason(1, "/dev/ttyUSB7")
+        << "no device: the link com1 points to /dev/ttyUSB7, which does not exist";
     QTest::newRow("one machine port")
-        << BeyondMachinePortsReason(2, 1) << "no device: the machine has only 1 serial port and Comm2 would be the 2nd";
+        << BeyondMachinePortsReason(2, 1)
+        << "no device: the machine has only 1 serial port and Comm2 would be the 2nd";
     QTest::newRow("several machine ports")
-        << BeyondMachinePortsReason(4, 3) << "no device: the machine has only 3 serial ports and Comm4 would be the 4th";
+        << BeyondMachinePortsReason(4, 3)
+        << "no device: the machine has only 3 serial ports and Comm4 would be the 4th";
     QTest::newRow("no machine port") << BeyondMachinePortsReason(1, 0)
                                      << "no device: the machine has no serial port for Comm1";
     QTest::newRow("permission") << PermissionReason("/dev/ttyUSB0", "dialout")
                                 << "/dev/ttyUSB0: permission denied; join the dialout group and log in again";
-    QTest::newRow("in use, holder known") << InUseReason("/dev/ttyUSB0", 1234)
-                                          << "/dev/ttyUSB0 is in use by another program (process 1234)";
-    QTest::newRow("in use, holder unknown") << InUseReason("/dev/ttyUSB0", 0)
-                                            << "/dev/ttyUSB0 is in use by another program";
-    QTest::newRow("not a serial line") << NotSerialLineReason("/dev/null") << "/dev/null is not a serial line";
+    QTest::newRow("in use, holder known")
+        << InUseReason("/dev/ttyUSB0", 1234) << "/dev/ttyUSB0 is in use by another program (process 1234)";
+    QTest::newRow("in use, holder unknown")
+        << InUseReason("/dev/ttyUSB0", 0) << "/dev/ttyUSB0 is in use by another program";
+    QTest::newRow("not a serial line")
+        << NotSerialLineReason("/dev/null") << "/dev/null is not a serial line";
 }
 
 void PortProbeTest::ReasonTexts()
@@ -99,7 +103,7 @@ enum class Setup {
     OpenHere,
 };
 
-} // namespace
+}  // namespace
 
 void PortProbeTest::ProbeStates_data()
 {
@@ -109,28 +113,33 @@ void PortProbeTest::ProbeStates_data()
     // In the reason, %dev stands for the device and %pid for the lock's holder.
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("link to a pseudo-terminal") << Setup::PtyLink << PortState::Available << "the link com1" << "";
+    QTest::newRow("link to a pseudo-terminal") << Setup::PtyLink << PortState::Available << "the link com1"
+                                               << "";
     QTest::newRow("link to a missing device")
         << Setup::DanglingLink << PortState::NoDevice << "the link com1"
         << "no device: the link com1 points to %dev, which does not exist";
     QTest::newRow("number beyond the machine's ports")
         << Setup::BeyondMachine << PortState::NoDevice << ""
         << "no device: the machine has only 1 serial port and Comm2 would be the 2nd";
-    QTest::newRow("the machine's own port") << Setup::MachinePort << PortState::Available
-                                            << "the machine's 1st serial port" << "";
+    QTest::newRow("the machine's own port")
+        << Setup::MachinePort << PortState::Available << "the machine's 1st serial port"
+        << "";
     QTest::newRow("plain file") << Setup::PlainFile << PortState::NotSerialLine << "the link com1"
                                 << "%dev is not a serial line";
-    QTest::newRow("device of another kind") << Setup::CharDeviceOfAnotherKind << PortState::NotSerialLine
-                                            << "the link com1" << "%dev is not a serial line";
-    QTest::newRow("terminal without a line") << Setup::TtyWithoutLine << PortState::NotSerialLine
-                                             << "the link com1" << "%dev is not a serial line";
+    QTest::newRow("device of another kind")
+        << Setup::CharDeviceOfAnotherKind << PortState::NotSerialLine << "the link com1"
+        << "%dev is not a serial line";
+    QTest::newRow("terminal without a line")
+        << Setup::TtyWithoutLine << PortState::NotSerialLine << "the link com1"
+        << "%dev is not a serial line";
     QTest::newRow("empty serial slot") << Setup::EmptySlot << PortState::NoDevice << "the link com1"
                                        << "no device: %dev has no UART behind it";
     QTest::newRow("locked by a running program")
         << Setup::LockOfRunningProgram << PortState::InUse << "the link com1"
         << "%dev is in use by another program (process %pid)";
-    QTest::newRow("lock of an ended program") << Setup::LockOfEndedProgram << PortState::Available
-                                              << "the link com1" << "";
+    QTest::newRow("lock of an ended program")
+        << Setup::LockOfEndedProgram << PortState::Available << "the link com1"
+        << "";
     QTest::newRow("open in this program") << Setup::OpenHere << PortState::OpenHere << "the link com1"
                                           << "%dev is already open in this program";
 }
@@ -152,60 +161,61 @@ void PortProbeTest::ProbeStates()
     qint64 pid = 0;
     // The sysfs entries below describe /dev/zero and /dev/tty as the kernel would
     // describe other devices; only their numbers are looked up, nothing opens them.
-    struct stat info{};
+    struct stat info { };
     switch (setup) {
-    case Setup::PtyLink:
-        break;
-    case Setup::DanglingLink:
-        device = links.Folder() + QStringLiteral("/gone");
-        break;
-    case Setup::BeyondMachine:
-        QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
-        QVERIFY(links.Unlink(2));
-        number = 2;
-        device.clear();
-        break;
-    case Setup::MachinePort:
-        QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
-        QVERIFY(machine.AddNode(QStringLiteral("ttyUSB0"), peer.DevicePath()));
-        QVERIFY(links.Unlink(1));
-        device = machine.DevFolder() + QStringLiteral("/ttyUSB0");
-        break;
-    case Setup::PlainFile:
-        device = machine.DevFolder() + QStringLiteral("/plain");
-        QVERIFY(machine.AddNode(QStringLiteral("plain")));
-        break;
-    case Setup::CharDeviceOfAnotherKind:
-        device = QStringLiteral("/dev/zero");
-        QVERIFY(::stat("/dev/zero", &info) == 0);
-        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("mem"), false));
-        break;
-    case Setup::TtyWithoutLine:
-        device = QStringLiteral("/dev/tty");
-        QVERIFY(::stat("/dev/tty", &info) == 0);
-        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), false));
-        break;
-    case Setup::EmptySlot: {
-        device = QStringLiteral("/dev/zero");
-        QVERIFY(::stat("/dev/zero", &info) == 0);
-        QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"), true));
-        QFile type(machine.Root() + QStringLiteral("/sys/dev/char/%1:%2/type").arg(::major(info.st_rdev)).arg(::minor(info.st_rdev)));
-        QVERIFY(type.open(QIODevice::WriteOnly) && type.write("0\n") == 2);
-        break;
-    }
-    case Setup::LockOfRunningProgram:
-        QVERIFY(holder.pid > 0);
-        QVERIFY(WriteLock(device, LockText(holder.pid)));
-        pid = holder.pid;
-        break;
-    case Setup::LockOfEndedProgram:
-        QVERIFY(WriteLock(device, LockText(EndedProcessPid())));
-        break;
-    case Setup::OpenHere:
-        QVERIFY(links.Link(1, device));
-        QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
-        pid = ::getpid();
-        break;
+        case Setup::PtyLink: break;
+        case Setup::DanglingLink: device = links.Folder() + QStringLiteral("/gone"); break;
+        case Setup::BeyondMachine:
+            QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
+            QVERIFY(links.Unlink(2));
+            number = 2;
+            device.clear();
+            break;
+        case Setup::MachinePort:
+            QVERIFY(machine.AddTty(QStringLiteral("ttyUSB0")));
+            QVERIFY(machine.AddNode(QStringLiteral("ttyUSB0"), peer.DevicePath()));
+            QVERIFY(links.Unlink(1));
+            device = machine.DevFolder() + QStringLiteral("/ttyUSB0");
+            break;
+        case Setup::PlainFile:
+            device = machine.DevFolder() + QStringLiteral("/plain");
+            QVERIFY(machine.AddNode(QStringLiteral("plain")));
+            break;
+        case Setup::CharDeviceOfAnotherKind:
+            device = QStringLiteral("/dev/zero");
+            QVERIFY(::stat("/dev/zero", &info) == 0);
+            QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("mem"),
+                                          false));
+            break;
+        case Setup::TtyWithoutLine:
+            device = QStringLiteral("/dev/tty");
+            QVERIFY(::stat("/dev/tty", &info) == 0);
+            QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"),
+                                          false));
+            break;
+        case Setup::EmptySlot: {
+            device = QStringLiteral("/dev/zero");
+            QVERIFY(::stat("/dev/zero", &info) == 0);
+            QVERIFY(machine.AddCharDevice(::major(info.st_rdev), ::minor(info.st_rdev), QStringLiteral("tty"),
+                                          true));
+            QFile type(machine.Root()
+                       + QStringLiteral("/sys/dev/char/%1:%2/type")
+                             .arg(::major(info.st_rdev))
+                             .arg(::minor(info.st_rdev)));
+            QVERIFY(type.open(QIODevice::WriteOnly) && type.write("0\n") == 2);
+            break;
+        }
+        case Setup::LockOfRunningProgram:
+            QVERIFY(holder.pid > 0);
+            QVERIFY(WriteLock(device, LockText(holder.pid)));
+            pid = holder.pid;
+            break;
+        case Setup::LockOfEndedProgram: QVERIFY(WriteLock(device, LockText(EndedProcessPid()))); break;
+        case Setup::OpenHere:
+            QVERIFY(links.Link(1, device));
+            QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+            pid = ::getpid();
+            break;
     }
     if (number == 1 && setup != Setup::MachinePort)
         QVERIFY(links.Link(1, device));
@@ -242,14 +252,16 @@ void PortProbeTest::NoPermission()
     PtyPeer peer;
     QVERIFY(links.Link(1, peer.DevicePath()));
     const QByteArray path = QFile::encodeName(peer.DevicePath());
-    struct stat info{};
+    struct stat info { };
     QVERIFY(::stat(path.constData(), &info) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
     if (ownGroupNamed && info.st_gid == 0)
         QSKIP("pseudo-terminals here belong to root's group");
     const QString group = ownGroupNamed ? QFileInfo(peer.DevicePath()).group() : QStringLiteral("dialout");
 
-    const QString reason = peer.DevicePath() + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
+    const QString reason
+        = peer.DevicePath()
+          + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.state, PortState::NoPermission);
     QCOMPARE(probe.reason, reason);
@@ -267,12 +279,13 @@ void PortProbeTest::ReasonsAfterFailedOpen_data()
     QTest::addColumn<QString>("reason");
 
     // sysfs of the test's machine says nothing of /dev/null: only the open finds out.
-    QTest::newRow("device that is no terminal") << "/dev/null" << false << SerialCodes::NotSerialLine
-                                                << "/dev/null is not a serial line";
+    QTest::newRow("device that is no terminal")
+        << "/dev/null" << false << SerialCodes::NotSerialLine << "/dev/null is not a serial line";
     QTest::newRow("held by a program that writes no lock")
         << "pty" << true << SerialCodes::PortInUse << "%dev is in use by another program";
-    QTest::newRow("link to a missing device") << "missing" << false << SerialCodes::NoSuchPort
-                                              << "no device: the link com1 points to %dev, which does not exist";
+    QTest::newRow("link to a missing device")
+        << "missing" << false << SerialCodes::NoSuchPort
+        << "no device: the link com1 points to %dev, which does not exist";
 }
 
 void PortProbeTest::ReasonsAfterFailedOpen()

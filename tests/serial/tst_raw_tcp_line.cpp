@@ -56,7 +56,10 @@ public:
         m_client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         return m_client >= 0;
     }
-    bool Send(const QByteArray &bytes) { return ::send(m_client, bytes.constData(), size_t(bytes.size()), 0) == bytes.size(); }
+    bool Send(const QByteArray &bytes)
+    {
+        return ::send(m_client, bytes.constData(), size_t(bytes.size()), 0) == bytes.size();
+    }
     QByteArray Receive(qsizetype count, int quietMs = 2000)
     {
         QByteArray got;
@@ -92,7 +95,7 @@ struct RawLine {
     RawLine() { WritePortAddress(links.Folder(), 1, server.Address()); }
 };
 
-} // namespace
+}  // namespace
 
 void RawTcpLineTest::BytesCrossAsTheyAre()
 {

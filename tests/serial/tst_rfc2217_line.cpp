@@ -51,14 +51,21 @@ tcflag_t BoardCflag(const PtyPeer &board)
 // The sequences telnet treats specially, then every value in order, then a long mix.
 QByteArray TelnetHardBytes()
 {
-    static const char special[] = "\r\x00" "\r\n" "\rX" "\xFF" "\xFF\xFF" "\r\xFF" "\xFF\r\x00" "\r";
+    static const char special[] = "\r\x00"
+                                  "\r\n"
+                                  "\rX"
+                                  "\xFF"
+                                  "\xFF\xFF"
+                                  "\r\xFF"
+                                  "\xFF\r\x00"
+                                  "\r";
     QByteArray bytes(special, sizeof special - 1);
     for (int value = 0; value < 256; ++value)
         bytes.append(char(value));
     return bytes + AllByteValues(64 * 1024);
 }
 
-} // namespace
+}  // namespace
 
 void Rfc2217LineTest::BytesCrossExactly()
 {
@@ -174,7 +181,8 @@ void Rfc2217LineTest::SecondClientIsToldInUse()
     SerialPort second;
     const SerialCode code = second.SetPortOpen(true);
     QCOMPARE(code, PortInUse);
-    QCOMPARE(OpenFailureReason(1, code), line.server.Address() + QStringLiteral(" is in use by another program"));
+    QCOMPARE(OpenFailureReason(1, code),
+             line.server.Address() + QStringLiteral(" is in use by another program"));
     QCOMPARE(line.port.SetOutput("X0000000"), Ok);
     QCOMPARE(line.board.Receive(8), QByteArray("X0000000"));
 }

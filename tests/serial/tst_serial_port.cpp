@@ -23,7 +23,7 @@ bool PtyKeepsCharacterFormat()
     return (t.c_cflag & CSIZE) == CS7 && (t.c_cflag & PARENB);
 }
 
-} // namespace
+}  // namespace
 
 // Opening, closing and the line settings of the serial component, with a
 // pseudo-terminal as the board.
@@ -211,12 +211,12 @@ void SerialPortTest::TermiosApplied_data()
 
     QTest::newRow("initial settings") << "9600,n,8,1" << int(B9600) << int(CS8) << 0 << false;
     QTest::newRow("lowest rate, even, 2 stop") << "50,E,7,2" << int(B50) << int(CS7) << int(PARENB) << true;
-    QTest::newRow("highest rate, odd") << "4000000,o,6,1" << int(B4000000) << int(CS6)
-                                       << int(PARENB | PARODD) << false;
-    QTest::newRow("mark, 5 data, 1.5 stop") << "110,M,5,1.5" << int(B110) << int(CS5)
-                                            << int(PARENB | PARODD | CMSPAR) << true;
-    QTest::newRow("space, 2 stop") << "230400,s,8,2" << int(B230400) << int(CS8)
-                                   << int(PARENB | CMSPAR) << true;
+    QTest::newRow("highest rate, odd")
+        << "4000000,o,6,1" << int(B4000000) << int(CS6) << int(PARENB | PARODD) << false;
+    QTest::newRow("mark, 5 data, 1.5 stop")
+        << "110,M,5,1.5" << int(B110) << int(CS5) << int(PARENB | PARODD | CMSPAR) << true;
+    QTest::newRow("space, 2 stop") << "230400,s,8,2" << int(B230400) << int(CS8) << int(PARENB | CMSPAR)
+                                   << true;
 }
 
 void SerialPortTest::TermiosApplied()

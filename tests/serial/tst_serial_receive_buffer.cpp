@@ -44,8 +44,7 @@ public:
                   ++idleRounds;
               }
           })
-    {
-    }
+    { }
     ~CountingSender()
     {
         m_stop = true;
@@ -59,7 +58,7 @@ private:
     std::thread m_thread;
 };
 
-} // namespace
+}  // namespace
 
 void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
 {

@@ -42,13 +42,13 @@ Decoded DecodeInPieces(const QByteArray &wire, qsizetype piece, bool binary)
     Decoded out;
     std::string data;
     for (qsizetype at = 0; at < wire.size(); at += piece)
-        decoder.Decode(std::string_view(wire.constData() + at, size_t(std::min(piece, wire.size() - at))), data,
-                       [&](const TelnetCommand &command) { out.commands << CommandText(command); });
+        decoder.Decode(std::string_view(wire.constData() + at, size_t(std::min(piece, wire.size() - at))),
+                       data, [&](const TelnetCommand &command) { out.commands << CommandText(command); });
     out.data = Bytes(data);
     return out;
 }
 
-} // namespace
+}  // namespace
 
 void TelnetCodecTest::DecodesInAnyPieces_data()
 {
@@ -57,19 +57,40 @@ void TelnetCodecTest::DecodesInAnyPieces_data()
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QStringList>("commands");
 
-    QTest::newRow("doubled 0xFF is one data byte")
-        << QByteArray("a\xFF\xFF" "b", 4) << true << QByteArray("a\xFF" "b", 3) << QStringList{};
-    QTest::newRow("negotiations between data")
-        << QByteArray("x\xFF\xFD\x2C" "y\xFF\xFB\x00", 8) << true << QByteArray("xy") << QStringList{"253 44", "251 0"};
+    QTest::newRow("doubled 0xFF is one data byte") << QByteArray("a\xFF\xFF"
+                                                                 "b",
+                                                                 4)
+                                                   << true
+                                                   << QByteArray("a\xFF"
+                                                                 "b",
+                                                                 3)
+                                                   << QStringList{};
+    QTest::newRow("negotiations between data") << QByteArray("x\xFF\xFD\x2C"
+                                                             "y\xFF\xFB\x00",
+                                                             8)
+                                               << true << QByteArray("xy") << QStringList{"253 44", "251 0"};
     QTest::newRow("subnegotiation with an escaped 0xFF in its value")
-        << QByteArray("\xFF\xFA\x2C\x65\x00\x00\xFF\xFF\xFF\xF0" "z", 11) << true << QByteArray("z")
-        << QStringList{"250 44 101 0 0 255"};
-    QTest::newRow("no-operation commands carry nothing")
-        << QByteArray("a\xFF\xF1" "b\xFF\xF9", 6) << true << QByteArray("ab") << QStringList{};
+        << QByteArray("\xFF\xFA\x2C\x65\x00\x00\xFF\xFF\xFF\xF0"
+                      "z",
+                      11)
+        << true << QByteArray("z") << QStringList{"250 44 101 0 0 255"};
+    QTest::newRow("no-operation commands carry nothing") << QByteArray("a\xFF\xF1"
+                                                                       "b\xFF\xF9",
+                                                                       6)
+                                                         << true << QByteArray("ab") << QStringList{};
     QTest::newRow("plain text: the NUL after CR is dropped, CR LF kept")
-        << QByteArray("1\r\x00" "2\r\n3\r\xFF\xFF", 10) << false << QByteArray("1\r2\r\n3\r\xFF", 8) << QStringList{};
-    QTest::newRow("binary: CR NUL are two data bytes")
-        << QByteArray("1\r\x00" "2", 4) << true << QByteArray("1\r\x00" "2", 4) << QStringList{};
+        << QByteArray("1\r\x00"
+                      "2\r\n3\r\xFF\xFF",
+                      10)
+        << false << QByteArray("1\r2\r\n3\r\xFF", 8) << QStringList{};
+    QTest::newRow("binary: CR NUL are two data bytes") << QByteArray("1\r\x00"
+                                                                     "2",
+                                                                     4)
+                                                       << true
+                                                       << QByteArray("1\r\x00"
+                                                                     "2",
+                                                                     4)
+                                                       << QStringList{};
 }
 
 void TelnetCodecTest::DecodesInAnyPieces()
@@ -118,10 +139,11 @@ void TelnetCodecTest::BinaryTakesEffectAtItsPlace()
     const QByteArray wire("\r\x00\xFF\xFB\x00\r\x00", 7);
     TelnetDecoder decoder;
     std::string data;
-    decoder.Decode(std::string_view(wire.constData(), size_t(wire.size())), data, [&](const TelnetCommand &command) {
-        if (command.verb == Telnet::Will && command.option == Telnet::Binary)
-            decoder.SetBinary(true);
-    });
+    decoder.Decode(std::string_view(wire.constData(), size_t(wire.size())), data,
+                   [&](const TelnetCommand &command) {
+                       if (command.verb == Telnet::Will && command.option == Telnet::Binary)
+                           decoder.SetBinary(true);
+                   });
     QCOMPARE(Bytes(data), QByteArray("\r\r\x00", 3));
 }
 

@@ -32,7 +32,7 @@ QStringList Texts(const StoredSettings &stored)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 // The settings file as a plain value, with no window: what a file's bytes give,
 // and the bytes a save leaves.
@@ -53,10 +53,11 @@ void SettingsFileTest::Reads_data()
     QTest::addColumn<QStringList>("values");  // port, baud, handshaking, format, stop bits, factor
 
     const QByteArray port2 = EncodeNumber(2);
-    QTest::newRow("well-formed") << port2 + wellFormedTail() << QStringList{"2", "2400", "Odd", "7", "2", "5"};
+    QTest::newRow("well-formed") << port2 + wellFormedTail()
+                                 << QStringList{"2", "2400", "Odd", "7", "2", "5"};
     QTest::newRow("empty file") << QByteArray("") << QStringList(6, "-");
-    QTest::newRow("cut inside the factor record")
-        << (port2 + wellFormedTail()).left(5 * RecordSize + 2) << QStringList{"2", "2400", "Odd", "7", "2", "-"};
+    QTest::newRow("cut inside the factor record") << (port2 + wellFormedTail()).left(5 * RecordSize + 2)
+                                                  << QStringList{"2", "2400", "Odd", "7", "2", "-"};
     QTest::newRow("a port that is no whole number")
         << EncodeNumber(2.5) + wellFormedTail() << QStringList{"-", "2400", "Odd", "7", "2", "5"};
     QTest::newRow("a number in a text record is given as its text")
@@ -66,7 +67,8 @@ void SettingsFileTest::Reads_data()
         << port2 + EncodeNumber(std::numeric_limits<double>::quiet_NaN()) + wellFormedTail().mid(RecordSize)
         << QStringList{"2", "-", "Odd", "7", "2", "5"};
     QTest::newRow("bytes beyond the six records are ignored")
-        << port2 + wellFormedTail() + QByteArray(300, '\xff') << QStringList{"2", "2400", "Odd", "7", "2", "5"};
+        << port2 + wellFormedTail() + QByteArray(300, '\xff')
+        << QStringList{"2", "2400", "Odd", "7", "2", "5"};
 }
 
 void SettingsFileTest::Reads()
@@ -115,7 +117,8 @@ void SettingsFileTest::WritesOverTheCurrentBytes()
     QCOMPARE(record(after, 5), text("1"));
     QCOMPARE(record(after, 6), EncodeInt32(-4));
     QCOMPARE(after.mid(6 * RecordSize), QByteArray("tail bytes"));
-    QCOMPARE(Texts(ReadSettingsFile(settingsPath(dir.path()))), (QStringList{"3", "9600", "Odd", "8", "1", "-4"}));
+    QCOMPARE(Texts(ReadSettingsFile(settingsPath(dir.path()))),
+             (QStringList{"3", "9600", "Odd", "8", "1", "-4"}));
 }
 
 void SettingsFileTest::UnwritableFileSaysWhy()

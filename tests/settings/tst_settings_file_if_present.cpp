@@ -35,8 +35,8 @@ void SettingsFileIfPresentTest::ExistingFileIsReadAndLeftAlone()
     QTemporaryDir dir;
     const QString path = dir.filePath(QString::fromLatin1(SettingsFileName));
     // A short file: the last record ends after its value.
-    const QByteArray bytes = EncodeNumber(3) + *EncodeText("115200") + *EncodeText("Even") +
-                             *EncodeText("7") + *EncodeText("2") + EncodeInt32(-3).left(4);
+    const QByteArray bytes = EncodeNumber(3) + *EncodeText("115200") + *EncodeText("Even") + *EncodeText("7")
+                             + *EncodeText("2") + EncodeInt32(-3).left(4);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));

@@ -33,7 +33,7 @@ bool Put(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 // Writing the settings file without the window: a crash mid-save leaves the old
 // file or the new one, the file keeps what it held and its permissions, and a
@@ -74,8 +74,8 @@ void SettingsFileWriteTest::KeepsBytesBeyondTheRecordsAndPermissions()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Setting.ini"));
     QVERIFY(Put(path, QByteArray(768, '\0') + "kept"));
-    const QFileDevice::Permissions permissions = QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                 | QFileDevice::ReadGroup;
+    const QFileDevice::Permissions permissions
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
     QVERIFY(QFile::setPermissions(path, permissions));
 
     QString error;
@@ -95,9 +95,12 @@ void SettingsFileWriteTest::FailureSaysWhy_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("needsUser");  // root may write anything
 
-    QTest::newRow("a folder in the file's place") << "folder" << "Setting.ini: is a directory" << false;
-    QTest::newRow("a file the user may not write") << "read-only file" << "Setting.ini: permission denied" << true;
-    QTest::newRow("a folder the user may not write") << "read-only folder" << "Setting.ini: permission denied" << true;
+    QTest::newRow("a folder in the file's place") << "folder"
+                                                  << "Setting.ini: is a directory" << false;
+    QTest::newRow("a file the user may not write") << "read-only file"
+                                                   << "Setting.ini: permission denied" << true;
+    QTest::newRow("a folder the user may not write") << "read-only folder"
+                                                     << "Setting.ini: permission denied" << true;
 }
 
 void SettingsFileWriteTest::FailureSaysWhy()
@@ -126,7 +129,8 @@ void SettingsFileWriteTest::FailureSaysWhy()
     QCOMPARE(error, reason);
     if (prepare != QLatin1String("folder"))
         QCOMPARE(Bytes(path), old);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 QTEST_APPLESS_MAIN(SettingsFileWriteTest)

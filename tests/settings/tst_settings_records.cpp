@@ -17,7 +17,7 @@ QByteArray Record(const char *hex)
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 // The bytes of the settings file's records, both ways.
 class SettingsRecordsTest : public QObject {
@@ -69,8 +69,7 @@ void SettingsRecordsTest::TextRecords_data()
     QTest::newRow("stop-bit text") << QByteArray("1") << Record("0800010031");
     QTest::newRow("empty text") << QByteArray() << Record("08000000");
     QTest::newRow("blanks and case kept") << QByteArray(" nOne ") << Record("08000600206e4f6e6520");
-    QTest::newRow("8-bit characters kept")
-        << QByteArray("\x80\xe8\xff") << Record("0800030080e8ff");
+    QTest::newRow("8-bit characters kept") << QByteArray("\x80\xe8\xff") << Record("0800030080e8ff");
     QTest::newRow("zero byte inside kept") << QByteArray("a\0b", 3) << Record("08000300610062");
 }
 
@@ -131,21 +130,16 @@ void SettingsRecordsTest::RefusedRecords_data()
     QTest::newRow("unknown type code") << Record("0700010031") << false << false << true;
     QTest::newRow("type code in the high byte") << Record("0005") << false << false << true;
     QTest::newRow("text read as a number") << Record("0800010031") << false << true << true;
-    QTest::newRow("number read as a text") << Record("0500000000000000f03f") << true << false
-                                           << true;
-    QTest::newRow("number cut short") << QByteArray::fromHex("0500000000000000f0") << false
-                                      << false << true;
-    QTest::newRow("text count beyond the record")
-        << Record("08007d00") << false << false << true;
+    QTest::newRow("number read as a text") << Record("0500000000000000f03f") << true << false << true;
+    QTest::newRow("number cut short") << QByteArray::fromHex("0500000000000000f0") << false << false << true;
+    QTest::newRow("text count beyond the record") << Record("08007d00") << false << false << true;
     QTest::newRow("text count running into the next record")
         << Record("08007d00") + Record("0800010031") << false << false << true;
     QTest::newRow("text count of 65535") << Record("0800ffff") << false << false << true;
     QTest::newRow("text count beyond the bytes present")
         << QByteArray::fromHex("0800050031323030") << false << false << true;
-    QTest::newRow("text without its count") << QByteArray::fromHex("0800") << false << false
-                                            << false;
-    QTest::newRow("integer cut short") << QByteArray::fromHex("010000") << false << false
-                                       << false;
+    QTest::newRow("text without its count") << QByteArray::fromHex("0800") << false << false << false;
+    QTest::newRow("integer cut short") << QByteArray::fromHex("010000") << false << false << false;
 }
 
 void SettingsRecordsTest::RefusedRecords()
@@ -163,11 +157,9 @@ void SettingsRecordsTest::ShortRecordsHoldingTheirValue()
 {
     // The bytes after the value carry no meaning: a record cut right after its value
     // reads the same, and whatever follows the value is ignored.
-    QCOMPARE(DecodeNumber(QByteArray::fromHex("0500000000000000f03f")),
-             std::optional<double>(1.0));
+    QCOMPARE(DecodeNumber(QByteArray::fromHex("0500000000000000f03f")), std::optional<double>(1.0));
     QCOMPARE(DecodeText(QByteArray::fromHex("0800010038")), std::optional<QByteArray>("8"));
-    QCOMPARE(DecodeText(QByteArray::fromHex("0800010038ffffff")),
-             std::optional<QByteArray>("8"));
+    QCOMPARE(DecodeText(QByteArray::fromHex("0800010038ffffff")), std::optional<QByteArray>("8"));
     QCOMPARE(DecodeInt32(QByteArray::fromHex("07000000ffff")), std::optional<std::int32_t>(7));
 }
 

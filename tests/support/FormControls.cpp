@@ -3,8 +3,7 @@
 namespace {
 
 // The named child, which must exist: a missing control is a broken test set-up.
-template <typename T>
-T *Named(const Form1 &form, const char *name)
+template <typename T> T *Named(const Form1 &form, const char *name)
 {
     T *child = form.findChild<T *>(QString::fromLatin1(name));
     if (!child)
@@ -12,7 +11,7 @@ T *Named(const Form1 &form, const char *name)
     return child;
 }
 
-} // namespace
+}  // namespace
 
 FormControls::FormControls(const Form1 &form)
     : Timer1(Named<QTimer>(form, "Timer1")),
@@ -56,5 +55,4 @@ FormControls::FormControls(const Form1 &form)
       Space1(Named<QAction>(form, "Space1")),
       Clear(Named<QAction>(form, "Clear")),
       About(Named<QAction>(form, "About"))
-{
-}
+{ }

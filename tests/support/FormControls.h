@@ -19,8 +19,8 @@ struct FormControls {
 
     QTimer *Timer1;
     QTabWidget *SSTab1;
-    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text6, *Text7, *Text8, *Text9, *Text10, *Text11,
-        *Text12, *Text13;
+    QLineEdit *Text1, *Text2, *Text3, *Text4, *Text6, *Text7, *Text8, *Text9, *Text10, *Text11, *Text12,
+        *Text13;
     ReceiveLog *Text5;
     QPushButton *Command1, *Command2, *Command4, *Command5, *Command6, *Command7;
     QSlider *Slider1;

@@ -5,8 +5,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-OpenWatch::OpenWatch(const QString &folder)
-    : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+OpenWatch::OpenWatch(const QString &folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
 {
     if (m_fd >= 0)
         m_watch = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_OPEN);

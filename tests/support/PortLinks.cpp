@@ -11,12 +11,12 @@ bool WriteFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-} // namespace
+}  // namespace
 
 ScopedEnv::ScopedEnv(const char *name, const QString &value)
-    : m_name(name)
-    , m_previous(qgetenv(name))
-    , m_hadPrevious(qEnvironmentVariableIsSet(name))
+    : m_name(name),
+      m_previous(qgetenv(name)),
+      m_hadPrevious(qEnvironmentVariableIsSet(name))
 {
     qputenv(name, value.toLocal8Bit());
 }
@@ -30,8 +30,8 @@ ScopedEnv::~ScopedEnv()
 }
 
 FakeMachine::FakeMachine()
-    : m_systemRoot("VANTRELO_SYSTEM_ROOT", m_dir.path())
-    , m_lockFolder("VANTRELO_LOCK_DIR", m_dir.path() + QStringLiteral("/run/lock"))
+    : m_systemRoot("VANTRELO_SYSTEM_ROOT", m_dir.path()),
+      m_lockFolder("VANTRELO_LOCK_DIR", m_dir.path() + QStringLiteral("/run/lock"))
 {
     QDir folder(Root());
     folder.mkpath(QStringLiteral("sys/class/tty"));
@@ -49,7 +49,8 @@ bool FakeMachine::AddTty(const QString &name, bool withDevice, int serialCoreTyp
         return false;
     if (withDevice && !QDir().mkpath(folder + QStringLiteral("/device")))
         return false;
-    return serialCoreType < 0 || WriteFile(folder + QStringLiteral("/type"), QByteArray::number(serialCoreType) + '\n');
+    return serialCoreType < 0
+           || WriteFile(folder + QStringLiteral("/type"), QByteArray::number(serialCoreType) + '\n');
 }
 
 bool FakeMachine::AddNode(const QString &name, const QString &target)
@@ -63,8 +64,9 @@ bool FakeMachine::AddNode(const QString &name, const QString &target)
 bool FakeMachine::SetConsoles(const QString &active, const QByteArray &procConsoles)
 {
     const QString console = Root() + QStringLiteral("/sys/class/tty/console");
-    return QDir().mkpath(console) && WriteFile(console + QStringLiteral("/active"), active.toLocal8Bit() + '\n')
-        && WriteFile(Root() + QStringLiteral("/proc/consoles"), procConsoles);
+    return QDir().mkpath(console)
+           && WriteFile(console + QStringLiteral("/active"), active.toLocal8Bit() + '\n')
+           && WriteFile(Root() + QStringLiteral("/proc/consoles"), procConsoles);
 }
 
 bool FakeMachine::AddCharDevice(unsigned major, unsigned minor, const QString &subsystem, bool withDevice)
@@ -78,8 +80,7 @@ bool FakeMachine::AddCharDevice(unsigned major, unsigned minor, const QString &s
     return QFile::link(classFolder, entry + QStringLiteral("/subsystem"));
 }
 
-PortLinks::PortLinks()
-    : m_config("XDG_CONFIG_HOME", m_dir.path())
+PortLinks::PortLinks() : m_config("XDG_CONFIG_HOME", m_dir.path())
 {
     QDir().mkpath(Folder());
     for (int port = 1; port <= 9; ++port)

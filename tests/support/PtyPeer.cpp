@@ -70,7 +70,8 @@ QByteArray PtyPeer::Receive(int count, int timeoutMs)
     clock.start();
     while (got.size() < count && m_master >= 0) {
         char buffer[4096];
-        const ssize_t n = ::read(m_master, buffer, std::min<size_t>(sizeof buffer, size_t(count - got.size())));
+        const ssize_t n
+            = ::read(m_master, buffer, std::min<size_t>(sizeof buffer, size_t(count - got.size())));
         if (n > 0) {
             got.append(buffer, n);
             continue;

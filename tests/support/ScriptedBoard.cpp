@@ -5,7 +5,8 @@
 
 #include <chrono>
 
-ScriptedBoard::ScriptedBoard(PtyPeer &peer) : m_peer(peer) {}
+ScriptedBoard::ScriptedBoard(PtyPeer &peer) : m_peer(peer)
+{ }
 
 ScriptedBoard::~ScriptedBoard()
 {

@@ -15,13 +15,13 @@ namespace {
 QString Accepter(Ser2net::Option option)
 {
     switch (option) {
-    case Ser2net::Option::ComPort: return QStringLiteral("telnet(rfc2217),tcp");
-    case Ser2net::Option::PlainTelnet: return QStringLiteral("telnet,tcp");
+        case Ser2net::Option::ComPort: return QStringLiteral("telnet(rfc2217),tcp");
+        case Ser2net::Option::PlainTelnet: return QStringLiteral("telnet,tcp");
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 int FreeLoopbackPort()
 {
@@ -48,7 +48,9 @@ bool WritePortAddress(const QString &folder, int port, const QString &address)
 }
 
 Ser2net::Ser2net(const QString &device, Option option)
-    : m_device(device), m_option(option), m_port(FreeLoopbackPort())
+    : m_device(device),
+      m_option(option),
+      m_port(FreeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
     // A test that dies on the way (a sanitizer's abort) takes its server with it.
@@ -83,9 +85,9 @@ bool Ser2net::Start()
         return false;
     file.close();
     // -n: stay in the foreground; -u: no UUCP lock files.
-    m_process.start(QStringLiteral("ser2net"), {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
-                                                m_dir.filePath(QStringLiteral("ser2net.pid")),
-                                                QStringLiteral("-c"), config});
+    m_process.start(QStringLiteral("ser2net"),
+                    {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
+                     m_dir.filePath(QStringLiteral("ser2net.pid")), QStringLiteral("-c"), config});
     if (!m_process.waitForStarted(5000))
         return false;
     for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(10)) {
@@ -117,7 +119,8 @@ bool Ser2net::IsListening() const
     QFile table(QStringLiteral("/proc/net/tcp"));
     if (!table.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray local = QStringLiteral("0100007F:%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
+    const QByteArray local
+        = QStringLiteral("0100007F:%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper().toLatin1();
     for (const QByteArray &line : table.readAll().split('\n')) {
         const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() > 3 && fields[1] == local && fields[3] == "0A")

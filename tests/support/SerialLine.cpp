@@ -7,7 +7,9 @@
 
 QByteArray AllByteValues(qsizetype size)
 {
-    QByteArray bytes("\xFF\x00" "A\xFF\xFF\x00\x00\xFF", 8);
+    QByteArray bytes("\xFF\x00"
+                     "A\xFF\xFF\x00\x00\xFF",
+                     8);
     quint32 state = 12345;
     while (bytes.size() < size) {
         state = state * 1103515245u + 12345u;

@@ -38,4 +38,4 @@ inline QByteArray wellFormedTail()
     return text("2400") + text("Odd") + text("7") + text("2") + SettingsRecords::EncodeInt32(5);
 }
 
-} // namespace SettingsFileBytes
+}  // namespace SettingsFileBytes

@@ -1,8 +1,8 @@
 #include "tests/support/TestConsole.h"
 
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/Startup.h"
+#include "tests/support/FormControls.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -85,6 +85,6 @@ void Install()
     QTimer::singleShot(0, qApp, &Drive);
 }
 
-} // namespace
+}  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(Install)

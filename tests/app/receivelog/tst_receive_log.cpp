@@ -254,7 +254,8 @@ void TestReceiveLog::ContextMenuOffersTheLogsActions()
             menu->close();
         }
     });
-    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), shown.log.viewport()->mapToGlobal(QPoint(5, 5)));
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                            shown.log.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(shown.log.viewport(), &event);
     QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Time Stamps",
                                     "Log to File…", "Stop Logging (disabled)", "Save As…"}));

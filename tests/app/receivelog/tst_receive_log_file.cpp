@@ -1,6 +1,6 @@
 #include "app/Form1.h"
-#include "tests/support/FormControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/support/FormControls.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>

@@ -38,8 +38,8 @@ struct ShownLog {
     // The match is selected and lies between the view's first and last byte.
     bool MatchShown(qint64 at)
     {
-        return log.SelectionStart() == at && log.TopOffset() <= at &&
-               log.OffsetAt(QPointF(log.viewport()->width() - 1, log.viewport()->height() - 1)) > at;
+        return log.SelectionStart() == at && log.TopOffset() <= at
+               && log.OffsetAt(QPointF(log.viewport()->width() - 1, log.viewport()->height() - 1)) > at;
     }
 };
 
@@ -65,15 +65,20 @@ void TestReceiveLogFind::FindsInTheStore_data()
     QTest::addColumn<qint64>("lastAt");
 
     const QByteArray edge = filler(Chunk - 3) + "NEEDLE" + filler(100);
-    QTest::newRow("across a chunk boundary") << edge << QByteArray("NEEDLE") << true << Chunk - 3 << Chunk - 3;
-    QTest::newRow("across a line end") << QByteArray("say OK\r\nGO now, OK\r\nGO") << QByteArray("OK\r\nGO") << true
-                                       << qint64(4) << qint64(16);
-    QTest::newRow("any case") << QByteArray("Ok ok OK") << QByteArray("oK") << false << qint64(0) << qint64(6);
-    QTest::newRow("matching case") << QByteArray("Ok ok OK") << QByteArray("OK") << true << qint64(6) << qint64(6);
-    QTest::newRow("Latin-1 letters in any case") << QByteArray("citt\xC0 CITT\xE0") << QByteArray("citt\xE0") << false
-                                                 << qint64(0) << qint64(6);
-    QTest::newRow("not there") << QByteArray("abc") << QByteArray("abcd") << false << qint64(-1) << qint64(-1);
-    QTest::newRow("at the very end") << QByteArray("xxab") << QByteArray("ab") << true << qint64(2) << qint64(2);
+    QTest::newRow("across a chunk boundary")
+        << edge << QByteArray("NEEDLE") << true << Chunk - 3 << Chunk - 3;
+    QTest::newRow("across a line end") << QByteArray("say OK\r\nGO now, OK\r\nGO") << QByteArray("OK\r\nGO")
+                                       << true << qint64(4) << qint64(16);
+    QTest::newRow("any case") << QByteArray("Ok ok OK") << QByteArray("oK") << false << qint64(0)
+                              << qint64(6);
+    QTest::newRow("matching case") << QByteArray("Ok ok OK") << QByteArray("OK") << true << qint64(6)
+                                   << qint64(6);
+    QTest::newRow("Latin-1 letters in any case")
+        << QByteArray("citt\xC0 CITT\xE0") << QByteArray("citt\xE0") << false << qint64(0) << qint64(6);
+    QTest::newRow("not there") << QByteArray("abc") << QByteArray("abcd") << false << qint64(-1)
+                               << qint64(-1);
+    QTest::newRow("at the very end") << QByteArray("xxab") << QByteArray("ab") << true << qint64(2)
+                                     << qint64(2);
 }
 
 void TestReceiveLogFind::FindsInTheStore()

@@ -71,7 +71,8 @@ void TestReceiveLogHex::RowsOfAllByteValues()
 {
     const QStringList rows = ReceiveLogHex::Dump(0, allCodes()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 16);
-    QCOMPARE(rows[4], QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4A 4B 4C 4D 4E 4F  @ABCDEFGHIJKLMNO"));
+    QCOMPARE(rows[4],
+             QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4A 4B 4C 4D 4E 4F  @ABCDEFGHIJKLMNO"));
     for (int r = 0; r < 16; ++r) {
         const QString &row = rows[r];
         QCOMPARE(row.size(), ReceiveLogHex::Columns);
@@ -92,8 +93,8 @@ void TestReceiveLogHex::RowsOfAPartialSelection()
     // Bytes 14 to 17: the end of one row and the start of the next, in their
     // columns; the columns of the bytes not selected stay blank.
     const QString dump = ReceiveLogHex::Dump(14, "abcd");
-    QCOMPARE(dump, QStringLiteral("00000000") + QString(45, u' ') + "61 62" + QString(16, u' ') + "ab\n" +
-                       "00000010  63 64" + QString(45, u' ') + "cd" + QString(14, u' ') + "\n");
+    QCOMPARE(dump, QStringLiteral("00000000") + QString(45, u' ') + "61 62" + QString(16, u' ') + "ab\n"
+                       + "00000010  63 64" + QString(45, u' ') + "cd" + QString(14, u' ') + "\n");
 }
 
 void TestReceiveLogHex::SelectsAndCopiesInTheHexView()

@@ -123,19 +123,19 @@ void TestReceiveLogLayout::WrapsAtWordBoundaries_data()
     QTest::addColumn<int>("width");
     QTest::addColumn<QStringList>("rows");
 
-    QTest::newRow("the board's help text") << QByteArray("F/B/L/R/S <speed>  move") << 12
-                                            << QStringList{"F/B/L/R/S ", "<speed>  ", "move"};
+    QTest::newRow("the board's help text")
+        << QByteArray("F/B/L/R/S <speed>  move") << 12 << QStringList{"F/B/L/R/S ", "<speed>  ", "move"};
     QTest::newRow("fits: one row") << QByteArray("two words") << 9 << QStringList{"two words"};
-    QTest::newRow("blank that does not fit ends the row") << QByteArray("abc def") << 3
-                                                          << QStringList{"abc ", "def"};
+    QTest::newRow("blank that does not fit ends the row")
+        << QByteArray("abc def") << 3 << QStringList{"abc ", "def"};
     QTest::newRow("a word longer than a row breaks inside")
         << QByteArray("a verylongword b") << 5 << QStringList{"a ", "veryl", "ongwo", "rd b"};
     QTest::newRow("no blank at all") << QByteArray("abcdefgh") << 3 << QStringList{"abc", "def", "gh"};
     QTest::newRow("only blanks") << QByteArray("      ") << 2 << QStringList{"   ", "   "};
     QTest::newRow("run of blanks at the edge") << QByteArray("ab   cd") << 3 << QStringList{"ab  ", " cd"};
     QTest::newRow("leading blank of a line") << QByteArray(" abcd") << 3 << QStringList{" ", "abc", "d"};
-    QTest::newRow("each line wraps on its own") << QByteArray("ab cd\r\nef gh\rij") << 3
-                                                << QStringList{"ab ", "cd", "ef ", "gh", "ij"};
+    QTest::newRow("each line wraps on its own")
+        << QByteArray("ab cd\r\nef gh\rij") << 3 << QStringList{"ab ", "cd", "ef ", "gh", "ij"};
 }
 
 void TestReceiveLogLayout::WrapsAtWordBoundaries()

@@ -20,7 +20,10 @@ Tick append(ReceiveLog &log, const QByteArray &bytes)
     return {before, after};
 }
 
-bool within(qint64 stamp, const Tick &tick) { return stamp >= tick.before && stamp <= tick.after; }
+bool within(qint64 stamp, const Tick &tick)
+{
+    return stamp >= tick.before && stamp <= tick.after;
+}
 
 bool hasInk(ReceiveLog &log, const QRect &area)
 {
@@ -46,9 +49,9 @@ private slots:
 void TestReceiveLogStamps::StampsEachLineWhenItsFirstByteArrives()
 {
     ReceiveLog log;
-    const Tick first = append(log, "OK\r");       // line 0; line 1 has no byte yet
-    const Tick second = append(log, "\nab\rc");   // the LF ends line 0; lines 1 and 2 begin
-    append(log, "d\r\n");                        // line 2 goes on; line 3 is still empty
+    const Tick first = append(log, "OK\r");  // line 0; line 1 has no byte yet
+    const Tick second = append(log, "\nab\rc");  // the LF ends line 0; lines 1 and 2 begin
+    append(log, "d\r\n");  // line 2 goes on; line 3 is still empty
     QCOMPARE(log.LineCount(), 4);
     QVERIFY(within(log.LineTimeStamp(0), first));
     QVERIFY(within(log.LineTimeStamp(1), second));

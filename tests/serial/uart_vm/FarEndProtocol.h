@@ -42,4 +42,4 @@ inline std::string Verdict(const std::string &id, bool exact)
     return VerdictTag + id + (exact ? " EXACT\n" : " WRONG\n");
 }
 
-} // namespace FarEnd
+}  // namespace FarEnd

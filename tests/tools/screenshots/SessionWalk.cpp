@@ -28,13 +28,13 @@ void FillSettingTab(const Form1 &form)
     for (QCheckBox *box : {Ui(form).Check3, Ui(form).Check1})
         box->setChecked(false);
     const QList<QPair<QLineEdit *, const char *>> fields = {
-        {Ui(form).Text12, "07"}, {Ui(form).Text13, "30"}, {Ui(form).Text6, "24"}, {Ui(form).Text7, "12"},
+        {Ui(form).Text12, "07"}, {Ui(form).Text13, "30"}, {Ui(form).Text6, "24"},  {Ui(form).Text7, "12"},
         {Ui(form).Text8, "26"},  {Ui(form).Text9, "12"},  {Ui(form).Text10, "30"}, {Ui(form).Text11, "00"}};
     for (const auto &[field, text] : fields)
         field->setText(QString::fromLatin1(text));
 }
 
-} // namespace
+}  // namespace
 
 QString WalkSession(TestConsole &console)
 {

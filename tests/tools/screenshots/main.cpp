@@ -52,7 +52,8 @@ bool PlainPictures(const QDir &folder)
     for (int index = 0; index < 4; ++index) {
         Ui(form).SSTab1->setCurrentIndex(index);
         QTest::qWait(100);
-        if (!Save(&form, folder.filePath(QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
+        if (!Save(&form, folder.filePath(
+                             QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
             return false;
     }
     ShowAboutBox();
@@ -103,7 +104,7 @@ bool SessionPictures(const QDir &folder)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char *argv[])
 {

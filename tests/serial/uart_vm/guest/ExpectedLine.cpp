@@ -8,7 +8,7 @@ constexpr int ParityEnable = 0x08;
 constexpr int EvenParity = 0x10;
 constexpr int StickParity = 0x20;
 constexpr int ChipBaseRate = 115200;
-} // namespace
+}  // namespace
 
 ExpectedLine ExpectedLine::FromText(const std::string &settings)
 {
@@ -32,11 +32,11 @@ int ExpectedLine::LineControl() const
     if (extraStop)
         lcr |= 0x04;
     switch (parity) {
-    case 'O': lcr |= ParityEnable; break;
-    case 'E': lcr |= ParityEnable | EvenParity; break;
-    case 'M': lcr |= ParityEnable | StickParity; break;               // stick parity, bit 1
-    case 'S': lcr |= ParityEnable | EvenParity | StickParity; break;  // stick parity, bit 0
-    default: break;
+        case 'O': lcr |= ParityEnable; break;
+        case 'E': lcr |= ParityEnable | EvenParity; break;
+        case 'M': lcr |= ParityEnable | StickParity; break;  // stick parity, bit 1
+        case 'S': lcr |= ParityEnable | EvenParity | StickParity; break;  // stick parity, bit 0
+        default: break;
     }
     return lcr;
 }

@@ -8,7 +8,7 @@ struct ExpectedLine {
     int baud = 0;
     char parity = 'N';
     int dataBits = 8;
-    bool extraStop = false;   // 2 stop bits, or 1.5 with 5 data bits: LCR bit 2
+    bool extraStop = false;  // 2 stop bits, or 1.5 with 5 data bits: LCR bit 2
 
     static ExpectedLine FromText(const std::string &settings);
 

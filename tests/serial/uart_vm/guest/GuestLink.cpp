@@ -15,7 +15,7 @@ std::string EnvironmentOr(const char *name, const char *fallback)
     return value && *value ? value : fallback;
 }
 
-} // namespace
+}  // namespace
 
 std::string LineDevice()
 {
@@ -61,7 +61,8 @@ bool Greet(SerialPort &port)
 {
     for (int attempt = 0; attempt < 60; ++attempt) {
         port.SetOutput("\n" + FarEnd::Hello);
-        if (Receive(port, FarEnd::HelloReply.size(), 500ms, false).find(FarEnd::HelloReply) != std::string::npos)
+        if (Receive(port, FarEnd::HelloReply.size(), 500ms, false).find(FarEnd::HelloReply)
+            != std::string::npos)
             return true;
     }
     return false;
@@ -76,7 +77,8 @@ BlockExchange ExchangeBlock(SerialPort &port, const std::string &id, bool oneAtA
     const std::string reply = Receive(port, exact.size() + values.size(), 5000ms, oneAtATime);
     result.received = reply.size();
     result.hostGotExact = reply.compare(0, exact.size(), exact) == 0;
-    result.backExact = reply.size() == exact.size() + values.size() && reply.compare(exact.size(), values.size(), values) == 0;
+    result.backExact = reply.size() == exact.size() + values.size()
+                       && reply.compare(exact.size(), values.size(), values) == 0;
     return result;
 }
 

@@ -31,8 +31,8 @@ bool Greet(SerialPort &port);
 
 struct BlockExchange {
     SerialCode writeCode = SerialCodes::Ok;
-    bool hostGotExact = false;   // the host's verdict on the 256 values it received
-    bool backExact = false;      // the 256 values the host sent, as the component gave them
+    bool hostGotExact = false;  // the host's verdict on the 256 values it received
+    bool backExact = false;  // the 256 values the host sent, as the component gave them
     size_t received = 0;
 };
 

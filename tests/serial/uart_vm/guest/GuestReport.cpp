@@ -5,7 +5,7 @@
 namespace {
 int failed = 0;
 int checks = 0;
-} // namespace
+}  // namespace
 
 void Check(const std::string &id, bool pass, const std::string &evidence)
 {

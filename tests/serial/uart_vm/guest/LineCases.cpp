@@ -9,28 +9,30 @@
 namespace {
 
 // Every rate the component offers that a 16550 on the standard clock can make.
-const std::vector<int> ChipRates = {50,   75,   110,  134,  150,   200,   300,   600,   1200,
-                                    1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+const std::vector<int> ChipRates
+    = {50, 75, 110, 134, 150, 200, 300, 600, 1200, 1800, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
 // Each parity (both letter cases), each word length, each stop-bit choice, and a
 // few where they all differ from the defaults at once.
 const std::vector<std::string> FormatCases = {
-    "9600,E,8,1",  "9600,O,8,1",   "9600,M,8,1",   "9600,S,8,1",  "9600,N,8,1",  "9600,e,7,1",
-    "9600,o,7,1",  "9600,m,7,1",   "9600,s,7,1",   "9600,n,7,1",  "9600,N,6,1",  "9600,N,5,1",
-    "9600,N,5,1.5", "9600,E,5,1.5", "9600,S,5,1.5", "9600,N,6,2",  "9600,N,7,2",  "9600,N,8,2",
-    "9600,O,7,2",  "110,S,6,2",    "115200,M,8,2", "50,O,5,1.5",
+    "9600,E,8,1",   "9600,O,8,1",   "9600,M,8,1",   "9600,S,8,1", "9600,N,8,1", "9600,e,7,1",
+    "9600,o,7,1",   "9600,m,7,1",   "9600,s,7,1",   "9600,n,7,1", "9600,N,6,1", "9600,N,5,1",
+    "9600,N,5,1.5", "9600,E,5,1.5", "9600,S,5,1.5", "9600,N,6,2", "9600,N,7,2", "9600,N,8,2",
+    "9600,O,7,2",   "110,S,6,2",    "115200,M,8,2", "50,O,5,1.5",
 };
 
 std::string RegisterEvidence(const UartRegisters &uart, const ExpectedLine &want)
 {
     return "LCR=" + Hex(uart.LineControl()) + " (want " + Hex(want.LineControl()) + " under mask "
-        + Hex(want.LineControlMask()) + ") divisor=" + Num(uart.Divisor()) + " (want " + Num(want.Divisor()) + ")";
+           + Hex(want.LineControlMask()) + ") divisor=" + Num(uart.Divisor()) + " (want "
+           + Num(want.Divisor()) + ")";
 }
 
 bool ChipRuns(const UartRegisters &uart, const ExpectedLine &want)
 {
     const int lcr = uart.LineControl();
-    return lcr >= 0 && (lcr & want.LineControlMask()) == want.LineControl() && uart.Divisor() == want.Divisor();
+    return lcr >= 0 && (lcr & want.LineControlMask()) == want.LineControl()
+           && uart.Divisor() == want.Divisor();
 }
 
 void LineCase(const std::string &settings, int index)
@@ -75,14 +77,15 @@ void RefusedWhileOpen()
     const UartRegisters uart(LineDevice());
     SerialPort port;
     const SerialCode opened = OpenWith(port, LinePort, held);
-    for (const std::string bad : {"230400,N,8,1", "921600,N,8,1", "14400,N,8,1", "9600,N,4,1", "9600,N,7,1.5",
-                                  "9600,N,5,2"}) {
+    for (const std::string bad :
+         {"230400,N,8,1", "921600,N,8,1", "14400,N,8,1", "9600,N,4,1", "9600,N,7,1.5", "9600,N,5,2"}) {
         const SerialCode code = port.SetSettings(bad);
         Check("refuse.while-open[" + bad + "]",
-              opened == 0 && code == SerialCodes::SettingsRefused && port.PortOpen() && port.Settings() == held
-                  && ChipRuns(uart, want),
-              "open=" + Num(opened) + " SetSettings=" + Num(code) + " (want 8015) still open=" + Num(port.PortOpen())
-                  + " Settings=" + port.Settings() + " " + RegisterEvidence(uart, want));
+              opened == 0 && code == SerialCodes::SettingsRefused && port.PortOpen()
+                  && port.Settings() == held && ChipRuns(uart, want),
+              "open=" + Num(opened) + " SetSettings=" + Num(code)
+                  + " (want 8015) still open=" + Num(port.PortOpen()) + " Settings=" + port.Settings() + " "
+                  + RegisterEvidence(uart, want));
     }
     const std::string next = "2400,S,6,2";
     const SerialCode changed = port.SetSettings(next);
@@ -95,7 +98,7 @@ void RefusedWhileOpen()
     port.SetPortOpen(false);
 }
 
-} // namespace
+}  // namespace
 
 void RunLineSettingsChecks()
 {

@@ -19,12 +19,13 @@ std::string Lines(int mcr)
 {
     if (mcr < 0)
         return "unreadable";
-    return std::string("DTR ") + ((mcr & McrDtr) ? "up" : "down") + ", RTS " + ((mcr & McrRts) ? "up" : "down");
+    return std::string("DTR ") + ((mcr & McrDtr) ? "up" : "down") + ", RTS "
+           + ((mcr & McrRts) ? "up" : "down");
 }
 
 struct ChildOpen {
     bool ran = false;
-    bool asUser = false;   // the child really ran as the other user
+    bool asUser = false;  // the child really ran as the other user
     SerialCode code = -1;
 };
 
@@ -78,8 +79,7 @@ ChildOpen OpenInOtherProcess(const char *self, int uid)
 // One holder, freshly opened so its lines start as the component sets them, meets
 // one second opener; the holder must keep its lines, its exclusive hold and a
 // working line.
-template <typename SecondOpen>
-void HeldPortCase(const std::string &who, SecondOpen secondOpen)
+template <typename SecondOpen> void HeldPortCase(const std::string &who, SecondOpen secondOpen)
 {
     const UartRegisters uart(LineDevice());
     SerialPort holder;
@@ -91,12 +91,14 @@ void HeldPortCase(const std::string &who, SecondOpen secondOpen)
           "holder open=" + Num(held) + (refusal.empty() ? " second refused with 8010" : " " + refusal));
     Check("second-open." + who + ".lines",
           held == 0 && before >= 0 && (before & (McrDtr | McrRts)) == (after & (McrDtr | McrRts)),
-          "holder's lines before: " + Lines(before) + " (MCR " + Hex(before) + "), after: " + Lines(after) + " (MCR "
-              + Hex(after) + ")");
+          "holder's lines before: " + Lines(before) + " (MCR " + Hex(before) + "), after: " + Lines(after)
+              + " (MCR " + Hex(after) + ")");
     const BlockExchange block = ExchangeBlock(holder, "H" + who, true);
-    Check("second-open." + who + ".holder-works", block.writeCode == 0 && block.hostGotExact && block.backExact,
+    Check("second-open." + who + ".holder-works",
+          block.writeCode == 0 && block.hostGotExact && block.backExact,
           "bytes both ways after the refused open: "
-              + std::string(block.hostGotExact && block.backExact ? "exact" : "WRONG") + " write=" + Num(block.writeCode));
+              + std::string(block.hostGotExact && block.backExact ? "exact" : "WRONG")
+              + " write=" + Num(block.writeCode));
     holder.SetPortOpen(false);
 }
 
@@ -118,7 +120,7 @@ std::string FromOtherProcess(const char *self, int uid)
     return Judge(child.ran, child.code, false);
 }
 
-} // namespace
+}  // namespace
 
 void RunModemLineChecks()
 {

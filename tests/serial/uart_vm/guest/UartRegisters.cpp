@@ -20,9 +20,10 @@ int IoBaseOf(const std::string &device)
     return int(std::stol(text, nullptr, 16));
 }
 
-} // namespace
+}  // namespace
 
-UartRegisters::UartRegisters(const std::string &device) : m_base(IoBaseOf(device)) {}
+UartRegisters::UartRegisters(const std::string &device) : m_base(IoBaseOf(device))
+{ }
 
 int UartRegisters::Read(int offset) const
 {

@@ -14,9 +14,9 @@ public:
     bool Valid() const { return m_base > 0; }
     int Base() const { return m_base; }
 
-    int LineControl() const;     // LCR
-    int ModemControl() const;    // MCR
-    int Divisor() const;         // DLL/DLM, read with the latch bit set for a moment
+    int LineControl() const;  // LCR
+    int ModemControl() const;  // MCR
+    int Divisor() const;  // DLL/DLM, read with the latch bit set for a moment
 
 private:
     int Read(int offset) const;

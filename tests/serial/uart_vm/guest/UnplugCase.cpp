@@ -29,7 +29,7 @@ bool WaitFor(SerialPort &port, std::chrono::seconds timeout, bool (*done)(Serial
     return done(port);
 }
 
-} // namespace
+}  // namespace
 
 // The card goes while the port is open and holds bytes it has taken but not yet
 // handed out: those still come, writes fail, closing works, and the port then
@@ -47,11 +47,11 @@ void RunUnplugChecks()
         port.SetOutput(FarEnd::KeepRequest);
     const size_t kept = FarEnd::KeepReply.size();
     const bool taken = greeted && WaitFor(port, TakeTimeout, [](SerialPort &p) {
-        return size_t(p.InBufferCount()) >= FarEnd::KeepReply.size();
-    });
+                           return size_t(p.InBufferCount()) >= FarEnd::KeepReply.size();
+                       });
     Check("unplug.card-open", taken,
-          "open=" + Num(opened) + " host answered=" + Num(greeted) + " waiting=" + Num(port.InBufferCount()) + "/"
-              + Num(long(kept)));
+          "open=" + Num(opened) + " host answered=" + Num(greeted) + " waiting=" + Num(port.InBufferCount())
+              + "/" + Num(long(kept)));
     if (!taken)
         return;
 
@@ -62,7 +62,8 @@ void RunUnplugChecks()
         p.InBufferCount();
         return p.HungUp();
     });
-    Check("unplug.hang-up-seen", hungUp, "HungUp=" + Num(port.HungUp()) + " PortOpen=" + Num(port.PortOpen()));
+    Check("unplug.hang-up-seen", hungUp,
+          "HungUp=" + Num(port.HungUp()) + " PortOpen=" + Num(port.PortOpen()));
 
     port.SetInputLen(0);
     std::string delivered;
@@ -73,7 +74,8 @@ void RunUnplugChecks()
     const SerialCode written = port.SetOutput("after the card went\n");
     Check("unplug.write-fails", written == SerialCodes::LineHungUp, "write=" + Num(written) + " (want 8022)");
     const SerialCode closed = port.SetPortOpen(false);
-    Check("unplug.close", closed == 0 && !port.PortOpen(), "close=" + Num(closed) + " PortOpen=" + Num(port.PortOpen()));
+    Check("unplug.close", closed == 0 && !port.PortOpen(),
+          "close=" + Num(closed) + " PortOpen=" + Num(port.PortOpen()));
     const SerialCode reopened = port.SetPortOpen(true);
     Check("unplug.reopen-no-such-port", reopened == SerialCodes::NoSuchPort && !port.PortOpen(),
           "open again=" + Num(reopened) + " (want 8002) PortOpen=" + Num(port.PortOpen()));

@@ -54,12 +54,14 @@ void CheckTally::Record(const std::string &id, bool pass, const std::string &evi
 bool CheckTally::Summarise(bool guestFinished)
 {
     const bool passed = guestFinished && m_failed == 0 && Checks() > 0;
-    std::printf("uart_vm summary: %d checks, %d passed, %d failed, %d known-failing (XFAIL), %d known-failing "
-                "that passed (XPASS)%s -> %s\n",
-                Checks(), m_passed, m_failed, m_knownFailed, m_knownPassed,
-                guestFinished ? "" : ", the guest did not finish", passed ? "PASSED" : "FAILED");
+    std::printf(
+        "uart_vm summary: %d checks, %d passed, %d failed, %d known-failing (XFAIL), %d known-failing "
+        "that passed (XPASS)%s -> %s\n",
+        Checks(), m_passed, m_failed, m_knownFailed, m_knownPassed,
+        guestFinished ? "" : ", the guest did not finish", passed ? "PASSED" : "FAILED");
     if (m_knownPassed > 0)
-        std::printf("uart_vm: checks marked known-failing now pass; take them off VANTRELO_UART_VM_KNOWN_FAILING\n");
+        std::printf(
+            "uart_vm: checks marked known-failing now pass; take them off VANTRELO_UART_VM_KNOWN_FAILING\n");
     std::fflush(stdout);
     return passed;
 }

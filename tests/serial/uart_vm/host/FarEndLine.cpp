@@ -24,7 +24,7 @@ bool CouldBecome(const std::string &text, const std::string &message)
     return text.size() < message.size() && message.compare(0, text.size(), text) == 0;
 }
 
-} // namespace
+}  // namespace
 
 FarEndLine::FarEndLine(std::string label, const std::string &path) : m_label(std::move(label))
 {
@@ -57,8 +57,7 @@ void FarEndLine::TakeInput()
             continue;
         break;
     }
-    while (!m_pending.empty() && AnswerOne()) {
-    }
+    while (!m_pending.empty() && AnswerOne()) { }
 }
 
 bool FarEndLine::AnswerOne()
@@ -99,7 +98,8 @@ bool FarEndLine::AnswerOne()
         Send(FarEnd::Verdict(id, exact) + values);
         return true;
     }
-    for (const std::string *message : {&FarEnd::Hello, &FarEnd::KeepRequest, &FarEnd::Farewell, &FarEnd::BlockTag}) {
+    for (const std::string *message :
+         {&FarEnd::Hello, &FarEnd::KeepRequest, &FarEnd::Farewell, &FarEnd::BlockTag}) {
         if (CouldBecome(m_pending, *message))
             return false;
     }

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
-#include <utility>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,17 +52,17 @@ bool ParseOptions(int argc, char **argv, Options &options)
 
 std::vector<std::string> QemuArguments(const Options &options)
 {
-    return {"qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-m", "768", "-smp", "2",
-            "-nodefaults", "-display", "none", "-no-reboot",
-            "-kernel", options.kernel, "-initrd", options.initrd,
-            "-append", "console=ttyS0 8250.nr_uarts=8 quiet loglevel=3 panic=-1",
+    return {"qemu-system-x86_64", "-machine", "pc", "-accel", "tcg", "-m", "768", "-smp", "2", "-nodefaults",
+            "-display", "none", "-no-reboot", "-kernel", options.kernel, "-initrd", options.initrd, "-append",
+            "console=ttyS0 8250.nr_uarts=8 quiet loglevel=3 panic=-1",
             // ttyS0: the console, on QEMU's stdout.
-            "-chardev", "stdio,id=console,signal=off", "-device", "isa-serial,chardev=console,iobase=0x3f8,irq=4",
+            "-chardev", "stdio,id=console,signal=off", "-device",
+            "isa-serial,chardev=console,iobase=0x3f8,irq=4",
             // ttyS1: the 16550 under test; the host holds its pty.
             "-chardev", "pty,id=line", "-device", "isa-serial,chardev=line,iobase=0x2f8,irq=3",
             // A PCI serial card that is pulled while open.
-            "-chardev", "pty,id=card", "-device", "pci-serial,chardev=card,id=card",
-            "-qmp", "unix:" + options.work + "/qmp.sock,server=on,wait=off"};
+            "-chardev", "pty,id=card", "-device", "pci-serial,chardev=card,id=card", "-qmp",
+            "unix:" + options.work + "/qmp.sock,server=on,wait=off"};
 }
 
 // Splits `text` appended to `pending` into whole lines.
@@ -90,7 +90,8 @@ std::pair<std::string, std::string> RedirectedPty(const std::string &line)
     if (line.rfind(lead, 0) != 0 || pathEnd == std::string::npos || line.back() != ')')
         return {};
     const size_t labelStart = pathEnd + middle.size();
-    return {line.substr(labelStart, line.size() - 1 - labelStart), line.substr(lead.size(), pathEnd - lead.size())};
+    return {line.substr(labelStart, line.size() - 1 - labelStart),
+            line.substr(lead.size(), pathEnd - lead.size())};
 }
 
 std::string ReadAvailable(int fd)
@@ -103,13 +104,14 @@ std::string ReadAvailable(int fd)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: uart_vm_host --kernel FILE --initrd FILE --work DIR [--timeout SECONDS]\n");
+        std::fprintf(stderr,
+                     "usage: uart_vm_host --kernel FILE --initrd FILE --work DIR [--timeout SECONDS]\n");
         return 2;
     }
     const char *known = std::getenv("VANTRELO_UART_VM_KNOWN_FAILING");
@@ -149,8 +151,9 @@ int main(int argc, char **argv)
     QmpClient qmp;
     const bool qmpReady = qmp.Connect(options.work + "/qmp.sock", 10000);
     if (!line.Valid() || !card.Valid() || !qmpReady) {
-        tally.Record("host.far-ends", false, "line pty=" + ptys["line"] + " card pty=" + ptys["card"]
-                                                 + " machine protocol=" + (qmpReady ? "ready" : "NOT READY"));
+        tally.Record("host.far-ends", false,
+                     "line pty=" + ptys["line"] + " card pty=" + ptys["card"]
+                         + " machine protocol=" + (qmpReady ? "ready" : "NOT READY"));
         qemu.Kill();
         return tally.Summarise(false) ? 0 : 1;
     }
@@ -185,8 +188,10 @@ int main(int argc, char **argv)
         return !unplugAsked || qmp.Deleted() || Clock::now() - unplugAskedAt > std::chrono::seconds(15);
     });
     while (!qemu.Ended() && Clock::now() < deadline) {
-        std::vector<pollfd> watched = {{qemu.ConsoleFd(), POLLIN, 0}, {qemu.MessagesFd(), POLLIN, 0},
-                                       {line.Fd(), POLLIN, 0}, {qmp.Fd(), POLLIN, 0}};
+        std::vector<pollfd> watched = {{qemu.ConsoleFd(), POLLIN, 0},
+                                       {qemu.MessagesFd(), POLLIN, 0},
+                                       {line.Fd(), POLLIN, 0},
+                                       {qmp.Fd(), POLLIN, 0}};
         if (!cardGone)
             watched.push_back({card.Fd(), POLLIN, 0});
         if (::poll(watched.data(), nfds_t(watched.size()), 200) <= 0) {
@@ -223,8 +228,8 @@ int main(int argc, char **argv)
     std::ofstream(options.work + "/qmp.log") << qmp.Transcript();
     if (unplugAsked)
         tally.Record("host.card-removed", unplugAccepted && qmp.Deleted(),
-                     std::string("device_del ") + (unplugAccepted ? "accepted" : "refused") + ", DEVICE_DELETED "
-                         + (qmp.Deleted() ? "seen" : "not seen"));
+                     std::string("device_del ") + (unplugAccepted ? "accepted" : "refused")
+                         + ", DEVICE_DELETED " + (qmp.Deleted() ? "seen" : "not seen"));
     std::printf("uart_vm: %d + %d blocks of 256 byte values judged at the host's end\n", line.BlocksJudged(),
                 card.BlocksJudged());
     tally.Record("host.guest-finished", done && ended,
