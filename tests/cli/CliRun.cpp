@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,19 @@ CliResult RunCli(const QStringList &arguments, const QString &workingDirectory,
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+bool NobodyCanRunTheTool()
+{
+    // Every folder on the way and the program itself must let others through.
+    QString path = QFileInfo(QStringLiteral(VANTRELO_CLI_PATH)).absoluteFilePath();
+    while (!path.isEmpty() && path != QLatin1String("/")) {
+        struct stat info { };
+        if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
+            return false;
+        path = QFileInfo(path).absolutePath();
+    }
+    return true;
 }
 
 bool RunAsNobodyWhenRoot(QProcess &process)

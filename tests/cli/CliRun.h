@@ -28,6 +28,9 @@ CliResult RunCli(const QStringList &arguments, const QString &workingDirectory,
 // "nobody" before it runs, so that file permissions hold for it. Returns false when
 // the tests do not run as root.
 bool RunAsNobodyWhenRoot(QProcess &process);
+// Whether the unprivileged user can reach the tool where it was built (a build
+// folder under a private home cannot be).
+bool NobodyCanRunTheTool();
 
 // Starts the tool without waiting: its standard output goes to `outputFile`, so
 // that a flood never waits for the test to read it.

@@ -145,6 +145,8 @@ void CliErrorsTest::NoPermission()
     const QByteArray device = peer.DevicePath().toLocal8Bit();
     QByteArray reason = "permission denied";
     const bool asNobody = ::geteuid() == 0;  // see RunAsNobodyWhenRoot
+    if (asNobody && !NobodyCanRunTheTool())
+        QSKIP("the user nobody cannot reach the tool where it was built");
     const struct group *dialout = getgrnam("dialout");
     if (asNobody && dialout) {
         // A serial port as the system sets one up: open to its group only.
@@ -163,6 +165,8 @@ void CliErrorsTest::NoPermission()
 
 void CliErrorsTest::PortsWithoutOpening()
 {
+    if (::geteuid() == 0 && !NobodyCanRunTheTool())
+        QSKIP("the user nobody cannot reach the tool where it was built");
     PortLinks links;
     OpenToAll(QFileInfo(links.Folder()).dir().path().section('/', 0, -2));  // the private config folder
     QTemporaryDir work;

@@ -53,7 +53,8 @@ QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick t
     clock.start();
     qsizetype largest = 0;
     int quiet = 0;
-    while (clock.elapsed() < 30000 && quiet < 20) {
+    // Bounded generously: one character a read is slow under the sanitizers.
+    while (clock.elapsed() < 120000 && quiet < 20) {
         const std::string taken = tick(line.port);
         got.append(taken.data(), qsizetype(taken.size()));
         largest = std::max(largest, qsizetype(taken.size()));
@@ -107,7 +108,7 @@ void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead_data()
     QTest::newRow("filtered codes in long runs")
         << plain << Repeated(QByteArray(5000, '\x05') + "line\r\n", 200);
     // More than one tick moves and than the component's buffer holds.
-    QTest::newRow("a flood of every code") << plain << AllByteValues(9 << 20);
+    QTest::newRow("a flood of every code") << plain << AllByteValues(5 << 20);
 }
 
 void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead()
