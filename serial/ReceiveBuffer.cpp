@@ -6,13 +6,17 @@ namespace {
 // Taken bytes are dropped once they are this many and at least half of the storage,
 // or when what is to be appended would not fit behind them.
 constexpr size_t CompactAfter = 64 * 1024;
+// The storage holds this much beyond Capacity, so that a full buffer taken a few
+// bytes at a time is not moved for every few bytes that come in: taken bytes are
+// dropped only once they would not fit behind the slack.
+constexpr size_t Slack = 1024 * 1024;
 }  // namespace
 
 std::string &ReceiveBuffer::Back(size_t count)
 {
-    if (m_bytes.capacity() < Capacity)
-        m_bytes.reserve(Capacity);
-    const bool wouldGrow = m_bytes.size() + count > Capacity;
+    if (m_bytes.capacity() < Capacity + Slack)
+        m_bytes.reserve(Capacity + Slack);
+    const bool wouldGrow = m_bytes.size() + count > Capacity + Slack;
     if (m_head > 0 && (wouldGrow || (m_head >= CompactAfter && m_head * 2 >= m_bytes.size()))) {
         m_bytes.erase(0, m_head);
         m_head = 0;

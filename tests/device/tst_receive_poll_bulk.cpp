@@ -53,8 +53,7 @@ QByteArray Received(const std::string &settings, const QByteArray &bytes, Tick t
     clock.start();
     qsizetype largest = 0;
     int quiet = 0;
-    // Bounded generously: one character a read is slow under the sanitizers.
-    while (clock.elapsed() < 120000 && quiet < 20) {
+    while (clock.elapsed() < 30000 && quiet < 20) {
         const std::string taken = tick(line.port);
         got.append(taken.data(), qsizetype(taken.size()));
         largest = std::max(largest, qsizetype(taken.size()));
