@@ -1,5 +1,7 @@
 #include "serial/NetAddress.h"
 
+#include "serial/NetLineTimeouts.h"
+
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -142,4 +144,14 @@ ConnectFailure ProbeServer(const NetAddress &address, std::chrono::milliseconds 
     if (!failure)
         ::close(fd);
     return failure;
+}
+
+SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd)
+{
+    if (!UartCanTake(settings))
+        return SerialCodes::SettingsRefused;
+    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
+        return failure.unknownHost ? SerialCodes::NoServer
+                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+    return SerialCodes::Ok;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "serial/LineSettings.h"
+#include "serial/SerialCodes.h"
+
 #include <chrono>
 #include <optional>
 #include <string>
@@ -41,6 +44,11 @@ struct ConnectFailure {
 // Connects a non-blocking TCP socket to the address within `timeout`; on success
 // `fd` holds it (non-blocking, close-on-exec, no delay for small writes).
 ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, int &fd);
+
+// The start of opening a network line: settings no UART runs are refused as a UART
+// would refuse them, then the server is connected within the open's timeout. The
+// component's code for what failed, or Ok with `fd` connected.
+SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd);
 
 // Whether a server answers at the address: a connection made and closed at once,
 // sending nothing.

@@ -8,12 +8,9 @@
 SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &settings,
                                std::unique_ptr<LineBackend> &line)
 {
-    if (!UartCanTake(settings))
-        return SerialCodes::SettingsRefused;
     int fd = -1;
-    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
-        return failure.unknownHost ? SerialCodes::NoServer
-                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+    if (const SerialCode code = ConnectLine(address, settings, fd))
+        return code;
     line.reset(new RawTcpBackend(fd));
     return SerialCodes::Ok;
 }

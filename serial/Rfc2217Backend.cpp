@@ -84,12 +84,9 @@ Rfc2217Backend::~Rfc2217Backend()
 SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &settings,
                                 std::unique_ptr<LineBackend> &line)
 {
-    if (!UartCanTake(settings))
-        return SerialCodes::SettingsRefused;
     int fd = -1;
-    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
-        return failure.unknownHost ? SerialCodes::NoServer
-                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
+    if (const SerialCode code = ConnectLine(address, settings, fd))
+        return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     if (const SerialCode code = opened->Negotiate())
         return code;
