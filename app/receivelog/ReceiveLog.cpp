@@ -3,6 +3,7 @@
 #include "app/receivelog/ReceiveLogAccessible.h"
 #include "app/receivelog/ReceiveLogHex.h"
 #include "app/receivelog/ReceiveLogImpl.h"
+#include "app/receivelog/ReceiveLogScrollBar.h"
 
 #include <QAccessible>
 #include <QClipboard>
@@ -38,12 +39,16 @@ ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::ma
     }();
     Q_UNUSED(accessibleInstalled);
 
+    d->scrollBar = new ReceiveLogScrollBar(Qt::Vertical);
+    setVerticalScrollBar(d->scrollBar);
     // A fixed scroll bar keeps the width, and so the wrapping, steady as the log grows.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
+    // The paint fills what it repaints itself, so Qt need not fill it first.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     d->findBar = new ReceiveLogFindBar(this);
     d->findBar->hide();
@@ -57,6 +62,9 @@ ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::ma
     d->countTimer.setInterval(0);
     d->countTimer.setSingleShot(true);
     connect(&d->countTimer, &QTimer::timeout, this, &ReceiveLog::RunCountSlice);
+    d->frameTimer.setSingleShot(true);
+    d->frameTimer.setTimerType(Qt::PreciseTimer);
+    connect(&d->frameTimer, &QTimer::timeout, this, &ReceiveLog::ShowFrame);
 
     // Finding works from anywhere in the window while the log is shown, as the
     // keyboard focus normally stays in the command entry.
@@ -81,6 +89,8 @@ void ReceiveLog::Append(QByteArrayView bytes)
         return;
     const qint64 oldSize = d->store.Size();
     const qint64 oldLines = d->store.LineCount();
+    // Rows before the last one stay as they are: wrapping only ever adds rows after it.
+    const qint64 oldLastRow = TotalRows() - 1;
     d->store.Append(bytes);
     d->layout.Appended(d->store, oldSize, oldLines);
     d->stamps.Appended(d->store, QDateTime::currentMSecsSinceEpoch());
@@ -88,11 +98,7 @@ void ReceiveLog::Append(QByteArrayView bytes)
     if (d->atEnd)
         d->topRow = MaxTopRow();
     SyncScrollBar();
-    // Only the open line and what follows it changed.
-    const qint64 firstChanged = d->hexView ? oldSize / ReceiveLogHex::BytesPerRow
-                                           : d->layout.FirstRowOfLine(d->store, oldLines - 1);
-    if (firstChanged <= d->topRow + PageRows())
-        viewport()->update();
+    RepaintAppended(oldLastRow);
 
     if (QAccessible::isActive()) {
         QAccessibleTextInsertEvent event(this, int(std::min<qint64>(oldSize, INT_MAX)),
@@ -112,7 +118,7 @@ void ReceiveLog::Clear()
     d->anchor = d->position = 0;
     d->selecting = false;
     SyncScrollBar();
-    viewport()->update();
+    RepaintAll();
     if (d->findBar->isVisible())
         StartCount();
 }
@@ -146,7 +152,7 @@ void ReceiveLog::SetSelection(qsizetype anchor, qsizetype position)
 {
     d->anchor = std::clamp<qint64>(anchor, 0, d->store.Size());
     d->position = std::clamp<qint64>(position, 0, d->store.Size());
-    viewport()->update();
+    RepaintAll();
 }
 
 void ReceiveLog::SelectAll()
@@ -233,8 +239,9 @@ int ReceiveLog::TextLeft() const
 
 qsizetype ReceiveLog::OffsetAt(QPointF viewportPosition) const
 {
+    // The position is on the picture shown, which may be a frame behind the view.
     const qint64 row
-        = d->topRow + qint64(std::floor((viewportPosition.y() - TopMargin) / d->CurrentRowHeight()));
+        = d->shownTop + qint64(std::floor((viewportPosition.y() - TopMargin) / d->CurrentRowHeight()));
     if (row < 0)
         return 0;
     if (row >= TotalRows())
@@ -319,19 +326,16 @@ void ReceiveLog::SetTopRow(qint64 row)
     d->topRow = std::clamp<qint64>(row, 0, maxTop);
     d->atEnd = d->topRow >= maxTop;
     SyncScrollBar();
-    viewport()->update();
+    RepaintAll();
 }
 
 void ReceiveLog::SyncScrollBar()
 {
     const qint64 maxTop = MaxTopRow();
     d->rowsPerStep = maxTop / INT_MAX + 1;
-    QScrollBar *bar = verticalScrollBar();
     d->syncingScrollBar = true;
-    bar->setRange(0, int(maxTop / d->rowsPerStep));
-    bar->setPageStep(int(std::max<qint64>(1, PageRows() / d->rowsPerStep)));
-    bar->setSingleStep(1);
-    bar->setValue(int(d->topRow / d->rowsPerStep));
+    d->scrollBar->SetAll(int(maxTop / d->rowsPerStep), int(std::max<qint64>(1, PageRows() / d->rowsPerStep)),
+                         int(d->topRow / d->rowsPerStep));
     d->syncingScrollBar = false;
 }
 
@@ -344,7 +348,7 @@ void ReceiveLog::scrollContentsBy(int, int)
     d->topRow
         = bar->value() >= bar->maximum() ? maxTop : std::min(qint64(bar->value()) * d->rowsPerStep, maxTop);
     d->atEnd = d->topRow >= maxTop;
-    viewport()->update();
+    RepaintAll();
 }
 
 void ReceiveLog::resizeEvent(QResizeEvent *event)
@@ -361,7 +365,7 @@ void ReceiveLog::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange)
         RebuildGlyphs();
     else if (event->type() == QEvent::PaletteChange)
-        viewport()->update();
+        RepaintAll();
 }
 
 bool ReceiveLog::HexView() const

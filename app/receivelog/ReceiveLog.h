@@ -116,8 +116,11 @@ private:
     void UpdateGutter();
     void UpdateHexScrollBar();
     void PlaceChildren();
-    void PaintText(QPainter &painter);
-    void PaintHex(QPainter &painter);
+    void PaintText(QPainter &painter, qint64 firstRow, int top, int bottom);
+    void PaintHex(QPainter &painter, qint64 firstRow, int top, int bottom);
+    void RepaintAll();
+    void RepaintAppended(qint64 oldLastRow);
+    void ShowFrame();
     void ScrollIntoView(qint64 offset);
     void StartFindJob(const QByteArray &needle, bool matchCase, bool backward);
     void RunFindSlice();

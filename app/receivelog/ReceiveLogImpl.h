@@ -7,10 +7,12 @@
 #include "app/receivelog/ReceiveLogFindBar.h"
 #include "app/receivelog/ReceiveLogGlyphs.h"
 #include "app/receivelog/ReceiveLogLayout.h"
+#include "app/receivelog/ReceiveLogScrollBar.h"
 #include "app/receivelog/ReceiveLogSearch.h"
 #include "app/receivelog/ReceiveLogStamps.h"
 #include "app/receivelog/ReceiveLogStore.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QLabel>
 #include <QList>
@@ -25,6 +27,9 @@ constexpr int SideMargin = 3;
 constexpr int TopMargin = 1;
 // Bytes searched at a time, between which the receive poll gets its turn.
 constexpr qint64 FindSlice = qint64(16) << 20;
+// The display's pace: what arrives is shown at most once a frame, and never later
+// than a frame after it arrived.
+constexpr int FrameMs = 16;
 }  // namespace ReceiveLogMetrics
 
 struct ReceiveLog::Impl {
@@ -36,9 +41,16 @@ struct ReceiveLog::Impl {
     int ascent = 0;
     qint64 topRow = 0;
     bool atEnd = true;
+    // The picture on the screen shows rows from shownTop, and what changed since
+    // from pendingFrom on (-1: nothing); the next frame brings it up to date.
+    qint64 shownTop = 0;
+    qint64 pendingFrom = -1;
+    QTimer frameTimer;
+    QElapsedTimer lastFrame;
     qint64 anchor = 0;
     qint64 position = 0;
     bool selecting = false;
+    ReceiveLogScrollBar *scrollBar = nullptr;
     bool syncingScrollBar = false;
     // Rows per scroll bar step, above 1 only once the rows outgrow an int.
     qint64 rowsPerStep = 1;

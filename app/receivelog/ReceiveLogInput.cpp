@@ -47,7 +47,7 @@ void ReceiveLog::mousePressEvent(QMouseEvent *event)
         d->anchor = offset;
     d->position = offset;
     d->selecting = true;
-    viewport()->update();
+    RepaintAll();
 }
 
 void ReceiveLog::mouseMoveEvent(QMouseEvent *event)
@@ -60,7 +60,7 @@ void ReceiveLog::mouseMoveEvent(QMouseEvent *event)
     else if (event->position().y() >= viewport()->height())
         SetTopRow(d->topRow + 1);
     d->position = OffsetAt(event->position());
-    viewport()->update();
+    RepaintAll();
 }
 
 void ReceiveLog::mouseReleaseEvent(QMouseEvent *event)

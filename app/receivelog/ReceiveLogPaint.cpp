@@ -5,23 +5,89 @@
 
 #include <QDateTime>
 #include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
 using namespace ReceiveLogMetrics;
 
-void ReceiveLog::paintEvent(QPaintEvent *)
+void ReceiveLog::paintEvent(QPaintEvent *event)
 {
     QPainter painter(viewport());
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
-    painter.fillRect(viewport()->rect(), palette().color(group, QPalette::Base));
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(group, QPalette::Base));
+    // Only the rows the paint reaches are drawn, with one more on either side for
+    // what a glyph draws past its row.
+    const int rowHeight = d->CurrentRowHeight();
+    const qint64 skip = std::max(0, (area.top() - TopMargin) / rowHeight - 1);
+    const qint64 firstRow = d->shownTop + skip;
+    const int top = TopMargin + int(skip) * rowHeight;
+    const int bottom = std::min(viewport()->height(), area.bottom() + 1 + rowHeight);
+    if (firstRow >= TotalRows())
+        return;
     if (d->hexView)
-        PaintHex(painter);
+        PaintHex(painter, firstRow, top, bottom);
     else
-        PaintText(painter);
+        PaintText(painter, firstRow, top, bottom);
 }
 
-void ReceiveLog::PaintText(QPainter &painter)
+void ReceiveLog::RepaintAll()
+{
+    d->shownTop = d->topRow;
+    d->pendingFrom = -1;
+    d->frameTimer.stop();
+    viewport()->update();
+}
+
+// Notes what an append changed: the rows from the one that held the old end on,
+// and where the view now stands. The first change after a quiet frame is shown at
+// once; the rest wait for the next frame, so a steady stream costs one paint a
+// frame however often it is appended.
+void ReceiveLog::RepaintAppended(qint64 oldLastRow)
+{
+    if (d->topRow == d->shownTop && oldLastRow > d->topRow + PageRows())
+        return;  // below the view: only the scroll bar shows the append
+    d->pendingFrom = d->pendingFrom < 0 ? oldLastRow : std::min(d->pendingFrom, oldLastRow);
+    if (d->frameTimer.isActive())
+        return;
+    const qint64 since = d->lastFrame.isValid() ? d->lastFrame.elapsed() : FrameMs;
+    if (since >= FrameMs)
+        ShowFrame();
+    else
+        d->frameTimer.start(int(FrameMs - since));
+}
+
+// Brings the picture up to the view: when the view followed the end, the rows that
+// stay in view are moved up on the screen as they are rather than painted again.
+void ReceiveLog::ShowFrame()
+{
+    d->lastFrame.start();
+    const qint64 from = d->pendingFrom;
+    const qint64 shift = d->topRow - d->shownTop;
+    const qint64 page = PageRows();
+    d->shownTop = d->topRow;
+    d->pendingFrom = -1;
+    QWidget *view = viewport();
+    if (from < 0 || shift < 0 || shift >= page || from < d->topRow) {
+        view->update();
+        return;
+    }
+    if (from > d->topRow + page)
+        return;
+    const int rowHeight = d->CurrentRowHeight();
+    if (shift > 0) {
+        view->scroll(0, -int(shift) * rowHeight,
+                     QRect(0, TopMargin, view->width(), view->height() - TopMargin));
+        // The mark in the corner stays where it is; what scrolled under it is redrawn.
+        if (d->logMark->isVisible())
+            view->update(d->logMark->geometry());
+    }
+    const int changedTop = TopMargin + int(from - d->topRow) * rowHeight;
+    view->update(QRect(0, changedTop, view->width(), view->height() - changedTop));
+}
+
+void ReceiveLog::PaintText(QPainter &painter, qint64 firstRow, int top, int bottom)
 {
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const QColor textColour = palette().color(group, QPalette::Text);
@@ -31,12 +97,11 @@ void ReceiveLog::PaintText(QPainter &painter)
     const qint64 selFrom = SelectionStart();
     const qint64 selTo = SelectionEnd();
     const quint32 lineEndWidth = d->layout.Advance(' ');
-    const int bottom = viewport()->height();
     const int left = TextLeft();
     const auto &fonts = d->glyphs.Fonts();
-    int y = TopMargin;
+    int y = top;
 
-    d->layout.visitRows(d->store, d->topRow, [&](const ReceiveLogLayout::RowSpan &row) {
+    d->layout.visitRows(d->store, firstRow, [&](const ReceiveLogLayout::RowSpan &row) {
         if (y >= bottom)
             return false;
         if (d->stampsShown && row.rowInLine == 0) {
@@ -95,7 +160,7 @@ void ReceiveLog::PaintText(QPainter &painter)
     });
 }
 
-void ReceiveLog::PaintHex(QPainter &painter)
+void ReceiveLog::PaintHex(QPainter &painter, qint64 firstRow, int top, int bottom)
 {
     using namespace ReceiveLogHex;
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
@@ -109,8 +174,7 @@ void ReceiveLog::PaintHex(QPainter &painter)
     const int left = SideMargin - horizontalScrollBar()->value();
     painter.setFont(d->hexFont);
 
-    for (qint64 row = d->topRow, y = TopMargin; y < viewport()->height() && row < TotalRows();
-         ++row, y += d->hexRowHeight) {
+    for (qint64 row = firstRow, y = top; y < bottom && row < TotalRows(); ++row, y += d->hexRowHeight) {
         const qint64 rowOffset = row * BytesPerRow;
         const QByteArray bytes = d->store.Bytes(rowOffset, rowOffset + BytesPerRow);
         const QString text = RowText(rowOffset, bytes);

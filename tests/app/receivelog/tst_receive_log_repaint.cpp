@@ -1,0 +1,120 @@
+#include "app/receivelog/ReceiveLog.h"
+
+#include <QApplication>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+constexpr QSize LogSize(353, 421);
+
+QByteArray numberedLines(int from, int count)
+{
+    QByteArray bytes;
+    for (int i = from; i < from + count; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+// Records the paint events a widget gets: how many, and the region of the last.
+class PaintSpy : public QObject {
+public:
+    explicit PaintSpy(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++count;
+            region = static_cast<QPaintEvent *>(event)->region();
+        }
+        return false;
+    }
+};
+
+struct ShownLog {
+    ReceiveLog log;
+    ShownLog()
+    {
+        log.resize(LogSize);
+        log.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&log));
+    }
+    // Lets every pending paint happen.
+    static void Settle()
+    {
+        QApplication::processEvents();
+        QTest::qWait(40);
+        QApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+class TestReceiveLogRepaint : public QObject {
+    Q_OBJECT
+private slots:
+    void ScrollBarRepaintsOnlyWhenItsPictureChanges();
+    void AppendsBelowTheViewRepaintNothingOfIt();
+    void FollowingTheEndRepaintsOnlyTheNewRows();
+};
+
+void TestReceiveLogRepaint::ScrollBarRepaintsOnlyWhenItsPictureChanges()
+{
+    ShownLog shown;
+    // Many rows: the handle is at its smallest and sits at the bottom.
+    shown.log.Append(numberedLines(0, 5000));
+    ShownLog::Settle();
+    PaintSpy bar(shown.log.verticalScrollBar());
+    for (int tick = 0; tick < 20; ++tick) {
+        shown.log.Append(numberedLines(5000 + tick, 1));
+        ShownLog::Settle();
+    }
+    QCOMPARE(bar.count, 0);
+    QCOMPARE(shown.log.verticalScrollBar()->value(), shown.log.verticalScrollBar()->maximum());
+
+    // Moving the view moves the handle, which is painted.
+    shown.log.verticalScrollBar()->setValue(0);
+    ShownLog::Settle();
+    QVERIFY(bar.count > 0);
+}
+
+void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
+{
+    ShownLog shown;
+    shown.log.Append(numberedLines(0, 300));
+    shown.log.verticalScrollBar()->setValue(100);
+    ShownLog::Settle();
+    const int maximum = shown.log.verticalScrollBar()->maximum();
+    PaintSpy view(shown.log.viewport());
+    shown.log.Append(numberedLines(300, 5));
+    ShownLog::Settle();
+    QCOMPARE(view.count, 0);
+    // The scroll bar still tells the truth.
+    QCOMPARE(shown.log.verticalScrollBar()->value(), 100);
+    QCOMPARE(shown.log.verticalScrollBar()->maximum(), maximum + 5);
+}
+
+void TestReceiveLogRepaint::FollowingTheEndRepaintsOnlyTheNewRows()
+{
+    ShownLog shown;
+    shown.log.Append(numberedLines(0, 300));
+    ShownLog::Settle();
+    PaintSpy view(shown.log.viewport());
+    shown.log.Append(numberedLines(300, 2));
+    ShownLog::Settle();
+    QVERIFY(view.count > 0);
+    // The open (empty) last row and the two new ones, not the whole view.
+    const QRect painted = view.region.boundingRect();
+    QVERIFY2(
+        painted.height() < shown.log.viewport()->height() / 2,
+        qPrintable(
+            QStringLiteral("painted %1 of %2 px").arg(painted.height()).arg(shown.log.viewport()->height())));
+    QVERIFY(shown.log.IsAtEnd());
+}
+
+QTEST_MAIN(TestReceiveLogRepaint)
+#include "tst_receive_log_repaint.moc"
