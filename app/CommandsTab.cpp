@@ -20,7 +20,7 @@ void Form1::CommandEntryReaction(int keyCode)
     const SerialCode code = SendCommand(m_line, Latin1Bytes(m_commandEntry->text()), taken);
     // The one read's character goes to the log as it came, unfiltered.
     if (code == SerialCodes::Ok && !taken.empty())
-        m_receiveLog->Append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+        AppendToLog(taken);
     ReportFailure(this, code,
                   {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
                    {SerialCodes::SettingsRefused,
@@ -32,10 +32,15 @@ void Form1::ReceivePoll()
     // Everything this tick took is appended in one step.
     const std::string taken = TakeReceived(m_line);
     if (!taken.empty())
-        m_receiveLog->Append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+        AppendToLog(taken);
     // A line that hung up is closed at once, with what it delivered in the log.
     if (m_line.HungUp())
         LineLostReaction();
+}
+
+void Form1::AppendToLog(const std::string &bytes)
+{
+    m_receiveLog->Append(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
 void Form1::ClearLogReaction()

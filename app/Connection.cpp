@@ -32,7 +32,7 @@ SerialCode Form1::OpenLine()
     if (const SerialCode c = m_line.SetPortOpen(true))
         return c;
     m_connectionStatus->setToolTip(QString());
-    m_watch->WatchOpenLine();
+    m_watch->Stop();
     return SerialCodes::Ok;
 }
 
@@ -107,7 +107,7 @@ void Form1::LineLostReaction()
 {
     // What the line delivered before it went reaches the log first.
     for (std::string taken; !(taken = TakeReceived(m_line)).empty();)
-        m_receiveLog->Append(QByteArrayView(taken.data(), qsizetype(taken.size())));
+        AppendToLog(taken);
     (void)m_line.SetPortOpen(false);
     m_connectionStatus->setText(DisconnectedStatusText());
     m_applyButton->setEnabled(false);

@@ -244,7 +244,6 @@ void Form1::BuildControls()
 void Form1::WireReactions()
 {
     m_watch = new LineWatch(m_line, this);
-    connect(m_watch, &LineWatch::LineLost, this, [this] { LineLostReaction(); });
     connect(m_watch, &LineWatch::DeviceBack, this, [this] { DeviceBackReaction(); });
     // Timer1 ticks only while received characters wait.
     SchedulePoll(*m_pollTimer, m_line, [this] { ReceivePoll(); });

@@ -104,6 +104,8 @@ private:
     void MarkNumberField(NumberField field);
     // Sends one Driving-tab frame, opening the line on demand; reports failures.
     void SendDrivingFrame(const std::string &frame);
+    // Bytes into the receive log, exactly as taken.
+    void AppendToLog(const std::string &bytes);
     // Opens the line unless the line fields hold settings the line cannot take;
     // starts watching it once open.
     SerialCode OpenLine();

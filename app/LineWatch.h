@@ -1,39 +1,30 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
 #include <QTimer>
 
 class SerialPort;
 
-// Watches the serial line for the window. While the line is open it notices a
-// hang-up (adapter pulled, peer gone); after one, it looks about once a second
-// whether the port's device is there again, without opening it or any other
-// device. It owns no widget and reports through signals; the window decides
-// what a loss and a return mean.
+// Waits, for the window, for the device of a line that was lost to come back: about
+// once a second it looks whether the port's device is there again, without opening
+// it or any other device. (A hang-up itself is told by the component, as an arrival
+// that the receive poll finds out.) It owns no widget and reports through a signal.
 class LineWatch : public QObject {
     Q_OBJECT
 public:
     explicit LineWatch(SerialPort &line, QObject *parent = nullptr);
 
-    // The line has just been opened: watch it for a hang-up.
-    void WatchOpenLine();
     // The line was lost: wait for its device to come back.
     void WaitForDevice();
-    // The operator closed the line or changed the port: nothing to watch.
+    // The line was opened, or the operator closed it or changed the port.
     void Stop();
 
-    bool IsWaiting() const { return m_state == State::Waiting; }
+    bool IsWaiting() const { return m_timer.isActive(); }
 
 signals:
-    void LineLost();
     void DeviceBack();
 
 private:
-    void Check();
-
-    enum class State { Idle, Watching, Waiting };
     SerialPort &m_line;
-    State m_state = State::Idle;
     QTimer m_timer;
 };

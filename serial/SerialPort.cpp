@@ -67,11 +67,14 @@ struct SerialPort::Impl {
 
     bool IsOpen() const { return line != nullptr; }
 
-    void MarkHungUp()
+    // A hang-up is told like an arrival, whoever finds it (a refill, a write): the
+    // program polls, and finds it out through HungUp.
+    void MarkHungUp(bool fromEventLoop = false)
     {
         hungUp = true;
         if (notifier)
             notifier->setEnabled(false);
+        AnnounceArrival(fromEventLoop);
     }
 
     void WatchInput()
@@ -141,7 +144,6 @@ struct SerialPort::Impl {
         lastRefill = Clock::now();
         callsSinceClock = 0;
         const bool wasEmpty = received.Empty();
-        bool lost = false;
         size_t taken = 0;
         // The backend gives back at most as many bytes as there is room for.
         size_t budget = std::min(RefillLimit, received.Room());
@@ -158,14 +160,12 @@ struct SerialPort::Impl {
             if (n < 0 && errno == EAGAIN)
                 break;
             // 0 (the other end is gone) or an error: either way the line is dead.
-            MarkHungUp();
-            lost = true;
+            MarkHungUp(fromEventLoop);
             break;
         }
         busy = busy || taken >= BusyRefill;
         UpdateWatch();
-        // A hang-up is told like an arrival: the program polls, and finds it out.
-        if ((wasEmpty && !received.Empty()) || lost)
+        if (wasEmpty && !received.Empty())
             AnnounceArrival(fromEventLoop);
     }
 

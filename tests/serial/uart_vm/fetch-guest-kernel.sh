@@ -23,8 +23,8 @@ if [ -z "$package" ] || ! (cd "$work" && apt-get download -q "$package" 2>/dev/n
   (cd "$work" && apt-get download -q "$package") ||
     { echo "Could not download $package (apt-get download failed)" >&2; exit 1; }
 fi
-dpkg-deb -x "$work"/*.deb "$work/root"
-cp "$work"/root/boot/vmlinuz-* "$cache/vmlinuz.partial"
+dpkg-deb -x "$work"/*.deb "$work/unpacked"
+cp "$work"/unpacked/boot/vmlinuz-* "$cache/vmlinuz.partial"
 mv "$cache/vmlinuz.partial" "$cache/vmlinuz"
 echo "$package" > "$cache/package"
 echo "uart_vm: guest kernel from $package"
