@@ -6,13 +6,24 @@
 
 void SchedulePoll(QTimer &timer, SerialPort &port, std::function<void()> poll)
 {
-    port.SetArrivalHandler([&timer] {
+    const int interval = timer.interval();
+    port.SetArrivalHandler([&timer, interval] {
         if (!timer.isActive())
-            timer.start();
+            timer.start(interval);
     });
-    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, &port, poll = std::move(poll)] {
-        poll();
-        if (port.InBufferCount() == 0)
+    // A tick that finds nothing ends the burst (the component watches the line
+    // again) and stops the timer; while a stream goes on, the ticks alone wake the
+    // program, never each arrival as well.
+    // While a tick leaves more waiting than it took, as in a flood, the next one
+    // comes as soon as the event loop has run once (painting, input), so the log
+    // keeps up with the line rather than with the interval.
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&timer, &port, interval, poll = std::move(poll)] {
+        if (port.InBufferCount() == 0 && !port.HungUp()) {
             timer.stop();
+            timer.setInterval(interval);
+            return;
+        }
+        poll();
+        timer.setInterval(port.InBufferCount() > 0 ? 0 : interval);
     });
 }

@@ -6,7 +6,15 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event loop rather than GLib's: the console wakes a hundred times a
+    // second while the board streams, and each GLib wake-up costs about as much
+    // again as the work it wakes for. Someone who sets the variable keeps theirs.
+    const bool ownLoop = !qEnvironmentVariableIsSet("QT_NO_GLIB");
+    if (ownLoop)
+        qputenv("QT_NO_GLIB", "1");
     QApplication app(argc, argv);
+    if (ownLoop)
+        qunsetenv("QT_NO_GLIB");
     QApplication::setApplicationName(QStringLiteral("Vantrelo"));
     QApplication::setApplicationVersion(QStringLiteral("1.1"));
     // The program ends with its last window, so an open About box keeps it running

@@ -50,6 +50,9 @@ std::string TakeReceived(SerialPort &port)
         if (port.Input(piece) != SerialCodes::Ok || piece.empty())
             break;
         AppendPassingPollFilter(piece, taken);
+        // A short piece was all there was.
+        if (piece.size() < size_t(TakeChunk))
+            break;
         if (std::chrono::steady_clock::now() >= deadline)
             break;
     }

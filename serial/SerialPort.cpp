@@ -93,11 +93,13 @@ struct SerialPort::Impl {
             notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
     }
 
-    // A use by the program that leaves nothing waiting ends a burst: the next
-    // arrival is announced again.
-    void AfterProgramUse()
+    // Asking for the count and finding nothing waiting, in the buffer or the kernel,
+    // ends a burst: the next arrival is announced again. Taking the last bytes does
+    // not, so a program that polls a steady stream is woken only by its own polls,
+    // and its first poll that finds the line quiet re-arms the notifier.
+    void AfterCountFound(size_t waiting)
     {
-        if (received.Empty() && (announced || busy)) {
+        if (waiting == 0 && (announced || busy)) {
             announced = false;
             busy = false;
             UpdateWatch();
@@ -110,7 +112,8 @@ struct SerialPort::Impl {
     // handler never runs inside a use of the component.
     void AnnounceArrival(bool fromEventLoop)
     {
-        if (!arrivalHandler)
+        // Within a burst the program is polling already.
+        if (!arrivalHandler || announced)
             return;
         if (fromEventLoop) {
             Announce();
@@ -360,7 +363,6 @@ SerialCode SerialPort::Input(std::string &out)
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
     if (wasFull)
         d->UpdateWatch();
-    d->AfterProgramUse();
     return SerialCodes::Ok;
 }
 
@@ -382,7 +384,7 @@ std::int16_t SerialPort::InBufferCount()
     if (!d->IsOpen())
         return 0;
     d->RefillWhenDue(true);
-    d->AfterProgramUse();
+    d->AfterCountFound(d->received.Size());
     return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 

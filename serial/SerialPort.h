@@ -68,6 +68,9 @@ public:
     // Called from the event loop, never inside a use of the component, when bytes
     // arrive while its buffer was empty, and when the line hangs up. It only says
     // that; the bytes are still taken through Input, the hang-up read from HungUp.
+    // After a notice the program is expected to poll until InBufferCount finds
+    // nothing waiting; until then no further notice is given, and the program's own
+    // polls read the line.
     void SetArrivalHandler(std::function<void()> handler);
 
 private:

@@ -11,9 +11,11 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QSignalBlocker>
 
 #include <climits>
 #include <cmath>
+#include <malloc.h>
 
 using namespace ReceiveLogMetrics;
 
@@ -39,6 +41,10 @@ ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::ma
     setVerticalScrollBar(d->scrollBar);
     // A fixed scroll bar keeps the width, and so the wrapping, steady as the log grows.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The scroll area would show or hide the bar after each change of its range,
+    // through a queued call: a wake-up of the event loop on every append, for a
+    // bar that is always shown.
+    disconnect(d->scrollBar, &QAbstractSlider::rangeChanged, this, nullptr);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -93,7 +99,7 @@ void ReceiveLog::Append(QByteArrayView bytes)
     d->logFile.Write(bytes);
     if (d->atEnd)
         d->topRow = MaxTopRow();
-    SyncScrollBar();
+    SyncScrollBar(true);
     RepaintAppended(oldLastRow);
 
     if (QAccessible::isActive()) {
@@ -113,6 +119,10 @@ void ReceiveLog::Clear()
     d->atEnd = true;
     d->anchor = d->position = 0;
     d->selecting = false;
+    // The freed chunks (text, line starts, wrapping, stamps) sit in the allocator's
+    // heap once it has raised its mmap threshold; hand them back to the system
+    // rather than keep them for a log that may never grow as large again.
+    malloc_trim(0);
     SyncScrollBar();
     RepaintAll();
     if (d->findBar->isVisible())
@@ -272,13 +282,15 @@ void ReceiveLog::SetTopRow(qint64 row)
     RepaintAll();
 }
 
-void ReceiveLog::SyncScrollBar()
+void ReceiveLog::SyncScrollBar(bool nextFrame)
 {
     const qint64 maxTop = MaxTopRow();
     d->rowsPerStep = maxTop / INT_MAX + 1;
     d->syncingScrollBar = true;
+    // The bar follows the log here; its signals would only come back to the log.
+    const QSignalBlocker quiet(d->scrollBar);
     d->scrollBar->SetAll(int(maxTop / d->rowsPerStep), int(std::max<qint64>(1, PageRows() / d->rowsPerStep)),
-                         int(d->topRow / d->rowsPerStep));
+                         int(d->topRow / d->rowsPerStep), nextFrame);
     d->syncingScrollBar = false;
 }
 

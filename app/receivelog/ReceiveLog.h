@@ -131,7 +131,8 @@ private:
     qint64 PageRows() const;
     qint64 MaxTopRow() const;
     void SetTopRow(qint64 row);
-    void SyncScrollBar();
+    // With `nextFrame` the bar's picture follows with the log's next frame.
+    void SyncScrollBar(bool nextFrame = false);
 
     struct Impl;
     std::unique_ptr<Impl> d;

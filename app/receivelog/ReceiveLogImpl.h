@@ -27,9 +27,17 @@ constexpr int SideMargin = 3;
 constexpr int TopMargin = 1;
 // Bytes searched at a time, between which the receive poll gets its turn.
 constexpr qint64 FindSlice = qint64(16) << 20;
-// The display's pace: what arrives is shown at most once a frame, and never later
-// than a frame after it arrived.
+// The display's pace. A change after a quiet spell is shown at once and further
+// ones at most once a frame. When changes keep coming closer than StreamGapMs to
+// the last frame, the log is being streamed into: after StreamFastFrames frames
+// the pace drops to StreamFrameMs, jumping several rows at a time, since text
+// going by that fast cannot be read and each frame repaints most of the view.
 constexpr int FrameMs = 16;
+constexpr int StreamGapMs = 50;
+constexpr int StreamFastFrames = 6;
+constexpr int StreamFrameMs = 250;
+// Height of one background fill, in pixels.
+constexpr int FillBand = 32;
 }  // namespace ReceiveLogMetrics
 
 struct ReceiveLog::Impl {
@@ -47,6 +55,7 @@ struct ReceiveLog::Impl {
     qint64 pendingFrom = -1;
     QTimer frameTimer;
     QElapsedTimer lastFrame;
+    int streamFrames = 0;  // frames in a row that a stream asked for
     qint64 anchor = 0;
     qint64 position = 0;
     bool selecting = false;

@@ -16,7 +16,12 @@ void ReceiveLog::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     const QRect area = event->rect();
-    painter.fillRect(area, palette().color(group, QPalette::Base));
+    // Filled in bands a few rows high: Qt hands a large fill to its worker
+    // threads, which costs more in wake-ups than the fill itself.
+    const QColor base = palette().color(group, QPalette::Base);
+    for (int y = area.top(); y <= area.bottom(); y += FillBand)
+        painter.fillRect(QRect(area.left(), y, area.width(), std::min(FillBand, area.bottom() + 1 - y)),
+                         base);
     // Only the rows the paint reaches are drawn, with one more on either side for
     // what a glyph draws past its row.
     const int rowHeight = d->CurrentRowHeight();
@@ -41,21 +46,25 @@ void ReceiveLog::RepaintAll()
 }
 
 // Notes what an append changed: the rows from the one that held the old end on,
-// and where the view now stands. The first change after a quiet frame is shown at
+// and where the view now stands. The first change after a quiet spell is shown at
 // once; the rest wait for the next frame, so a steady stream costs one paint a
 // frame however often it is appended.
 void ReceiveLog::RepaintAppended(qint64 oldLastRow)
 {
-    if (d->topRow == d->shownTop && oldLastRow > d->topRow + PageRows())
-        return;  // below the view: only the scroll bar shows the append
-    d->pendingFrom = d->pendingFrom < 0 ? oldLastRow : std::min(d->pendingFrom, oldLastRow);
+    // Below the view only the scroll bar shows the append.
+    if (d->topRow != d->shownTop || oldLastRow <= d->topRow + PageRows())
+        d->pendingFrom = d->pendingFrom < 0 ? oldLastRow : std::min(d->pendingFrom, oldLastRow);
+    else if (!d->scrollBar->RepaintPending())
+        return;
     if (d->frameTimer.isActive())
         return;
-    const qint64 since = d->lastFrame.isValid() ? d->lastFrame.elapsed() : FrameMs;
-    if (since >= FrameMs)
+    const qint64 since = d->lastFrame.isValid() ? d->lastFrame.elapsed() : StreamGapMs;
+    d->streamFrames = since < StreamGapMs ? d->streamFrames + 1 : 0;
+    const int pace = d->streamFrames > StreamFastFrames ? StreamFrameMs : FrameMs;
+    if (since >= pace)
         ShowFrame();
     else
-        d->frameTimer.start(int(FrameMs - since));
+        d->frameTimer.start(int(pace - since));
 }
 
 // Brings the picture up to the view: when the view followed the end, the rows that
@@ -68,6 +77,9 @@ void ReceiveLog::ShowFrame()
     const qint64 page = PageRows();
     d->shownTop = d->topRow;
     d->pendingFrom = -1;
+    d->scrollBar->ShowPending();
+    if (from < 0 && shift == 0)
+        return;
     QWidget *view = viewport();
     if (from < 0 || shift < 0 || shift >= page || from < d->topRow) {
         view->update();

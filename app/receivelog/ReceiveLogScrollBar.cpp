@@ -7,7 +7,7 @@ ReceiveLogScrollBar::ReceiveLogScrollBar(Qt::Orientation orientation, QWidget *p
     : QScrollBar(orientation, parent)
 { }
 
-void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value)
+void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value, bool later)
 {
     m_settingAll = true;
     m_changedWhileSetting = false;
@@ -16,8 +16,20 @@ void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value)
     setSingleStep(1);
     setValue(value);
     m_settingAll = false;
-    if (m_changedWhileSetting)
+    if (!m_changedWhileSetting)
+        return;
+    if (later && m_hasPainted && !isSliderDown())
+        m_repaintPending = true;
+    else
         UpdateIfChanged(SliderValueChange);
+}
+
+void ReceiveLogScrollBar::ShowPending()
+{
+    if (!m_repaintPending)
+        return;
+    m_repaintPending = false;
+    UpdateIfChanged(SliderValueChange);
 }
 
 ReceiveLogScrollBar::Look ReceiveLogScrollBar::CurrentLook() const
@@ -46,6 +58,7 @@ void ReceiveLogScrollBar::UpdateIfChanged(SliderChange change)
 
 void ReceiveLogScrollBar::paintEvent(QPaintEvent *event)
 {
+    m_repaintPending = false;
     QScrollBar::paintEvent(event);
     m_painted = CurrentLook();
     m_hasPainted = true;

@@ -1,7 +1,6 @@
 #include "app/receivelog/ReceiveLogStore.h"
 
 #include <cstring>
-#include <malloc.h>
 
 quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
 {
@@ -100,9 +99,6 @@ void ReceiveLogStore::Clear()
     m_bytes.clear();
     m_starts.Clear();
     m_starts.push_back(0);
-    // The freed chunks sit in the allocator's heap once it has raised its mmap
-    // threshold; hand them back to the system instead of keeping them for later.
-    malloc_trim(0);
 }
 
 QByteArray ReceiveLogStore::Bytes(qint64 from, qint64 to) const

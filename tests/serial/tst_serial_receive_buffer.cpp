@@ -120,7 +120,17 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     QCOMPARE(port.Input(got), Ok);
     insideCall = false;
     QCOMPARE(got, std::string("ab"));
+    // Taking the last bytes does not end the burst: the program polls on, and its
+    // polls find what comes next without a notice.
     QVERIFY(line.peer.Send("c"));
+    QThread::msleep(50);
+    QCOMPARE(port.InBufferCount(), std::int16_t(1));
+    QCOMPARE(announced, 1);
+    QCOMPARE(port.Input(got), Ok);
+    QCOMPARE(got, std::string("c"));
+    // A poll that finds nothing ends it; the next arrival is told again.
+    QCOMPARE(port.InBufferCount(), std::int16_t(0));
+    QVERIFY(line.peer.Send("d"));
     QTRY_COMPARE(announced, 2);
     QVERIFY(!calledInside);
 }
