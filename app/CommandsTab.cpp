@@ -29,10 +29,10 @@ void Form1::CommandEntryReaction(int keyCode)
 
 void Form1::ReceivePoll()
 {
-    // Everything this tick took is appended in one step.
-    const std::string taken = TakeReceived(m_line);
-    if (!taken.empty())
-        AppendToLog(taken);
+    // Appended piece by piece, so the line is read again in between.
+    TakeReceived(m_line, [this](std::string_view passed) {
+        m_receiveLog->Append(QByteArrayView(passed.data(), qsizetype(passed.size())));
+    });
     // A line that hung up is closed at once, with what it delivered in the log.
     if (m_line.HungUp())
         LineLostReaction();

@@ -35,27 +35,41 @@ void AppendPassingPollFilter(std::string_view bytes, std::string &out)
 
 }  // namespace
 
-std::string TakeReceived(SerialPort &port)
+void TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
 {
-    std::string taken;
     if (port.InBufferCount() == 0)
-        return taken;
+        return;
     // The read-back sets InputLen for its own reads; whatever is in force stays.
     const std::int16_t inputLen = port.InputLen();
     if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
-        return taken;
+        return;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
     std::string piece;
-    while (taken.size() < TickBytes) {
+    std::string passed;
+    size_t moved = 0;
+    while (moved < TickBytes) {
         if (port.Input(piece) != SerialCodes::Ok || piece.empty())
             break;
-        AppendPassingPollFilter(piece, taken);
+        moved += piece.size();
+        // Most pieces have nothing to drop and go out as they came.
+        if (std::all_of(piece.begin(), piece.end(), PassesPollFilter)) {
+            deliver(piece);
+        } else {
+            passed.clear();
+            AppendPassingPollFilter(piece, passed);
+            if (!passed.empty())
+                deliver(passed);
+        }
         // A short piece was all there was.
-        if (piece.size() < size_t(TakeChunk))
-            break;
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (piece.size() < size_t(TakeChunk) || std::chrono::steady_clock::now() >= deadline)
             break;
     }
     port.SetInputLen(inputLen);
+}
+
+std::string TakeReceived(SerialPort &port)
+{
+    std::string taken;
+    TakeReceived(port, [&taken](std::string_view passed) { taken.append(passed); });
     return taken;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 class SerialPort;
 
@@ -9,3 +11,8 @@ class SerialPort;
 // Takes what waits in bulk, the same bytes as one character a read would give, and
 // stops after a bounded amount of work; what is left waits for the next tick.
 std::string TakeReceived(SerialPort &port);
+
+// The same, handed over piece by piece as it is taken: the component reads the
+// line again between pieces, so a fast sender is not held back while the
+// program works through what came before.
+void TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);

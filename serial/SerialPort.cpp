@@ -24,8 +24,10 @@ using Clock = std::chrono::steady_clock;
 constexpr size_t ReadChunk = 64 * 1024;
 // While the own buffer holds bytes, the kernel is asked again at most this often,
 // so that a poll taking one character at a time costs no system call per character;
-// the clock itself is read only every so many calls.
-constexpr auto RefillInterval = std::chrono::milliseconds(1);
+// the clock itself is read only every so many calls. A pseudo-terminal holds well
+// under a millisecond of a fast sender's bytes, so the kernel is asked again
+// sooner than that.
+constexpr auto RefillInterval = std::chrono::microseconds(250);
 constexpr unsigned ClockEvery = 256;
 // One refill reads at most this much, so that no single call (nor one wake-up of
 // the event loop) takes long however fast the board sends.

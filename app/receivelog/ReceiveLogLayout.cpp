@@ -1,6 +1,7 @@
 #include "app/receivelog/ReceiveLogLayout.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 QChar receiveLogSymbol(uchar byte)
@@ -82,28 +83,86 @@ void ReceiveLogLayout::WrapBytes(const ReceiveLogStore &store, qint64 from, qint
 }
 
 // The common case, a byte that fits, stays in this loop; only a row's end leaves it.
+namespace {
+
+// Where the last blank in bytes[from, to) is, or -1; eight bytes at a time.
+qint64 LastBlank(const char *bytes, qint64 from, qint64 to)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    qint64 at = to;
+    for (; at - 8 >= from; at -= 8) {
+        quint64 word;
+        std::memcpy(&word, bytes + at - 8, 8);
+        const quint64 blanks = word ^ (Ones * ' ');
+        if ((blanks - Ones) & ~blanks & Highs)
+            break;  // one of these eight is a blank
+    }
+    for (qint64 j = at - 1; j >= from; --j) {
+        if (bytes[j] == ' ')
+            return j;
+    }
+    return -1;
+}
+
+}  // namespace
+
 void ReceiveLogLayout::Feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
 {
+    // Bytes go in blocks: a block whose characters all start before the band
+    // cannot end a row, so it is summed in one go, its last blank noted on the way.
+    // Only the block that reaches the band is walked a character at a time.
+    constexpr qint64 Block = 16;
     const quint64 band = m_band;
+    const bool blankAdvance = m_advances[uchar(' ')] != 0;
     quint64 x = wrap.x;
     quint64 lineWidth = wrap.lineWidth;
     quint64 lastLeft = wrap.lastLeft;
-    for (qint64 i = 0; i < n; ++i, ++pos) {
-        const char byte = bytes[i];
-        const quint32 a = m_advances[uchar(byte)];
-        if (a == 0)
-            continue;  // a line end takes no room and never starts a row
-        if (x >= band && pos > wrap.rowStart) {
-            wrap.x = x;
-            EndRows(wrap, pos, byte);
-            x = wrap.x;
+    qint64 i = 0;
+    while (i < n) {
+        const qint64 end = std::min(n, i + Block);
+        quint64 sum = 0;
+        for (qint64 j = i; j < end; ++j)
+            sum += m_advances[uchar(bytes[j])];
+        quint32 lastAdvance = 0;
+        for (qint64 j = end - 1; j >= i && !lastAdvance; --j)
+            lastAdvance = m_advances[uchar(bytes[j])];
+        // The last character with room starts furthest right.
+        if (x + sum - lastAdvance < band) {
+            if (sum > 0)
+                lastLeft = lineWidth + sum - lastAdvance;
+            if (blankAdvance) {
+                if (const qint64 blankAt = LastBlank(bytes, i, end); blankAt >= 0) {
+                    quint64 after = 0;
+                    for (qint64 j = blankAt + 1; j < end; ++j)
+                        after += m_advances[uchar(bytes[j])];
+                    wrap.afterBlank = pos + (blankAt - i) + 1;
+                    wrap.xAfterBlank = x + sum - after;
+                }
+            }
+            lineWidth += sum;
+            x += sum;
+            pos += end - i;
+            i = end;
+            continue;
         }
-        lastLeft = lineWidth;
-        lineWidth += a;
-        x += a;
-        if (byte == ' ') {
-            wrap.afterBlank = pos + 1;
-            wrap.xAfterBlank = x;
+        for (; i < end; ++i, ++pos) {
+            const char byte = bytes[i];
+            const quint32 a = m_advances[uchar(byte)];
+            if (a == 0)
+                continue;  // a line end takes no room and never starts a row
+            if (x >= band && pos > wrap.rowStart) {
+                wrap.x = x;
+                EndRows(wrap, pos, byte);
+                x = wrap.x;
+            }
+            lastLeft = lineWidth;
+            lineWidth += a;
+            x += a;
+            if (byte == ' ') {
+                wrap.afterBlank = pos + 1;
+                wrap.xAfterBlank = x;
+            }
         }
     }
     wrap.x = x;

@@ -64,6 +64,32 @@ ReceiveLogStore::ReceiveLogStore()
     m_starts.push_back(0);
 }
 
+namespace {
+
+// The first CR or LF at or after `i` in data[0, n), or n; eight bytes at a time,
+// since most of a log is text between its line ends.
+qint64 NextLineEndChar(const char *data, qint64 i, qint64 n)
+{
+    constexpr quint64 Ones = 0x0101010101010101ULL;
+    constexpr quint64 Highs = 0x8080808080808080ULL;
+    for (; i + 8 <= n; i += 8) {
+        quint64 word;
+        std::memcpy(&word, data + i, 8);
+        const quint64 lf = word ^ (Ones * '\n');
+        const quint64 cr = word ^ (Ones * '\r');
+        // Nonzero when some byte of lf or cr is zero, that is a byte is LF or CR.
+        if (((lf - Ones) & ~lf & Highs) | ((cr - Ones) & ~cr & Highs))
+            break;
+    }
+    for (; i < n; ++i) {
+        if (data[i] == '\n' || data[i] == '\r')
+            return i;
+    }
+    return n;
+}
+
+}  // namespace
+
 void ReceiveLogStore::Append(QByteArrayView bytes)
 {
     if (bytes.isEmpty())
@@ -79,6 +105,12 @@ void ReceiveLogStore::Append(QByteArrayView bytes)
     data = bytes.data();
     const qint64 n = bytes.size();
     for (qint64 i = 0; i < n; ++i) {
+        const qint64 next = NextLineEndChar(data, i, n);
+        // Any other character between a CR and an LF keeps them apart.
+        afterCr = afterCr && next == i;
+        i = next;
+        if (i == n)
+            break;
         const char c = data[i];
         if (c == '\n') {
             // The CR before this LF already started a line; the pair ends just one.
