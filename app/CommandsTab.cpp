@@ -27,15 +27,18 @@ void Form1::CommandEntryReaction(int keyCode)
                     "The system can't support one or more setting, comunication aborted"}});
 }
 
-void Form1::ReceivePoll()
+bool Form1::ReceivePoll()
 {
     // Appended piece by piece, so the line is read again in between.
-    TakeReceived(m_line, [this](std::string_view passed) {
+    const bool more = TakeReceived(m_line, [this](std::string_view passed) {
         m_receiveLog->Append(QByteArrayView(passed.data(), qsizetype(passed.size())));
     });
     // A line that hung up is closed at once, with what it delivered in the log.
-    if (m_line.HungUp())
+    if (m_line.HungUp()) {
         LineLostReaction();
+        return false;
+    }
+    return more;
 }
 
 void Form1::AppendToLog(const std::string &bytes)

@@ -246,7 +246,7 @@ void Form1::WireReactions()
     m_watch = new LineWatch(m_line, this);
     connect(m_watch, &LineWatch::DeviceBack, this, [this] { DeviceBackReaction(); });
     // Timer1 ticks only while received characters wait.
-    SchedulePoll(*m_pollTimer, m_line, [this] { ReceivePoll(); });
+    SchedulePoll(*m_pollTimer, m_line, [this] { return ReceivePoll(); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) { TabSelectReaction(index); });
     m_commandEntry->installEventFilter(this);
     m_portField->installEventFilter(this);

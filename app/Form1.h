@@ -59,7 +59,8 @@ public:
 
     // "Commands" (CommandsTab.cpp).
     void CommandEntryReaction(int keyCode);
-    void ReceivePoll();
+    // True when it left bytes waiting for want of time.
+    bool ReceivePoll();
     void ClearLogReaction();
 
     // "Driving" (DrivingTab.cpp).

@@ -4,7 +4,7 @@
 
 #include <QTimer>
 
-void SchedulePoll(QTimer &timer, SerialPort &port, std::function<void()> poll)
+void SchedulePoll(QTimer &timer, SerialPort &port, std::function<bool()> poll)
 {
     const int interval = timer.interval();
     port.SetArrivalHandler([&timer, interval] {
@@ -23,7 +23,8 @@ void SchedulePoll(QTimer &timer, SerialPort &port, std::function<void()> poll)
             timer.setInterval(interval);
             return;
         }
-        poll();
-        timer.setInterval(port.InBufferCount() > 0 ? 0 : interval);
+        // Asking the component again here would end the burst: only the next
+        // tick, an interval on, may find the line quiet.
+        timer.setInterval(poll() ? 0 : interval);
     });
 }

@@ -35,19 +35,20 @@ void AppendPassingPollFilter(std::string_view bytes, std::string &out)
 
 }  // namespace
 
-void TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
+bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
 {
     if (port.InBufferCount() == 0)
-        return;
+        return false;
     // The read-back sets InputLen for its own reads; whatever is in force stays.
     const std::int16_t inputLen = port.InputLen();
     if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
-        return;
+        return false;
+    bool more = false;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
     std::string piece;
     std::string passed;
     size_t moved = 0;
-    while (moved < TickBytes) {
+    while (true) {
         if (port.Input(piece) != SerialCodes::Ok || piece.empty())
             break;
         moved += piece.size();
@@ -61,10 +62,15 @@ void TakeReceived(SerialPort &port, const std::function<void(std::string_view)> 
                 deliver(passed);
         }
         // A short piece was all there was.
-        if (piece.size() < size_t(TakeChunk) || std::chrono::steady_clock::now() >= deadline)
+        if (piece.size() < size_t(TakeChunk))
             break;
+        if (moved >= TickBytes || std::chrono::steady_clock::now() >= deadline) {
+            more = true;
+            break;
+        }
     }
     port.SetInputLen(inputLen);
+    return more;
 }
 
 std::string TakeReceived(SerialPort &port)

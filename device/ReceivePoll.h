@@ -14,5 +14,6 @@ std::string TakeReceived(SerialPort &port);
 
 // The same, handed over piece by piece as it is taken: the component reads the
 // line again between pieces, so a fast sender is not held back while the
-// program works through what came before.
-void TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);
+// program works through what came before. True when it stopped for the tick's
+// bound with more still waiting, false when it took all there was.
+bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);

@@ -56,6 +56,7 @@ struct SerialPort::Impl {
     bool hungUp = false;
     ReceiveBuffer received;
     Clock::time_point lastRefill{};
+    bool kernelWasEmpty = false;  // the last refill read all the kernel held
     unsigned callsSinceClock = 0;
     std::unique_ptr<char[]> chunk;
     // Drains the kernel whenever the line has input and the thread is idle.
@@ -148,6 +149,7 @@ struct SerialPort::Impl {
             return;
         lastRefill = Clock::now();
         callsSinceClock = 0;
+        kernelWasEmpty = false;
         const bool wasEmpty = received.Empty();
         size_t taken = 0;
         // The backend gives back at most as many bytes as there is room for.
@@ -162,13 +164,17 @@ struct SerialPort::Impl {
             }
             if (n < 0 && errno == EINTR)
                 continue;
-            if (n < 0 && errno == EAGAIN)
+            if (n < 0 && errno == EAGAIN) {
+                kernelWasEmpty = true;
                 break;
+            }
             // 0 (the other end is gone) or an error: either way the line is dead.
             MarkHungUp(fromEventLoop);
             break;
         }
-        busy = busy || taken >= BusyRefill;
+        // Judged afresh by each refill: one large take (after a long paint, say)
+        // must not leave the notifier waking on every arrival of a steady stream.
+        busy = taken >= BusyRefill;
         UpdateWatch();
         if (wasEmpty && !received.Empty())
             AnnounceArrival(fromEventLoop);
@@ -176,10 +182,16 @@ struct SerialPort::Impl {
 
     // Asking for the count looks at the clock every time, so that what arrived while
     // the thread was busy is counted; taking characters looks only every so often.
+    // Whether the kernel is worth asking for a buffer that holds fewer bytes than
+    // wanted: not again within the interval after it was found empty, so that one
+    // poll's several questions cost one system call.
+    bool KernelMayHoldMore() const { return !kernelWasEmpty || Clock::now() - lastRefill >= RefillInterval; }
+
     void RefillWhenDue(bool everyCall)
     {
         if (received.Empty()) {
-            DrainKernel(false);
+            if (KernelMayHoldMore())
+                DrainKernel(false);
             return;
         }
         if (!everyCall && ++callsSinceClock < ClockEvery)
@@ -205,6 +217,7 @@ struct SerialPort::Impl {
         announced = busy = false;
         received.Release();
         lastRefill = Clock::time_point{};
+        kernelWasEmpty = false;
         WatchInput();
         return SerialCodes::Ok;
     }
@@ -357,9 +370,10 @@ SerialCode SerialPort::Input(std::string &out)
     const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
     // A take of many characters looks at the clock each time: a poll working through
     // a full buffer keeps the line flowing meanwhile.
-    if (d->received.Size() < wanted)
-        d->DrainKernel(false);
-    else
+    if (d->received.Size() < wanted) {
+        if (d->KernelMayHoldMore())
+            d->DrainKernel(false);
+    } else
         d->RefillWhenDue(wanted > 1);
     const bool wasFull = d->received.Room() < WatchRoom;
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);

@@ -99,7 +99,9 @@ void ReceiveLog::Append(QByteArrayView bytes)
     d->logFile.Write(bytes);
     if (d->atEnd)
         d->topRow = MaxTopRow();
-    SyncScrollBar(true);
+    // The bar follows with the next frame: on every tick it would cost more than
+    // the append, and tell assistive technology of a new value each time.
+    d->scrollBarBehind = true;
     RepaintAppended(oldLastRow);
 
     if (QAccessible::isActive()) {
@@ -282,15 +284,16 @@ void ReceiveLog::SetTopRow(qint64 row)
     RepaintAll();
 }
 
-void ReceiveLog::SyncScrollBar(bool nextFrame)
+void ReceiveLog::SyncScrollBar()
 {
+    d->scrollBarBehind = false;
     const qint64 maxTop = MaxTopRow();
     d->rowsPerStep = maxTop / INT_MAX + 1;
     d->syncingScrollBar = true;
     // The bar follows the log here; its signals would only come back to the log.
     const QSignalBlocker quiet(d->scrollBar);
     d->scrollBar->SetAll(int(maxTop / d->rowsPerStep), int(std::max<qint64>(1, PageRows() / d->rowsPerStep)),
-                         int(d->topRow / d->rowsPerStep), nextFrame);
+                         int(d->topRow / d->rowsPerStep));
     d->syncingScrollBar = false;
 }
 

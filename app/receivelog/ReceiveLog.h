@@ -131,8 +131,7 @@ private:
     qint64 PageRows() const;
     qint64 MaxTopRow() const;
     void SetTopRow(qint64 row);
-    // With `nextFrame` the bar's picture follows with the log's next frame.
-    void SyncScrollBar(bool nextFrame = false);
+    void SyncScrollBar();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -61,6 +61,7 @@ struct ReceiveLog::Impl {
     bool selecting = false;
     ReceiveLogScrollBar *scrollBar = nullptr;
     bool syncingScrollBar = false;
+    bool scrollBarBehind = false;  // appends since the bar was last set
     // Rows per scroll bar step, above 1 only once the rows outgrow an int.
     qint64 rowsPerStep = 1;
     // Glyphs of one row, one list per font and selected state; kept to reuse memory.

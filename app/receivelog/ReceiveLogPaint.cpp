@@ -39,6 +39,8 @@ void ReceiveLog::paintEvent(QPaintEvent *event)
 
 void ReceiveLog::RepaintAll()
 {
+    if (d->scrollBarBehind)
+        SyncScrollBar();
     d->shownTop = d->topRow;
     d->pendingFrom = -1;
     d->frameTimer.stop();
@@ -54,7 +56,7 @@ void ReceiveLog::RepaintAppended(qint64 oldLastRow)
     // Below the view only the scroll bar shows the append.
     if (d->topRow != d->shownTop || oldLastRow <= d->topRow + PageRows())
         d->pendingFrom = d->pendingFrom < 0 ? oldLastRow : std::min(d->pendingFrom, oldLastRow);
-    else if (!d->scrollBar->RepaintPending())
+    else if (!d->scrollBarBehind)
         return;
     if (d->frameTimer.isActive())
         return;
@@ -77,7 +79,8 @@ void ReceiveLog::ShowFrame()
     const qint64 page = PageRows();
     d->shownTop = d->topRow;
     d->pendingFrom = -1;
-    d->scrollBar->ShowPending();
+    if (d->scrollBarBehind)
+        SyncScrollBar();
     if (from < 0 && shift == 0)
         return;
     QWidget *view = viewport();

@@ -3,11 +3,16 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+namespace {
+// Pixels around the handle that a style's frame or shadow may reach.
+constexpr int HandleMargin = 2;
+}  // namespace
+
 ReceiveLogScrollBar::ReceiveLogScrollBar(Qt::Orientation orientation, QWidget *parent)
     : QScrollBar(orientation, parent)
 { }
 
-void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value, bool later)
+void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value)
 {
     m_settingAll = true;
     m_changedWhileSetting = false;
@@ -16,20 +21,8 @@ void ReceiveLogScrollBar::SetAll(int maximum, int pageStep, int value, bool late
     setSingleStep(1);
     setValue(value);
     m_settingAll = false;
-    if (!m_changedWhileSetting)
-        return;
-    if (later && m_hasPainted && !isSliderDown())
-        m_repaintPending = true;
-    else
+    if (m_changedWhileSetting)
         UpdateIfChanged(SliderValueChange);
-}
-
-void ReceiveLogScrollBar::ShowPending()
-{
-    if (!m_repaintPending)
-        return;
-    m_repaintPending = false;
-    UpdateIfChanged(SliderValueChange);
 }
 
 ReceiveLogScrollBar::Look ReceiveLogScrollBar::CurrentLook() const
@@ -52,13 +45,26 @@ void ReceiveLogScrollBar::UpdateIfChanged(SliderChange change)
 {
     // Until the bar has been painted, or while it is dragged, Qt's own handling
     // stands; otherwise a change that leaves the picture as painted asks for nothing.
-    if (!m_hasPainted || isSliderDown() || change == SliderOrientationChange || CurrentLook() != m_painted)
+    if (!m_hasPainted || isSliderDown() || change == SliderOrientationChange) {
         QScrollBar::sliderChange(change);
+        return;
+    }
+    const Look now = CurrentLook();
+    if (now == m_painted)
+        return;
+    if (now.atMinimum == m_painted.atMinimum && now.atMaximum == m_painted.atMaximum
+        && now.noRange == m_painted.noRange) {
+        // Only the handle moved: what changed is where it was and where it is (with
+        // the styles' frame around it), not the whole groove.
+        update(m_painted.handle.united(now.handle)
+                   .adjusted(-HandleMargin, -HandleMargin, HandleMargin, HandleMargin));
+        return;
+    }
+    QScrollBar::sliderChange(change);
 }
 
 void ReceiveLogScrollBar::paintEvent(QPaintEvent *event)
 {
-    m_repaintPending = false;
     QScrollBar::paintEvent(event);
     m_painted = CurrentLook();
     m_hasPainted = true;

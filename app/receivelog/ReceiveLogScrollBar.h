@@ -13,12 +13,8 @@ public:
 
     // Sets range, page step and value at once, judging only the end result: a new
     // range alone may leave the handle off the end for a moment, which is no
-    // reason to repaint. With `later`, a repaint it calls for waits for
-    // ShowPending, so that a log appended to on every tick repaints its bar at
-    // most once a frame.
-    void SetAll(int maximum, int pageStep, int value, bool later = false);
-    bool RepaintPending() const { return m_repaintPending; }
-    void ShowPending();
+    // reason to repaint.
+    void SetAll(int maximum, int pageStep, int value);
 
 protected:
     void sliderChange(SliderChange change) override;
@@ -42,5 +38,4 @@ private:
     bool m_hasPainted = false;
     bool m_settingAll = false;
     bool m_changedWhileSetting = false;
-    bool m_repaintPending = false;
 };

@@ -89,7 +89,9 @@ void TestReceiveLog::FollowsTheEndWhileAtTheBottom()
         QVERIFY(shown.log.IsAtEnd());
         QCOMPARE(shown.Bar()->value(), shown.Bar()->maximum());
     }
-    QVERIFY(shown.Bar()->maximum() > 0);
+    // The bar catches up with the next frame.
+    QTRY_VERIFY(shown.Bar()->maximum() > 0);
+    QCOMPARE(shown.Bar()->value(), shown.Bar()->maximum());
     QCOMPARE(shown.log.LineCount(), 201);
     QCOMPARE(shown.log.Text(), sent);
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -58,6 +59,7 @@ class TestReceiveLogRepaint : public QObject {
     Q_OBJECT
 private slots:
     void ScrollBarRepaintsOnlyWhenItsPictureChanges();
+    void ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves();
     void AppendsBelowTheViewRepaintNothingOfIt();
     void FollowingTheEndRepaintsOnlyTheNewRows();
 };
@@ -80,6 +82,28 @@ void TestReceiveLogRepaint::ScrollBarRepaintsOnlyWhenItsPictureChanges()
     shown.log.verticalScrollBar()->setValue(0);
     ShownLog::Settle();
     QVERIFY(bar.count > 0);
+}
+
+void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves()
+{
+    ShownLog shown;
+    QScrollBar *bar = shown.log.verticalScrollBar();
+    // A short log: the handle is large, and shrinks and moves with every append.
+    for (int tick = 0; tick < 40; ++tick) {
+        shown.log.Append(numberedLines(tick * 3, 3));
+        ShownLog::Settle();
+    }
+    QVERIFY(bar->maximum() > 0);
+    // What the screen holds (the window's backing store) against the bar painted
+    // from scratch.
+    const QPoint at = bar->mapTo(&shown.log, QPoint(0, 0));
+    const QImage onScreen = shown.log.screen()
+                                ->grabWindow(shown.log.winId(), at.x(), at.y(), bar->width(), bar->height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+    const QImage fresh = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(onScreen.size(), fresh.size());
+    QVERIFY(onScreen == fresh);
 }
 
 void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
