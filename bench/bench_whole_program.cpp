@@ -3,7 +3,8 @@
 //  - start-up to the window mapped;
 //  - idle processor use with the line closed and open and silent, beside an empty
 //    10 ms Qt timer measured in the same run;
-//  - processor use at steady line rates (115200 and 921600 baud, 60-byte lines);
+//  - processor use at steady line rates (115200 and 921600 baud, 60-byte lines),
+//    beside a bare program that polls a pty every 10 ms for the same stream;
 //  - a 100 MB flood with and without line breaks: drain rate beside a plain
 //    pseudo-terminal reader in the same run, memory growth per byte of log, memory
 //    after Clear Log Text, processor time per MB, and the repaint delay seen by an
@@ -30,7 +31,9 @@
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -166,6 +169,37 @@ bool Idle(ConsoleProcess &console, PtyPeer &board, bool measure)
     return true;
 }
 
+// The least a reader can spend on a stream it must pass on within 10 ms: a bare
+// program that wakes every 10 ms and reads what its pseudo-terminal holds.
+int BarePoll(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return 1;
+    termios raw{};
+    tcgetattr(fd, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(fd, TCSANOW, &raw);
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        ::poll(nullptr, 0, 10);
+        while (::read(fd, buffer.data(), buffer.size()) > 0) { }
+    }
+}
+
+// Processor use of the bare poller for the same stream, as a floor for the figure.
+double BarePollPercent(const std::string &text, std::int64_t rate, int seconds)
+{
+    PtyPeer peer;
+    ConsoleProcess poller(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("--bare-poll"), peer.DevicePath()});
+    Pause(300);
+    PtyFlood flood(peer.MasterFd(), text, rate, 62);
+    const double percent = CpuPercent(poller.Pid(), seconds * 1000);
+    flood.Stop();
+    return percent;
+}
+
 // Steady streams at real line rates; returns what was sent, to be checked in the log.
 std::int64_t LineRates(ConsoleProcess &console, PtyPeer &board)
 {
@@ -185,6 +219,8 @@ std::int64_t LineRates(ConsoleProcess &console, PtyPeer &board)
         Judge(percent <= limit);
         g_report.Row(Figure("steady stream at %d baud (%.1f KB/s)", baud, double(rate) / 1000),
                      Figure("%.3f %% of a core", percent), Figure("<= %.1f %%", limit), percent <= limit);
+        g_report.Row("  bare 10 ms poll of a pty, same stream",
+                     Figure("%.3f %%", BarePollPercent(text, rate, seconds)), "(floor, reference)", true);
     }
     return offset;
 }
@@ -285,6 +321,8 @@ int main(int argc, char **argv)
 {
     if (argc > 1 && std::strcmp(argv[1], "--empty-timer") == 0)
         return EmptyTimer(argc, argv);
+    if (argc > 2 && std::strcmp(argv[1], "--bare-poll") == 0)
+        return BarePoll(argv[2]);
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0)
             g_smoke = true;
