@@ -18,6 +18,7 @@ private slots:
     void BulkTakeEqualsOneCharacterARead_data();
     void BulkTakeEqualsOneCharacterARead();
     void InputLenInForceIsKept();
+    void PieceByPieceTakeSaysWhetherBytesWereLeft();
 };
 
 namespace {
@@ -143,6 +144,38 @@ void ReceivePollBulkTest::InputLenInForceIsKept()
     QCOMPARE(port.InputLen(), std::int16_t(0));
     QCOMPARE(port.SetPortOpen(false), Ok);
     QCOMPARE(TakeReceived(port), std::string());
+}
+
+void ReceivePollBulkTest::PieceByPieceTakeSaysWhetherBytesWereLeft()
+{
+    SerialLine line;
+    SerialPort &port = line.port;
+    QCOMPARE(port.SetPortOpen(true), Ok);
+    std::string got;
+    const auto collect = [&got](std::string_view piece) { got.append(piece); };
+
+    // All of it taken: nothing left.
+    QVERIFY(line.peer.Send("abc\x01"));
+    QTRY_COMPARE(port.InBufferCount(), std::int16_t(4));
+    QVERIFY(!TakeReceived(port, collect));
+    QCOMPARE(got, std::string("abc"));
+
+    // Far more waiting than one tick moves: the take stops with bytes left, and
+    // later takes bring the rest, every byte in order.
+    got.clear();
+    const QByteArray flood = Repeated("0123456789abcdef\r\n", 200000);
+    std::atomic<bool> sentAll{false};
+    std::thread board([&] { sentAll = line.peer.Send(flood); });
+    QTRY_VERIFY_WITH_TIMEOUT(sentAll, 30000);
+    board.join();
+    QVERIFY(TakeReceived(port, collect));
+    QVERIFY(got.size() < size_t(flood.size()));
+    QElapsedTimer clock;
+    clock.start();
+    while (got.size() < size_t(flood.size()) && clock.elapsed() < 10000)
+        TakeReceived(port, collect);
+    QCOMPARE(QByteArray::fromStdString(got), flood);
+    QVERIFY(!TakeReceived(port, collect));
 }
 
 QTEST_MAIN(ReceivePollBulkTest)
