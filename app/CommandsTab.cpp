@@ -30,9 +30,7 @@ void Form1::CommandEntryReaction(int keyCode)
 bool Form1::ReceivePoll()
 {
     // Appended piece by piece, so the line is read again in between.
-    const bool more = TakeReceived(m_line, [this](std::string_view passed) {
-        m_receiveLog->Append(QByteArrayView(passed.data(), qsizetype(passed.size())));
-    });
+    const bool more = TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); });
     // A line that hung up is closed at once, with what it delivered in the log.
     if (m_line.HungUp()) {
         LineLostReaction();
@@ -41,7 +39,7 @@ bool Form1::ReceivePoll()
     return more;
 }
 
-void Form1::AppendToLog(const std::string &bytes)
+void Form1::AppendToLog(std::string_view bytes)
 {
     m_receiveLog->Append(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }

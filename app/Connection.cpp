@@ -106,8 +106,7 @@ SerialCode Form1::EnsurePortOpen()
 void Form1::LineLostReaction()
 {
     // What the line delivered before it went reaches the log first.
-    for (std::string taken; !(taken = TakeReceived(m_line)).empty();)
-        AppendToLog(taken);
+    while (TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); })) { }
     (void)m_line.SetPortOpen(false);
     m_connectionStatus->setText(DisconnectedStatusText());
     m_applyButton->setEnabled(false);

@@ -8,6 +8,7 @@
 #include <QMainWindow>
 
 #include <cstdint>
+#include <string_view>
 
 class CommandHistory;
 class LineWatch;
@@ -106,7 +107,7 @@ private:
     // Sends one Driving-tab frame, opening the line on demand; reports failures.
     void SendDrivingFrame(const std::string &frame);
     // Bytes into the receive log, exactly as taken.
-    void AppendToLog(const std::string &bytes);
+    void AppendToLog(std::string_view bytes);
     // Opens the line unless the line fields hold settings the line cannot take;
     // starts watching it once open.
     SerialCode OpenLine();

@@ -180,18 +180,21 @@ struct SerialPort::Impl {
             AnnounceArrival(fromEventLoop);
     }
 
+    // For a buffer that holds fewer bytes than wanted: the kernel is asked, but not
+    // again within the interval after it was found empty, so that one poll's
+    // several questions cost one system call.
+    void RefillWhenShort()
+    {
+        if (!kernelWasEmpty || Clock::now() - lastRefill >= RefillInterval)
+            DrainKernel(false);
+    }
+
     // Asking for the count looks at the clock every time, so that what arrived while
     // the thread was busy is counted; taking characters looks only every so often.
-    // Whether the kernel is worth asking for a buffer that holds fewer bytes than
-    // wanted: not again within the interval after it was found empty, so that one
-    // poll's several questions cost one system call.
-    bool KernelMayHoldMore() const { return !kernelWasEmpty || Clock::now() - lastRefill >= RefillInterval; }
-
     void RefillWhenDue(bool everyCall)
     {
         if (received.Empty()) {
-            if (KernelMayHoldMore())
-                DrainKernel(false);
+            RefillWhenShort();
             return;
         }
         if (!everyCall && ++callsSinceClock < ClockEvery)
@@ -370,10 +373,9 @@ SerialCode SerialPort::Input(std::string &out)
     const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
     // A take of many characters looks at the clock each time: a poll working through
     // a full buffer keeps the line flowing meanwhile.
-    if (d->received.Size() < wanted) {
-        if (d->KernelMayHoldMore())
-            d->DrainKernel(false);
-    } else
+    if (d->received.Size() < wanted)
+        d->RefillWhenShort();
+    else
         d->RefillWhenDue(wanted > 1);
     const bool wasFull = d->received.Room() < WatchRoom;
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);

@@ -1,7 +1,8 @@
 #include "app/receivelog/ReceiveLogLayout.h"
 
+#include "app/receivelog/ReceiveLogBytes.h"
+
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
 QChar receiveLogSymbol(uchar byte)
@@ -82,22 +83,14 @@ void ReceiveLogLayout::WrapBytes(const ReceiveLogStore &store, qint64 from, qint
     });
 }
 
-// The common case, a byte that fits, stays in this loop; only a row's end leaves it.
 namespace {
 
-// Where the last blank in bytes[from, to) is, or -1; eight bytes at a time.
+// Where the last blank in bytes[from, to) is, or -1.
 qint64 LastBlank(const char *bytes, qint64 from, qint64 to)
 {
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 Highs = 0x8080808080808080ULL;
     qint64 at = to;
-    for (; at - 8 >= from; at -= 8) {
-        quint64 word;
-        std::memcpy(&word, bytes + at - 8, 8);
-        const quint64 blanks = word ^ (Ones * ' ');
-        if ((blanks - Ones) & ~blanks & Highs)
-            break;  // one of these eight is a blank
-    }
+    while (at - 8 >= from && !WordHasByte(ReadWord(bytes + at - 8), ' '))
+        at -= 8;
     for (qint64 j = at - 1; j >= from; --j) {
         if (bytes[j] == ' ')
             return j;
@@ -110,7 +103,7 @@ qint64 LastBlank(const char *bytes, qint64 from, qint64 to)
 void ReceiveLogLayout::Feed(Wrap &wrap, const char *bytes, qint64 n, qint64 pos)
 {
     // Bytes go in blocks: a block whose characters all start before the band
-    // cannot end a row, so it is summed in one go, its last blank noted on the way.
+    // cannot end a row, so it is summed in one go and its last blank found after.
     // Only the block that reaches the band is walked a character at a time.
     constexpr qint64 Block = 16;
     const quint64 band = m_band;

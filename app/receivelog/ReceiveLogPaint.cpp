@@ -48,16 +48,14 @@ void ReceiveLog::RepaintAll()
 }
 
 // Notes what an append changed: the rows from the one that held the old end on,
-// and where the view now stands. The first change after a quiet spell is shown at
-// once; the rest wait for the next frame, so a steady stream costs one paint a
-// frame however often it is appended.
+// and where the view now stands; the scroll bar follows with the frame. The first
+// change after a quiet spell is shown at once; the rest wait for the next frame,
+// so a steady stream costs one paint a frame however often it is appended.
 void ReceiveLog::RepaintAppended(qint64 oldLastRow)
 {
     // Below the view only the scroll bar shows the append.
     if (d->topRow != d->shownTop || oldLastRow <= d->topRow + PageRows())
         d->pendingFrom = d->pendingFrom < 0 ? oldLastRow : std::min(d->pendingFrom, oldLastRow);
-    else if (!d->scrollBarBehind)
-        return;
     if (d->frameTimer.isActive())
         return;
     const qint64 since = d->lastFrame.isValid() ? d->lastFrame.elapsed() : StreamGapMs;

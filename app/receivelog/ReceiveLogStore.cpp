@@ -1,5 +1,7 @@
 #include "app/receivelog/ReceiveLogStore.h"
 
+#include "app/receivelog/ReceiveLogBytes.h"
+
 #include <cstring>
 
 quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
@@ -66,19 +68,12 @@ ReceiveLogStore::ReceiveLogStore()
 
 namespace {
 
-// The first CR or LF at or after `i` in data[0, n), or n; eight bytes at a time,
-// since most of a log is text between its line ends.
+// The first CR or LF at or after `i` in data[0, n), or n.
 qint64 NextLineEndChar(const char *data, qint64 i, qint64 n)
 {
-    constexpr quint64 Ones = 0x0101010101010101ULL;
-    constexpr quint64 Highs = 0x8080808080808080ULL;
     for (; i + 8 <= n; i += 8) {
-        quint64 word;
-        std::memcpy(&word, data + i, 8);
-        const quint64 lf = word ^ (Ones * '\n');
-        const quint64 cr = word ^ (Ones * '\r');
-        // Nonzero when some byte of lf or cr is zero, that is a byte is LF or CR.
-        if (((lf - Ones) & ~lf & Highs) | ((cr - Ones) & ~cr & Highs))
+        const quint64 word = ReadWord(data + i);
+        if (WordHasByte(word, '\n') || WordHasByte(word, '\r'))
             break;
     }
     for (; i < n; ++i) {
