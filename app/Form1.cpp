@@ -264,7 +264,11 @@ void Form1::WireReactions()
     connect(m_delayField, &QLineEdit::textChanged, this, [this] { DelayFieldReaction(); });
 
     for (QCheckBox *box : {m_explorerBox, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_alarmOnBox})
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        connect(box, &QCheckBox::checkStateChanged, this, [this] { EnableApplyReaction(); });
+#else
         connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(); });
+#endif
     for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
                              m_secondsField, m_alarmHoursField, m_alarmMinutesField})
         connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });

@@ -41,10 +41,8 @@ ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::ma
     setVerticalScrollBar(d->scrollBar);
     // A fixed scroll bar keeps the width, and so the wrapping, steady as the log grows.
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // The scroll area would show or hide the bar after each change of its range,
-    // through a queued call: a wake-up of the event loop on every append, for a
-    // bar that is always shown.
-    disconnect(d->scrollBar, &QAbstractSlider::rangeChanged, this, nullptr);
+    // The scroll area answers each change of the bar's range with a queued call;
+    // the bar follows the log once a frame, so that is one call a frame at most.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
