@@ -35,7 +35,7 @@ void CloseWindowsOnSignals()
         QApplication::closeAllWindows();
         QApplication::quit();
     });
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,8 +19,7 @@ public:
     // Sends `text`; bytesPerSecond 0 means as fast as the line takes it, otherwise
     // one write per `piece` bytes when it falls due.
     PtyFlood(int masterFd, const std::string &text, std::int64_t bytesPerSecond = 0, size_t piece = 64 * 1024)
-        : m_thread(
-            [this, masterFd, &text, bytesPerSecond, piece] { Run(masterFd, text, bytesPerSecond, piece); })
+        : m_thread(&PtyFlood::Run, this, masterFd, std::cref(text), bytesPerSecond, piece)
     { }
     ~PtyFlood()
     {

@@ -310,7 +310,8 @@ int EmptyTimer(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [] {});
+    // A slot that does next to nothing: only the timer's own wake-ups are measured.
+    QObject::connect(&timer, &QTimer::timeout, &timer, &QTimer::isActive);
     timer.start(10);
     return app.exec();
 }

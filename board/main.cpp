@@ -27,7 +27,7 @@ bool InstallStopSignals()
 {
     if (::pipe2(StopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

@@ -20,7 +20,7 @@ void OnStop(int)
 // No SA_RESTART: a signal cuts the idle sleep short, so Ctrl+C ends at once.
 void CatchStopSignals()
 {
-    struct sigaction action { };
+    struct sigaction action = {};
     action.sa_handler = OnStop;
     sigemptyset(&action.sa_mask);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP})

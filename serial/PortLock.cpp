@@ -27,7 +27,7 @@ std::set<std::string> &HeldHere()
 
 bool IsFolder(const std::string &path)
 {
-    struct stat info { };
+    struct stat info = {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -48,7 +48,7 @@ pid_t LockFilePid(const std::string &lockPath, std::time_t &modified)
     }
     char text[32] = {};
     const ssize_t n = ::read(fd, text, sizeof text - 1);
-    struct stat info { };
+    struct stat info = {};
     modified = ::fstat(fd, &info) == 0 ? info.st_mtime : 0;
     ::close(fd);
     if (n <= 0)

@@ -106,7 +106,7 @@ PortProbe ProbeDevice(PortProbe probe)
 {
     const QByteArray path = QFile::encodeName(probe.device);
 
-    struct stat info { };
+    struct stat info = {};
     if (::stat(path.constData(), &info) != 0) {
         const int err = errno;
         switch (SerialCodeFromErrno(err, SerialCodes::DeviceFailed)) {

@@ -37,7 +37,7 @@ SerialCode OpenSerialDevice(const std::string &path, const LineSettings &setting
 {
     // A serial-core slot with no UART behind it (also what a pulled card leaves
     // under its old name) is no port: said before anything is opened.
-    struct stat node { };
+    struct stat node = {};
     if (::stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode)
         && KindOfCharDevice(node.st_rdev) == CharDeviceKind::EmptySlot)
         return SerialCodes::NoSuchPort;

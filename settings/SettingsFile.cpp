@@ -113,7 +113,7 @@ std::optional<QString> StageSettingsFile(const QString &path, const SettingsToSa
         if (!old.open(QIODevice::ReadOnly))
             return Fail(error, path, EIO);
         bytes = old.readAll();
-        struct stat info { };
+        struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             mode = mode_t(info.st_mode & 07777);
     }

@@ -36,15 +36,14 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField_data()
     QTest::addColumn<int>("focused");  // index of the field that gets the focus
 
     const QByteArray flags = "E0050000E0051000E0052000E0053000";
+    const QString updated = QStringLiteral("System has been updated!");
     QTest::newRow("two digits each: the frames as always")
-        << Valid << flags + "W0730000D0102070T1230000E0001AA0"
-        << "System has been updated!" << -1;
+        << Valid << flags + "W0730000D0102070T1230000E0001AA0" << updated << -1;
     QStringList padded = Valid;
     padded[0] = "7";
     padded[7] = " 5 ";
     QTest::newRow("single digits padded, blanks trimmed")
-        << padded << flags + "W0730000D0102070T1230050E0001AA0"
-        << "System has been updated!" << -1;
+        << padded << flags + "W0730000D0102070T1230050E0001AA0" << updated << -1;
 
     const struct {
         const char *name;

@@ -40,7 +40,7 @@ bool NobodyCanRunTheTool()
     // Every folder on the way and the program itself must let others through.
     QString path = QFileInfo(QStringLiteral(VANTRELO_CLI_PATH)).absoluteFilePath();
     while (!path.isEmpty() && path != QLatin1String("/")) {
-        struct stat info { };
+        struct stat info = {};
         if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !(info.st_mode & S_IXOTH))
             return false;
         path = QFileInfo(path).absolutePath();

@@ -116,8 +116,8 @@ void ReceivePollBulkTest::BulkTakeEqualsOneCharacterARead()
     QFETCH(std::string, settings);
     QFETCH(QByteArray, sent);
     qsizetype largestTick = 0;
-    const QByteArray bulk = Received(
-        settings, sent, [](SerialPort &port) { return TakeReceived(port); }, &largestTick);
+    const auto bulkTake = [](SerialPort &port) { return TakeReceived(port); };
+    const QByteArray bulk = Received(settings, sent, bulkTake, &largestTick);
     const QByteArray single = Received(settings, sent, OneCharacterARead);
     QCOMPARE(bulk.size(), single.size());
     QVERIFY(bulk == single);

@@ -161,7 +161,7 @@ void PortProbeTest::ProbeStates()
     qint64 pid = 0;
     // The sysfs entries below describe /dev/zero and /dev/tty as the kernel would
     // describe other devices; only their numbers are looked up, nothing opens them.
-    struct stat info { };
+    struct stat info = {};
     switch (setup) {
         case Setup::PtyLink: break;
         case Setup::DanglingLink: device = links.Folder() + QStringLiteral("/gone"); break;
@@ -252,7 +252,7 @@ void PortProbeTest::NoPermission()
     PtyPeer peer;
     QVERIFY(links.Link(1, peer.DevicePath()));
     const QByteArray path = QFile::encodeName(peer.DevicePath());
-    struct stat info { };
+    struct stat info = {};
     QVERIFY(::stat(path.constData(), &info) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
     if (ownGroupNamed && info.st_gid == 0)
