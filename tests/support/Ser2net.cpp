@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -19,6 +20,17 @@ QString Accepter(Ser2net::Option option)
         case Ser2net::Option::PlainTelnet: return QStringLiteral("telnet,tcp");
     }
     return {};
+}
+
+// Debian installs ser2net in /usr/sbin, which an ordinary user's PATH leaves out.
+QString Ser2netProgram()
+{
+    const QString name = QStringLiteral("ser2net");
+    const QString onPath = QStandardPaths::findExecutable(name);
+    if (!onPath.isEmpty())
+        return onPath;
+    return QStandardPaths::findExecutable(
+        name, {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
 }  // namespace
@@ -84,10 +96,17 @@ bool Ser2net::Start()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(yaml) != yaml.size())
         return false;
     file.close();
+    const QString program = Ser2netProgram();
+    if (program.isEmpty()) {
+        m_log += QStringLiteral("Could not start ser2net (not found on PATH nor in /usr/sbin; "
+                                "scripts/install-deps.sh ser2net)\n");
+        return false;
+    }
     // -n: stay in the foreground; -u: no UUCP lock files.
-    m_process.start(QStringLiteral("ser2net"),
-                    {QStringLiteral("-n"), QStringLiteral("-u"), QStringLiteral("-P"),
-                     m_dir.filePath(QStringLiteral("ser2net.pid")), QStringLiteral("-c"), config});
+    const QStringList arguments{QStringLiteral("-n"), QStringLiteral("-u"),
+                                QStringLiteral("-P"), m_dir.filePath(QStringLiteral("ser2net.pid")),
+                                QStringLiteral("-c"), config};
+    m_process.start(program, arguments);
     if (!m_process.waitForStarted(5000))
         return false;
     for (QDeadlineTimer deadline(5000); !deadline.hasExpired(); QThread::msleep(10)) {
