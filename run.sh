@@ -23,7 +23,8 @@ fi
 
 ./scripts/install-deps.sh
 cmake -S . -B build/run -DCMAKE_BUILD_TYPE=Release -DVANTRELO_TESTS=OFF -DVANTRELO_BENCH=OFF >/dev/null
-cmake --build build/run -j"$(nproc)" --target vantrelo vantrelo-board
+cmake --build build/run -j"$(nproc)" --target vantrelo vantrelo-board vantrelo-cli
+echo "Built: build/run/app/vantrelo (the console), build/run/cli/vantrelo-cli (the board from scripts)."
 
 board_pid=""
 stop_board() { [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null && wait "$board_pid" 2>/dev/null; true; }

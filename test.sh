@@ -8,10 +8,13 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # clang (with its libFuzzer runtime) builds the fuzz targets of the sanitizer pass;
-# dpkg-dev (dpkg-shlibdeps, which cpack runs) and lintian build and check the package;
+# dpkg-dev (dpkg-shlibdeps, which cpack runs), file (which cpack's DEB generator runs)
+# and lintian build and check the package;
 # QEMU, a static busybox and cpio boot the guest of the uart_vm test; ser2net is the
 # network serial server the network-line tests run in front of a pseudo-terminal.
-./scripts/install-deps.sh clang clang-format libclang-rt-14-dev dpkg-dev lintian qemu-system-x86 busybox-static cpio ser2net
+# libclang-rt-dev is the runtime of the release's own clang (14 on Debian 12, 19 on 13).
+./scripts/install-deps.sh clang clang-format libclang-rt-dev dpkg-dev file lintian qemu-system-x86 busybox-static \
+  cpio ser2net
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
