@@ -151,8 +151,10 @@ void CliBoardTest::DefaultsFromTheSettingsFile()
     QVERIFY(board.IsValid());
     board.Talk({"W0645001"});
     QTemporaryDir work;
+    // Factor 4: the board's answers fit the pause on a loaded machine too, at 115200
+    // baud one unit is only about 22 ms.
     const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8")
-                            + *EncodeText("1") + EncodeInt32(1);
+                            + *EncodeText("1") + EncodeInt32(4);
     {
         QFile ini(work.filePath("Setting.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
