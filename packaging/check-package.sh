@@ -33,7 +33,7 @@ for path in \
   usr/bin/vantrelo usr/bin/vantrelo-board usr/bin/vantrelo-cli \
   usr/share/man/man1/vantrelo.1.gz usr/share/man/man1/vantrelo-board.1.gz \
   usr/share/man/man1/vantrelo-cli.1.gz \
-  usr/share/bash-completion/completions/vantrelo-cli \
+  usr/share/bash-completion/completions/vantrelo-cli usr/share/lintian/overrides/vantrelo \
   usr/share/doc/vantrelo/copyright usr/share/doc/vantrelo/changelog.gz \
   usr/share/applications/vantrelo.desktop \
   usr/share/icons/hicolor/16x16/apps/vantrelo.png usr/share/icons/hicolor/32x32/apps/vantrelo.png \
