@@ -6,8 +6,28 @@ file=${1:-$(dirname "$0")/bash-completion/vantrelo-cli}
 # shellcheck disable=SC1090
 source "$file" || exit 1
 
+# A machine of its own for --device, whatever this one has: two USB adapters (one
+# without its node in /dev), a UART that is the kernel's console, one that is real,
+# an empty slot, a virtual terminal, a stable name, and a pseudo-terminal's folder.
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+export VANTRELO_SYSTEM_ROOT=$root
+mkdir -p "$root"/sys/class/tty/{ttyUSB0,ttyUSB1,ttyACM0,ttyS0,ttyS1,ttyS2,tty0,console}/ \
+  "$root"/proc "$root"/dev/serial/by-id "$root"/dev/serial/by-path "$root"/dev/pts
+for tty in ttyUSB0 ttyUSB1 ttyACM0 ttyS0 ttyS1 ttyS2; do mkdir "$root/sys/class/tty/$tty/device"; done
+echo 4 >"$root/sys/class/tty/ttyS0/type"
+echo 4 >"$root/sys/class/tty/ttyS1/type"
+echo 0 >"$root/sys/class/tty/ttyS2/type"
+echo ttyS0 >"$root/sys/class/tty/console/active"
+echo 'ttyS0                -W- (EC p a)    4:64' >"$root/proc/consoles"
+touch "$root"/dev/{ttyUSB0,ttyACM0,ttyS0,ttyS1,ttyS2,tty0,tty1,console,pts/3}
+ln -s ../../ttyUSB0 "$root/dev/serial/by-id/usb-FTDI_A1B2-if00-port0"
+ln -s ../../ttyACM0 "$root/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0"
+dev=$root/dev
+
 # Each case: the command line up to the cursor | the words offered, in any order.
-# COMP_WORDS is split as bash splits it, ':' being a word of its own.
+# COMP_WORDS is split as bash splits it, ':' being a word of its own; where the word
+# holds a ':', the words offered are what follows its last ':'.
 cases=(
   "vantrelo-cli |apply drive monitor ports read send"
   "vantrelo-cli dr|drive"
@@ -29,6 +49,16 @@ cases=(
   "vantrelo-cli send --wait |"
   "vantrelo-cli --ver|--version"
   "vantrelo-cli ports |"
+  "vantrelo-cli --device |$dev/ttyUSB0 $dev/ttyACM0 $dev/ttyS1 $dev/serial/by-id/usb-FTDI_A1B2-if00-port0 $dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0 rfc2217:// tcp://"
+  "vantrelo-cli read --device $dev/tty|$dev/ttyUSB0 $dev/ttyACM0 $dev/ttyS1"
+  "vantrelo-cli --device $dev/ttyS|$dev/ttyS1"
+  "vantrelo-cli --device $dev/ttyS2|"
+  "vantrelo-cli --device $dev/t|$dev/ttyUSB0 $dev/ttyACM0 $dev/ttyS1"
+  "vantrelo-cli --device $dev/serial/by-path/pci-0000:00:|14.0-usb-0:2:1.0"
+  "vantrelo-cli --device $dev/p|$dev/pts"
+  "vantrelo-cli --device r|rfc2217://"
+  "vantrelo-cli --device tcp:|//"
+  "vantrelo-cli --device tcp://[::1]:|"
 )
 
 passed=0 failed=0

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, the packages the console needs to build and run that are
-# not there yet. Uses sudo when not run as root. Extra package names may be passed.
+# Installs, on Debian 12 or 13, the packages the console needs to build and run that
+# are not there yet. Uses sudo when not run as root. Extra package names may be passed.
 set -euo pipefail
 
 packages=(
@@ -11,6 +11,11 @@ packages=(
   xvfb xdotool libx11-dev
   "$@"
 )
+# Building the Debian package takes file(1) beside dpkg-dev: cpack's DEB generator
+# runs it on every file it packs.
+for p in "$@"; do
+  if [ "$p" = dpkg-dev ]; then packages+=(file); fi
+done
 
 missing=()
 for p in "${packages[@]}"; do
