@@ -46,7 +46,11 @@ unsigned StopSizeCode(int stopTenths)
 
 std::string ComPortCommand(unsigned char command, std::string_view value)
 {
-    return TelnetSubnegotiation(Telnet::ComPortOption, std::string(1, char(command)) + std::string(value));
+    // Built in place: gcc 12 misreads the concatenation of two temporaries as an
+    // overlapping copy (-Wrestrict) in an optimised build.
+    std::string payload(1, char(command));
+    payload.append(value);
+    return TelnetSubnegotiation(Telnet::ComPortOption, payload);
 }
 
 std::string OneByte(unsigned value)

@@ -2,6 +2,7 @@
 
 #include "app/receivelog/ReceiveLogBytes.h"
 
+#include <cstdint>
 #include <cstring>
 
 quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
@@ -14,9 +15,13 @@ quint32 ReceiveLogLineStarts::HighPart(qint64 i) const
 
 void ReceiveLogLineStarts::push_back(qint64 start)
 {
-    const qint64 index = Size();
-    while (qint64(m_firstPastBoundary.size()) < (start >> 32))
-        m_firstPastBoundary.push_back(index);
+    // Only a start past the first 4 GiB adds boundaries; testing for it first also
+    // keeps an optimiser from reasoning about boundaries for the start at 0.
+    if (start > qint64(UINT32_MAX)) {
+        const qint64 index = Size();
+        while (qint64(m_firstPastBoundary.size()) < (start >> 32))
+            m_firstPastBoundary.push_back(index);
+    }
     m_low.push_back(quint32(start));
 }
 
