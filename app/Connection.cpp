@@ -1,9 +1,9 @@
 // The connection reactions: Connect, Disconnect, opening on demand, the status line.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
-#include "app/LineWatch.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/Frames.h"
+#include "device/LineWatch.h"
 #include "device/ReceivePoll.h"
 #include "serial/LineSettingsText.h"
 #include "serial/PortMap.h"

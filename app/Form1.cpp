@@ -6,10 +6,10 @@
 #include "app/CommandHistory.h"
 #include "app/Controls.h"
 #include "app/LineFieldChoices.h"
-#include "app/LineWatch.h"
-#include "app/PollSchedule.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "device/LineWatch.h"
+#include "device/PollSchedule.h"
 
 #include <QAction>
 #include <QCheckBox>

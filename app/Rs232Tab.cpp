@@ -3,7 +3,7 @@
 // component and the next edit tries again.
 #include "app/FieldMark.h"
 #include "app/Form1.h"
-#include "app/LineWatch.h"
+#include "device/LineWatch.h"
 #include "device/NumberConversion.h"
 #include "device/Pacing.h"
 #include "serial/Latin1.h"

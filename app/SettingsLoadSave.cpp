@@ -1,8 +1,8 @@
 // Start-up load and closing save of the settings file.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
-#include "app/LineWatch.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "device/LineWatch.h"
 #include "device/NumberConversion.h"
 #include "serial/Latin1.h"
 #include "serial/LineSettingsText.h"

@@ -1,4 +1,4 @@
-#include "app/PollSchedule.h"
+#include "device/PollSchedule.h"
 
 #include "serial/SerialPort.h"
 

@@ -1,4 +1,4 @@
-#include "app/LineWatch.h"
+#include "device/LineWatch.h"
 
 #include "serial/PortProbe.h"
 #include "serial/SerialPort.h"

@@ -5,9 +5,9 @@
 
 class SerialPort;
 
-// Waits, for the window, for the device of a line that was lost to come back: about
-// once a second it looks whether the port's device is there again, without opening
-// it or any other device. (A hang-up itself is told by the component, as an arrival
+// Waits for the device of a line that was lost to come back: about once a second
+// it looks whether the port's device is there again, without opening it or any
+// other device. (A hang-up itself is told by the component, as an arrival
 // that the receive poll finds out.) It owns no widget and reports through a signal.
 class LineWatch : public QObject {
     Q_OBJECT
