@@ -23,7 +23,8 @@ std::vector<std::string> ApplyFrames(const BoardSettings &s)
     return bytes;
 }
 
-SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings)
+SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings,
+                              const FrameSent &sent)
 {
     // A field that would break the board's eight-character framing sends nothing.
     if (FirstMisfit(settings))
@@ -32,6 +33,8 @@ SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const Board
         if (const SerialCode c = port.SetOutput(frame))
             return c;
         PacingDelay(port, factor);
+        if (sent)
+            sent();
     }
     return SerialCodes::Ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/BoardSettings.h"
+#include "device/Frames.h"
 #include "serial/SerialCodes.h"
 
 #include <cstdint>
@@ -17,5 +18,9 @@ std::vector<std::string> ApplyFrames(const BoardSettings &settings);
 
 // Writes the frames on an open line, each followed by the pause; stops at the
 // first failing write and returns its code. Settings with a misfit write nothing
-// and give InvalidValue.
-SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings);
+// and give InvalidValue. `sent` is told after each frame's pause.
+SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings,
+                              const FrameSent &sent = {});
+
+// The frames of one Apply.
+inline constexpr int ApplyFrameCount = 8;

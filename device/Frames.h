@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // The eight-character command frames the console composes for the board. Built
 // whole here, written by the callers with one assignment, no terminator added.
 namespace Frames {
@@ -23,6 +25,10 @@ inline constexpr const char *AlarmLeft = "0100";  // Text12
 inline constexpr const char *AlarmRight = "0101";  // Text13
 inline constexpr const char *AlarmOn = "0102";  // Check5
 }  // namespace SettingAddress
+
+// Told after each frame of a sequence has gone out, and its pause, where it has
+// one, has run.
+using FrameSent = std::function<void()>;
 
 // letter + decimal speed + "000000": MotionFrame('F', 5) == "F5000000".
 QString MotionFrame(char letter, int speed);

@@ -11,7 +11,7 @@ namespace {
 // One query: the frame, the pause, then one read of everything waiting.
 // InputLen is back at 1 on every path, as the receive poll expects.
 SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply,
-                 std::vector<ReadBackReply> *replies)
+                 std::vector<ReadBackReply> *replies, const FrameSent &sent)
 {
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)))
         return c;
@@ -22,8 +22,12 @@ SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QS
     const SerialCode c = port.Input(waiting);
     (void)port.SetInputLen(1);
     reply = Latin1Text(waiting);
-    if (replies && c == SerialCodes::Ok)
+    if (c != SerialCodes::Ok)
+        return c;
+    if (replies)
         replies->push_back({frame, reply});
+    if (sent)
+        sent();
     return c;
 }
 
@@ -39,7 +43,7 @@ void SetThree(const QString &reply, QString &first, QString &second, QString &th
 }  // namespace
 
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
-                             std::vector<ReadBackReply> *replies)
+                             std::vector<ReadBackReply> *replies, const FrameSent &sent)
 {
     QString reply;
     const struct {
@@ -50,27 +54,33 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
                  {SettingAddress::CrashBeep, settings.crashBeep},
                  {SettingAddress::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply, replies))
+        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply, replies, sent))
             return c;
         flag.flag = ReplyFlagTicked(ReplyField(reply, 2, 1));
     }
     if (const SerialCode c
-        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies))
+        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies, sent))
         return c;
     settings.alarmHours = ReplyField(reply, 3, 2);
     if (const SerialCode c
-        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies))
+        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies, sent))
         return c;
     settings.alarmMinutes = ReplyField(reply, 3, 2);
-    if (const SerialCode c = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies))
+    if (const SerialCode c
+        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies, sent))
         return c;
     settings.alarmOn = ReplyFlagTicked(ReplyField(reply, 2, 1));
-    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply, replies))
+    if (const SerialCode c
+        = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply, replies, sent))
         return c;
     SetThree(reply, settings.day, settings.month, settings.year);
-    if (const SerialCode c = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies))
+    if (const SerialCode c
+        = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies, sent))
         return c;
     SetThree(reply, settings.hours, settings.minutes, settings.seconds);
     // The end frame's answer is left to the receive poll.
-    return port.SetOutput(Frames::ReadBackEnd);
+    const SerialCode c = port.SetOutput(Frames::ReadBackEnd);
+    if (c == SerialCodes::Ok && sent)
+        sent();
+    return c;
 }

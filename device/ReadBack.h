@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/BoardSettings.h"
+#include "device/Frames.h"
 #include "serial/SerialCodes.h"
 
 #include <QString>
@@ -18,9 +19,14 @@ class SerialPort;
 //
 // With `replies`, each query's frame and the reply it read are appended there, so
 // that a caller can tell a board that said nothing from one that answered "0".
+//
+// `sent` is told after each of the ten frames.
 struct ReadBackReply {
     QString frame;
     QString reply;
 };
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
-                             std::vector<ReadBackReply> *replies = nullptr);
+                             std::vector<ReadBackReply> *replies = nullptr, const FrameSent &sent = {});
+
+// The frames of one read-back: nine queries and the end frame.
+inline constexpr int ReadBackFrameCount = 10;

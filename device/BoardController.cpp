@@ -1,0 +1,180 @@
+// The controller's line: its choice, the receive poll, a lost line and its return.
+// The sequences are in BoardSequences.cpp.
+#include "device/BoardController.h"
+
+#include "device/Frames.h"
+#include "device/LineWatch.h"
+#include "device/PollSchedule.h"
+#include "device/ReceivePoll.h"
+#include "serial/LineSettingsText.h"
+#include "serial/PortMap.h"
+#include "serial/PortProbe.h"
+
+#include <QTimer>
+
+namespace {
+
+constexpr int PollIntervalMs = 10;
+
+}  // namespace
+
+bool SequencePauses(Sequence sequence)
+{
+    switch (sequence) {
+        case Sequence::DrivingEntry:
+        case Sequence::Motion:
+        case Sequence::ReadBack:
+        case Sequence::Apply: return true;
+        case Sequence::Connect:
+        case Sequence::Reconnect:
+        case Sequence::Disconnect:
+        case Sequence::StopWaiting:
+        case Sequence::OpenOnDemand:
+        case Sequence::Command: return false;
+    }
+    return false;
+}
+
+BoardController::BoardController(QObject *parent) : QObject(parent)
+{
+    m_watch = new LineWatch(m_line, this);
+    connect(m_watch, &LineWatch::DeviceBack, this, [this] { Reconnect(); });
+    // The receive poll. Timer1 ticks only while received characters wait.
+    m_pollTimer = new QTimer(this);
+    m_pollTimer->setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer->setInterval(PollIntervalMs);
+    SchedulePoll(*m_pollTimer, m_line, [this] { return ReceivePoll(); });
+}
+
+BoardController::~BoardController() = default;
+
+bool BoardController::IsOpen() const
+{
+    return m_line.PortOpen();
+}
+
+int BoardController::Port() const
+{
+    return m_line.CommPort();
+}
+
+int BoardController::BaudRate() const
+{
+    return m_line.BaudRate();
+}
+
+QString BoardController::PortName() const
+{
+    const QString name = PortTextForNumber(Port());
+    return name.isEmpty() ? QStringLiteral("port %1").arg(Port()) : name;
+}
+
+QString BoardController::PortDevice() const
+{
+    return DeviceForPort(Port());
+}
+
+void BoardController::SetDelayFactor(std::int32_t factor)
+{
+    m_delayFactor = factor;
+}
+
+PauseLength BoardController::PauseNow() const
+{
+    return PauseLengthFor(m_delayFactor, BaudRate());
+}
+
+void BoardController::CloseForNewChoice()
+{
+    // Every failure is ignored here: a half-typed text is refused by the component
+    // and the next edit tries again.
+    (void)m_line.SetPortOpen(false);
+    m_watch->Stop();
+    emit LineStateChanged(LineState::Disconnected);
+}
+
+void BoardController::ChoosePort(const QString &portText)
+{
+    CloseForNewChoice();
+    if (const int port = PortNumberForText(portText))
+        (void)m_line.SetCommPort(std::int16_t(port));
+}
+
+void BoardController::ChoosePort(std::int16_t port)
+{
+    CloseForNewChoice();
+    (void)m_line.SetCommPort(port);
+}
+
+void BoardController::ChooseDevice(const std::string &path)
+{
+    CloseForNewChoice();
+    (void)m_line.SetDevicePath(path);
+}
+
+bool BoardController::ChooseLineSettings(const std::string &settings)
+{
+    CloseForNewChoice();
+    // A text the line cannot take leaves the old settings in force inside the
+    // component; the line then stays closed until a choice it can take.
+    m_settingsRefused = m_line.SetSettings(settings) != SerialCodes::Ok;
+    return !m_settingsRefused;
+}
+
+QString BoardController::Reason(const Outcome &outcome) const
+{
+    if (!outcome.atOpen)
+        return QString::fromLatin1(SerialCodeReason(outcome.code));
+    const std::string &device = m_line.DevicePath();
+    if (!device.empty())
+        return OpenFailureReasonForDevice(QString::fromLocal8Bit(device.c_str()), outcome.code);
+    return OpenFailureReason(Port(), outcome.code);
+}
+
+void BoardController::Deliver(std::string_view bytes)
+{
+    emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+}
+
+bool BoardController::ReceivePoll()
+{
+    // Handed on piece by piece, so the line is read again in between.
+    const bool more = TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); });
+    // A line that hung up is closed at once, with what it delivered told first.
+    if (m_line.HungUp()) {
+        LoseLine();
+        return false;
+    }
+    return more;
+}
+
+void BoardController::LoseLine()
+{
+    while (TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); })) { }
+    (void)m_line.SetPortOpen(false);
+    m_watch->WaitForDevice();
+    emit LineStateChanged(LineState::Lost);
+}
+
+void BoardController::Reconnect()
+{
+    // As Connect, quietly: a device that is not ready yet is tried again at the
+    // watch's next look.
+    emit SequenceStarted(Sequence::Reconnect);
+    const SerialCode opened = OpenLine();
+    if (opened != SerialCodes::Ok) {
+        Finish(Sequence::Reconnect, opened, true);
+        return;
+    }
+    emit LineStateChanged(LineState::Back);
+    const SerialCode greeted = m_line.SetOutput(Frames::Connect);
+    if (greeted == SerialCodes::Ok)
+        emit SequenceProgress(Sequence::Reconnect, 1, 1);
+    Finish(Sequence::Reconnect, greeted);
+}
+
+void BoardController::Release()
+{
+    (void)m_line.SetPortOpen(false);
+    m_watch->Stop();
+}

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "device/BoardSettings.h"
+#include "device/Pacing.h"
+#include "device/ReadBack.h"
+#include "serial/SerialCodes.h"
+#include "serial/SerialPort.h"
+
+#include <QByteArrayView>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class LineWatch;
+class QTimer;
+
+// The line as the status line tells it.
+enum class LineState {
+    Connected,  // open: by Connect or on demand, also when it was open already
+    Disconnected,  // closed by Disconnect or by a new choice of port or line settings
+    Lost,  // hung up: closed, and its device waited for
+    Back,  // the lost line's device came back and the line is open again
+};
+
+// The board's sequences, as their progress and outcome are told.
+enum class Sequence {
+    Connect,  // open, then the greeting frame
+    Reconnect,  // the same, by itself, when a lost line's device is back
+    Disconnect,  // close
+    StopWaiting,  // Disconnect while a lost line is waited for: the wait ends
+    OpenOnDemand,  // open when closed, nothing sent
+    Command,  // the operator's text as typed, then one read
+    DrivingEntry,  // open on demand, the Driving tab's frame, the pause
+    Motion,  // open on demand, a motion frame, the pause
+    ReadBack,  // nine queries with their pauses and reads, then the end frame
+    Apply,  // eight frames with their pauses
+};
+
+// True for the sequences that pause for the board after their frames.
+bool SequencePauses(Sequence sequence);
+
+// How a sequence ended: Ok, or the code of the step that stopped it.
+struct Outcome {
+    Sequence sequence = Sequence::Connect;
+    SerialCode code = SerialCodes::Ok;
+    // The step that failed was the opening of the line.
+    bool atOpen = false;
+
+    bool Succeeded() const { return code == SerialCodes::Ok; }
+};
+
+// The board on its serial line, for the window and for vantrelo-cli alike. It owns
+// the serial component MSComm1, the pacing factor, the watch over a lost line and
+// the receive poll's 10 ms timer Timer1, and runs the board's sequences: each one
+// tells SequenceStarted, SequenceProgress after every frame and SequenceFinished,
+// and returns the same outcome. The sequences run to their end before they return
+// (the pauses hold the calling thread); whoever shows their results listens to the
+// signals. It owns no widget.
+class BoardController : public QObject {
+    Q_OBJECT
+public:
+    explicit BoardController(QObject *parent = nullptr);
+    ~BoardController() override;
+
+    // The one serial component, for the controller's whole life.
+    SerialPort &MSComm1() { return m_line; }
+    const SerialPort &MSComm1() const { return m_line; }
+    bool IsOpen() const;
+    // The port number and the baud rate in force.
+    int Port() const;
+    int BaudRate() const;
+    // The port's name as the port field writes it ("Comm1"), or "port 7" past those.
+    QString PortName() const;
+    // The device the port reaches now; empty when none.
+    QString PortDevice() const;
+
+    // The pacing factor: 0 until it is set.
+    std::int32_t DelayFactor() const { return m_delayFactor; }
+    void SetDelayFactor(std::int32_t factor);
+    // How long one pause lasts now, at the factor and the baud rate in force.
+    PauseLength PauseNow() const;
+
+    // The line's choice. Each closes the line first and stops waiting for a lost
+    // one, as any edit of the port and line fields does, and tells Disconnected.
+    // A port text other than "Comm1" to "Comm4" leaves the port in force.
+    void ChoosePort(const QString &portText);
+    void ChoosePort(std::int16_t port);
+    // A device to open past the port map (vantrelo-cli's --device).
+    void ChooseDevice(const std::string &path);
+    // False when the line cannot take the settings: those in force stay, and the
+    // line opens no more (8015) until settings it can take are chosen.
+    bool ChooseLineSettings(const std::string &settings);
+
+    // The sequences.
+    Outcome Connect();
+    // Closes the line; after a loss, only stops waiting for its device.
+    Outcome Disconnect();
+    // Opens the line when it is closed; tells Connected either way. Sends nothing.
+    Outcome EnsurePortOpen();
+    // On an open line: the text exactly as typed (nothing for an empty one), then
+    // one read of what already waited, told unfiltered through Received.
+    Outcome SendCommand(const std::string &text);
+    Outcome EnterDriving();
+    Outcome Drive(char letter, int speed);
+    // Reads the board's settings into `settings`: every value read is there, also
+    // when a later step failed, and is told through BoardSettingsRead. With the
+    // line closed nothing happens at all and the code is PortNotOpen.
+    Outcome ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies = nullptr);
+    // Writes the settings; with the line closed nothing happens (PortNotOpen).
+    Outcome Apply(const BoardSettings &settings);
+    // One pause more, as after a frame.
+    void Pause();
+
+    // Why a sequence failed, in words: for an open, what a probe of the port finds
+    // (it opens nothing), else what the code says.
+    QString Reason(const Outcome &outcome) const;
+
+    // One tick of the receive poll: what waits goes out through Received, codes 0
+    // to 9 dropped; a line found hung up is closed and waited for (Lost). True
+    // when bytes were left waiting for want of time.
+    bool ReceivePoll();
+
+    // The owner goes away: the line is closed and no longer watched, untold.
+    void Release();
+
+signals:
+    void LineStateChanged(LineState state);
+    // Bytes taken from the line for the log, in the order taken.
+    void Received(QByteArrayView bytes);
+    void SequenceStarted(Sequence sequence);
+    void SequenceProgress(Sequence sequence, int framesSent, int frames);
+    void SequenceFinished(const Outcome &outcome);
+    void BoardSettingsRead(const BoardSettings &settings);
+
+private:
+    // The open step of Connect and of opening on demand: refused at once while the
+    // chosen settings are refused; stops the watch once open.
+    SerialCode OpenLine();
+    SerialCode OpenOnDemand();
+    // Closes, stops watching and tells Disconnected: the start of every new choice.
+    void CloseForNewChoice();
+    // Opens on demand, then one frame and the pause.
+    Outcome SendFrame(Sequence sequence, const std::string &frame);
+    void LoseLine();
+    void Reconnect();
+    Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
+    void Deliver(std::string_view bytes);
+
+    SerialPort m_line;
+    std::int32_t m_delayFactor = 0;
+    // The chosen line settings were refused: no open until others are chosen.
+    bool m_settingsRefused = false;
+    LineWatch *m_watch = nullptr;
+    QTimer *m_pollTimer = nullptr;
+};

@@ -1,0 +1,146 @@
+// The controller's sequences: connecting, opening on demand, the typed command,
+// the Driving tab's frames, the read-back and Apply.
+#include "device/BoardController.h"
+
+#include "device/ApplyFrames.h"
+#include "device/Frames.h"
+#include "device/LineWatch.h"
+#include "device/Motion.h"
+#include "device/Terminal.h"
+#include "serial/Latin1.h"
+
+Outcome BoardController::Finish(Sequence sequence, SerialCode code, bool atOpen)
+{
+    const Outcome outcome{sequence, code, atOpen && code != SerialCodes::Ok};
+    emit SequenceFinished(outcome);
+    return outcome;
+}
+
+SerialCode BoardController::OpenLine()
+{
+    // An open port is found out by the open failing with 8005, not by asking first.
+    if (m_settingsRefused && !m_line.PortOpen())
+        return SerialCodes::SettingsRefused;
+    const SerialCode code = m_line.SetPortOpen(true);
+    if (code == SerialCodes::Ok)
+        m_watch->Stop();
+    return code;
+}
+
+SerialCode BoardController::OpenOnDemand()
+{
+    if (!m_line.PortOpen()) {
+        const SerialCode code = OpenLine();
+        if (code != SerialCodes::Ok)
+            return code;
+    }
+    emit LineStateChanged(LineState::Connected);
+    return SerialCodes::Ok;
+}
+
+Outcome BoardController::Connect()
+{
+    emit SequenceStarted(Sequence::Connect);
+    const SerialCode opened = OpenLine();
+    if (opened != SerialCodes::Ok)
+        return Finish(Sequence::Connect, opened, true);
+    emit LineStateChanged(LineState::Connected);
+    // No pause and no read: the board's greeting reaches the log through the poll.
+    const SerialCode greeted = m_line.SetOutput(Frames::Connect);
+    if (greeted == SerialCodes::Ok)
+        emit SequenceProgress(Sequence::Connect, 1, 1);
+    return Finish(Sequence::Connect, greeted);
+}
+
+Outcome BoardController::Disconnect()
+{
+    // After a loss the controller closed the line itself: Disconnect then only
+    // stops waiting for the device.
+    if (m_watch->IsWaiting() && !m_line.PortOpen()) {
+        emit SequenceStarted(Sequence::StopWaiting);
+        m_watch->Stop();
+        emit LineStateChanged(LineState::Disconnected);
+        return Finish(Sequence::StopWaiting, SerialCodes::Ok);
+    }
+    emit SequenceStarted(Sequence::Disconnect);
+    m_watch->Stop();
+    // Nothing is sent before closing.
+    const SerialCode closed = m_line.SetPortOpen(false);
+    if (closed == SerialCodes::Ok)
+        emit LineStateChanged(LineState::Disconnected);
+    return Finish(Sequence::Disconnect, closed);
+}
+
+Outcome BoardController::EnsurePortOpen()
+{
+    emit SequenceStarted(Sequence::OpenOnDemand);
+    return Finish(Sequence::OpenOnDemand, OpenOnDemand(), true);
+}
+
+Outcome BoardController::SendCommand(const std::string &text)
+{
+    if (!m_line.PortOpen())
+        return {Sequence::Command, SerialCodes::PortNotOpen};
+    emit SequenceStarted(Sequence::Command);
+    std::string taken;
+    const SerialCode code = ::SendCommand(m_line, text, taken);
+    // The one read's character goes to the log as it came, unfiltered.
+    if (code == SerialCodes::Ok && !taken.empty())
+        Deliver(taken);
+    return Finish(Sequence::Command, code);
+}
+
+Outcome BoardController::SendFrame(Sequence sequence, const std::string &frame)
+{
+    emit SequenceStarted(sequence);
+    const SerialCode opened = OpenOnDemand();
+    if (opened != SerialCodes::Ok)
+        return Finish(sequence, opened, true);
+    // The board's answer is left to the receive poll.
+    const SerialCode code = SendFrameAndPause(m_line, frame, m_delayFactor);
+    if (code == SerialCodes::Ok)
+        emit SequenceProgress(sequence, 1, 1);
+    return Finish(sequence, code);
+}
+
+Outcome BoardController::EnterDriving()
+{
+    return SendFrame(Sequence::DrivingEntry, Frames::DrivingTab);
+}
+
+Outcome BoardController::Drive(char letter, int speed)
+{
+    return SendFrame(Sequence::Motion, Latin1Bytes(MotionFrame(letter, speed)));
+}
+
+Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies)
+{
+    // It never opens the line.
+    if (!m_line.PortOpen())
+        return {Sequence::ReadBack, SerialCodes::PortNotOpen};
+    emit SequenceStarted(Sequence::ReadBack);
+    int sent = 0;
+    const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, replies, [this, &sent] {
+        emit SequenceProgress(Sequence::ReadBack, ++sent, ReadBackFrameCount);
+    });
+    // What was read is told even when a later step failed.
+    emit BoardSettingsRead(settings);
+    return Finish(Sequence::ReadBack, code);
+}
+
+Outcome BoardController::Apply(const BoardSettings &settings)
+{
+    if (!m_line.PortOpen())
+        return {Sequence::Apply, SerialCodes::PortNotOpen};
+    emit SequenceStarted(Sequence::Apply);
+    int sent = 0;
+    const SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, [this, &sent] {
+        emit SequenceProgress(Sequence::Apply, ++sent, ApplyFrameCount);
+    });
+    return Finish(Sequence::Apply, code);
+}
+
+void BoardController::Pause()
+{
+    PacingDelay(m_line, m_delayFactor);
+}
