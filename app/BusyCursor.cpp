@@ -1,14 +1,18 @@
 #include "app/BusyCursor.h"
 
+#include "device/BoardController.h"
+
 #include <QCursor>
 #include <QGuiApplication>
 
-BusyCursor::BusyCursor()
+void ShowBusyDuringPauses(BoardController &controller, QObject *context)
 {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-}
-
-BusyCursor::~BusyCursor()
-{
-    QGuiApplication::restoreOverrideCursor();
+    QObject::connect(&controller, &BoardController::SequenceStarted, context, [](Sequence sequence) {
+        if (SequencePauses(sequence))
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    });
+    QObject::connect(&controller, &BoardController::SequenceFinished, context, [](const Outcome &outcome) {
+        if (SequencePauses(outcome.sequence))
+            QGuiApplication::restoreOverrideCursor();
+    });
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-// Shows the busy pointer for as long as it lives, also when a sequence ends early.
-class BusyCursor {
-public:
-    BusyCursor();
-    ~BusyCursor();
-    BusyCursor(const BusyCursor &) = delete;
-    BusyCursor &operator=(const BusyCursor &) = delete;
-};
+class BoardController;
+class QObject;
+
+// Shows the busy pointer while the controller runs a sequence that pauses for the
+// board, and takes it away when the sequence ends, also when it ends early. Call
+// before anything else listens to the controller's outcomes, so that the pointer
+// is gone before a message about one shows.
+void ShowBusyDuringPauses(BoardController &controller, QObject *context);

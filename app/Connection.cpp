@@ -1,131 +1,71 @@
-// The connection reactions: Connect, Disconnect, opening on demand, the status line.
+// The connection reactions: Connect, Disconnect, opening on demand, and the status
+// line that tells the line's state.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
-#include "app/receivelog/ReceiveLog.h"
-#include "device/Frames.h"
-#include "device/LineWatch.h"
-#include "device/ReceivePoll.h"
-#include "serial/LineSettingsText.h"
-#include "serial/PortMap.h"
-#include "serial/PortProbe.h"
+#include "device/BoardController.h"
 
-#include <QComboBox>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTime>
 
 QString Form1::ConnectedStatusText() const
 {
-    return QStringLiteral(" ") + m_portField->currentText() + QStringLiteral(" : Connected");
+    return QStringLiteral(" ") + m_rs232->PortText() + QStringLiteral(" : Connected");
 }
 
 QString Form1::DisconnectedStatusText() const
 {
-    return QStringLiteral(" ") + m_portField->currentText() + QStringLiteral(" : Disconnected");
-}
-
-SerialCode Form1::OpenLine()
-{
-    // An open port is found out by the open failing with 8005, not by asking first.
-    if (m_lineSettingsRefused && !m_line.PortOpen())
-        return SerialCodes::SettingsRefused;
-    if (const SerialCode c = m_line.SetPortOpen(true))
-        return c;
-    m_connectionStatus->setToolTip(QString());
-    m_watch->Stop();
-    return SerialCodes::Ok;
-}
-
-bool Form1::ReportOpenFailure(SerialCode code)
-{
-    // 8005 and 8015 keep each reaction's own words; every other failed open says
-    // what the port reaches and why it could not be opened.
-    if (code == SerialCodes::Ok || code == SerialCodes::PortAlreadyOpen
-        || code == SerialCodes::SettingsRefused)
-        return false;
-    const int port = m_line.CommPort();
-    const QString name = PortTextForNumber(port);
-    InfoBox(
-        this,
-        QStringLiteral("Could not open %1 (%2)")
-            .arg(name.isEmpty() ? QStringLiteral("port %1").arg(port) : name, OpenFailureReason(port, code)),
-        QString::fromLatin1(FailureTitle));
-    return true;
+    return QStringLiteral(" ") + m_rs232->PortText() + QStringLiteral(" : Disconnected");
 }
 
 void Form1::ConnectReaction()
 {
-    const SerialCode code = [this] {
-        if (const SerialCode c = OpenLine()) {
-            if (ReportOpenFailure(c))
-                return SerialCodes::Ok;
-            return c;
-        }
-        m_connectionStatus->setText(ConnectedStatusText());
-        if (const SerialCode c = m_line.SetOutput(Frames::Connect))
-            return c;
-        m_applyButton->setEnabled(true);
-        return SerialCodes::Ok;
-    }();
-    ReportFailure(this, code,
-                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCodes::SettingsRefused,
-                    "The system can't support one or more USART setting, comunication aborted"}});
+    m_controller->Connect();
 }
 
 void Form1::DisconnectReaction()
 {
-    // After a loss the console closed the line itself: Disconnect then only stops
-    // waiting for the device.
-    if (m_watch->IsWaiting() && !m_line.PortOpen()) {
-        m_watch->Stop();
-        m_connectionStatus->setToolTip(QString());
-        return;
-    }
-    m_watch->Stop();
-    const SerialCode code = [this] {
-        if (const SerialCode c = m_line.SetPortOpen(false))
-            return c;
-        m_connectionStatus->setText(DisconnectedStatusText());
-        m_applyButton->setEnabled(false);
-        return SerialCodes::Ok;
-    }();
-    ReportFailure(this, code, {{SerialCodes::PortAlreadyClosed, "The selected port is already closed"}});
+    m_controller->Disconnect();
 }
 
 SerialCode Form1::EnsurePortOpen()
 {
-    if (!m_line.PortOpen()) {
-        if (const SerialCode c = OpenLine())
-            return c;
+    return m_controller->EnsurePortOpen().code;
+}
+
+void Form1::ReportConnectionFailure(const Outcome &outcome)
+{
+    if (outcome.sequence == Sequence::Connect)
+        ReportOutcome(this, *m_controller, outcome,
+                      {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
+                       {SerialCodes::SettingsRefused,
+                        "The system can't support one or more USART setting, comunication aborted"}});
+    else if (outcome.sequence == Sequence::Disconnect)
+        ReportOutcome(this, *m_controller, outcome,
+                      {{SerialCodes::PortAlreadyClosed, "The selected port is already closed"}});
+}
+
+void Form1::LineStateReaction(LineState state)
+{
+    switch (state) {
+        case LineState::Connected:
+        case LineState::Back:
+            m_connectionStatus->setText(ConnectedStatusText());
+            m_connectionStatus->setToolTip(QString());
+            return;
+        case LineState::Disconnected:
+            m_connectionStatus->setText(DisconnectedStatusText());
+            m_connectionStatus->setToolTip(QString());
+            return;
+        case LineState::Lost: {
+            m_connectionStatus->setText(DisconnectedStatusText());
+            const QString device = m_controller->PortDevice();
+            m_connectionStatus->setToolTip(
+                QStringLiteral(
+                    "The line was lost at %1 (it hung up). The console reconnects by itself when %2 "
+                    "is back; Disconnect stops waiting.")
+                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                         device.isEmpty() ? QStringLiteral("its device") : device));
+            return;
+        }
     }
-    m_connectionStatus->setText(ConnectedStatusText());
-    return SerialCodes::Ok;
-}
-
-void Form1::LineLostReaction()
-{
-    // What the line delivered before it went reaches the log first.
-    while (TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); })) { }
-    (void)m_line.SetPortOpen(false);
-    m_connectionStatus->setText(DisconnectedStatusText());
-    m_applyButton->setEnabled(false);
-    const QString device = DeviceForPort(m_line.CommPort());
-    m_connectionStatus->setToolTip(
-        QStringLiteral("The line was lost at %1 (it hung up). The console reconnects by itself when %2 is "
-                       "back; Disconnect stops waiting.")
-            .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                 device.isEmpty() ? QStringLiteral("its device") : device));
-    m_watch->WaitForDevice();
-}
-
-void Form1::DeviceBackReaction()
-{
-    // As Connect, without a message box: a device that is not ready yet is tried
-    // again at the next look.
-    if (OpenLine() != SerialCodes::Ok)
-        return;
-    m_connectionStatus->setText(ConnectedStatusText());
-    if (m_line.SetOutput(Frames::Connect) == SerialCodes::Ok)
-        m_applyButton->setEnabled(true);
 }

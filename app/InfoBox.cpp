@@ -1,5 +1,7 @@
 #include "app/InfoBox.h"
 
+#include "device/BoardController.h"
+
 #include <QMessageBox>
 
 void InfoBox(QWidget *parent, const QString &text, const QString &title)
@@ -17,4 +19,19 @@ void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<Failu
             return;
         }
     }
+}
+
+void ReportOutcome(QWidget *parent, const BoardController &controller, const Outcome &outcome,
+                   std::initializer_list<FailureMessage> table)
+{
+    // 8005 and 8015 keep each reaction's own words.
+    if (outcome.atOpen && outcome.code != SerialCodes::PortAlreadyOpen
+        && outcome.code != SerialCodes::SettingsRefused) {
+        InfoBox(
+            parent,
+            QStringLiteral("Could not open %1 (%2)").arg(controller.PortName(), controller.Reason(outcome)),
+            QString::fromLatin1(FailureTitle));
+        return;
+    }
+    ReportFailure(parent, outcome.code, table);
 }

@@ -6,7 +6,9 @@
 
 #include <initializer_list>
 
+class BoardController;
 class QWidget;
+struct Outcome;
 
 // A modal message box with an information icon and a single OK button; returns
 // when the operator closes it.
@@ -25,3 +27,9 @@ struct FailureMessage {
 // Shows the message a reaction has for a failure code under FailureTitle; codes the
 // table does not list show nothing.
 void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<FailureMessage> table);
+
+// The same for a sequence's outcome: an open that failed for a reason the table has
+// no words for says what the port reaches and why it would not open, "Could not
+// open Comm1 (reason)"; every other code shows the table's text, or nothing.
+void ReportOutcome(QWidget *parent, const BoardController &controller, const Outcome &outcome,
+                   std::initializer_list<FailureMessage> table);

@@ -10,10 +10,9 @@ Form1 *StartConsole()
     auto *form = new Form1;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->LoadSettings();
-    auto *tabs = form->findChild<QTabWidget *>(QStringLiteral("SSTab1"));
-    tabs->setCurrentIndex(0);
+    form->Tabs()->setCurrentIndex(0);
     // The caret waits in the command entry; activation confirms it.
-    form->findChild<QLineEdit *>(QStringLiteral("Text1"))->setFocus();
+    form->Commands().CommandEntry()->setFocus();
     form->show();
     form->activateWindow();
     return form;

@@ -1,5 +1,7 @@
 #include "app/TabControl.h"
 
+#include "app/TabPage.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QProxyStyle>
@@ -73,6 +75,12 @@ TabControl::TabControl(int rowHeight, int pageTop, QWidget *parent) : QTabWidget
         pages->raise();
 }
 
+TabControl::~TabControl()
+{
+    // Pages taken away as the control goes make no page current on the way.
+    disconnect(this, &QTabWidget::currentChanged, nullptr, nullptr);
+}
+
 void TabControl::mousePressEvent(QMouseEvent *event)
 {
     // A press that a page let through and that falls on a tab selects that tab.
@@ -84,4 +92,13 @@ void TabControl::mousePressEvent(QMouseEvent *event)
         return;
     }
     QTabWidget::mousePressEvent(event);
+}
+
+void TabControl::TabSelectReaction()
+{
+    // The page's reaction may hold the thread for a while; the page that has just
+    // become current is drawn first, so that the operator sees where they are.
+    repaint();
+    if (auto *page = qobject_cast<TabPage *>(currentWidget()))
+        page->Entered();
 }

@@ -12,8 +12,12 @@ class TabControl : public QTabWidget {
     Q_OBJECT
 public:
     TabControl(int rowHeight, int pageTop, QWidget *parent = nullptr);
+    ~TabControl() override;
 
     int PageTop() const { return m_pageTop; }
+
+    // A tab has become current: its page, drawn first, reacts to it (TabPage).
+    void TabSelectReaction();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

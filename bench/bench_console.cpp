@@ -166,14 +166,14 @@ void PacingAt(int baud)
     SetKnownValues(*form);
     BoxCloser closer(clock);
     clock.start();
-    form->SettingsApply();
+    form->Setting().SettingsApply();
     const double applyMs = closer.shownAtMs;
     const bool applied = closer.texts == QStringList{QStringLiteral("System has been updated!")};
     QTest::qWait(400);  // the board's answers to Apply reach the log
 
     ClearValues(*form);
     clock.restart();
-    form->SettingsReadBack();
+    form->Setting().SettingsReadBack();
     const double readBackMs = double(clock.nsecsElapsed()) / 1e6;
     const bool right = applied && ReadBackMatches(*form);
     CloseConsole(form);
@@ -321,7 +321,7 @@ void Motion()
             arrivedNs = clock.nsecsElapsed();
         });
         const qint64 pressedNs = clock.nsecsElapsed();
-        form->MotionButtonReaction('F');
+        form->Driving().MotionButtonReaction('F');
         const qint64 returnedNs = clock.nsecsElapsed();
         reader.join();
         latencies.push_back(double(arrivedNs - pressedNs) / 1e6);

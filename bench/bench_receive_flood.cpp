@@ -14,6 +14,7 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "bench/BenchBoard.h"
 #include "board/StreamPattern.h"
+#include "device/BoardController.h"
 #include "tests/support/FormControls.h"
 
 #include <QApplication>
@@ -147,7 +148,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     for (int t = 0; t < ticks; ++t) {
         QTest::qWait(10);
         clock.start();
-        form->ReceivePoll();
+        form->Controller().ReceivePoll();
         Ui(*form).Text5->viewport()->repaint();
         costs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }

@@ -89,7 +89,7 @@ void SettingsFileFuzzTest::MutatedFilesStartTheWindow()
         QCOMPARE(Ui(form).Text4->text(), QString::number(form.DelayFactor()));
         QCOMPARE(Ui(form).Text2->text(), form.DisconnectedStatusText());
         QCOMPARE(Ui(form).Text3->text(),
-                 LineSettingsStatusText(Ui(form).Combo2->currentText(), form.ComposeLineSettings()));
+                 LineSettingsStatusText(Ui(form).Combo2->currentText(), form.Rs232().ComposeLineSettings()));
         const int port = form.MSComm1().CommPort();
         if (port >= 1 && port <= 4)
             QCOMPARE(Ui(form).Combo2->currentText(), PortTextForNumber(port));

@@ -18,7 +18,7 @@ bool LogShows(const Form1 &form, const char *text, int timeoutMs = 5000)
 void Type(Form1 &form, const QString &command)
 {
     Ui(form).Text1->setText(command);
-    form.CommandEntryReaction('\r');
+    form.Commands().CommandEntryReaction('\r');
 }
 
 void FillSettingTab(const Form1 &form)

@@ -1,0 +1,238 @@
+#include "app/SettingPage.h"
+
+#include "app/FieldMark.h"
+#include "app/InfoBox.h"
+#include "device/BoardController.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+SettingPage::SettingPage(BoardController &controller, QWidget *parent) : TabPage(controller, parent)
+{
+    BuildControls();
+
+    for (QCheckBox *box : {m_explorerBox, m_lampBeepBox, m_modalityBeepBox, m_crashBeepBox, m_alarmOnBox})
+#if QT_VERSION >= QT_VERSION_CHECK(6, 7, 0)
+        connect(box, &QCheckBox::checkStateChanged, this, [this] { EnableApplyReaction(); });
+#else
+        connect(box, &QCheckBox::stateChanged, this, [this] { EnableApplyReaction(); });
+#endif
+    for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
+                             m_secondsField, m_alarmHoursField, m_alarmMinutesField})
+        connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });
+    for (const NumberField field :
+         {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day, NumberField::Month,
+          NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds})
+        connect(NumberFieldWidget(field), &QLineEdit::textChanged, this,
+                [this, field] { MarkNumberField(field); });
+    connect(m_nowButton, &QPushButton::clicked, this, [this] { SetClockNowReaction(); });
+    connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
+
+    connect(&m_controller, &BoardController::BoardSettingsRead, this, &SettingPage::ShowContents);
+    connect(&m_controller, &BoardController::SequenceFinished, this, &SettingPage::ShowOutcome);
+    connect(&m_controller, &BoardController::LineStateChanged, this, &SettingPage::LineStateReaction);
+}
+
+void SettingPage::BuildControls()
+{
+    const Container frame4{MakeFrame(Area(), "Frame4", "Internal Setting", 120, 420, 5295, 4755)};
+    m_lampBeepBox = MakeCheckBox(frame4, "Check2", "Play a beep when  Lamp Service turns ON/OFF the lamps",
+                                 180, 480, 4575, 435);
+    m_modalityBeepBox
+        = MakeCheckBox(frame4, "Check3", "Play a beep when Modality is changed", 180, 960, 4575, 435);
+    m_crashBeepBox
+        = MakeCheckBox(frame4, "Check4", "Play a beep when there is a frontal crash", 180, 1440, 4575, 435);
+    m_explorerBox
+        = MakeCheckBox(frame4, "Check1", "Activate Explorer after the Alarm Clock", 180, 1980, 4155, 315);
+
+    const Container frame7{MakeFrame(Area(), "Frame7", "Time-Date Setting", 120, 5340, 5295, 2055)};
+    MakeLabel(frame7, "Label3", "Date :", 120, 420, 735, 255);
+    m_dayField = MakeTextField(frame7, "Text6", 720, 360, 555, 375);
+    MakeLabel(frame7, "Label4", "/", 1260, 420, 255, 315);
+    m_monthField = MakeTextField(frame7, "Text7", 1380, 360, 555, 375);
+    MakeLabel(frame7, "Label5", "/", 1920, 420, 255, 315);
+    m_yearField = MakeTextField(frame7, "Text8", 2040, 360, 555, 375);
+    MakeLabel(frame7, "Label6", "Time :", 120, 960, 735, 255);
+    m_hoursField = MakeTextField(frame7, "Text9", 720, 900, 555, 375);
+    MakeLabel(frame7, "Label10", ":", 1320, 960, 255, 315);
+    m_minutesField = MakeTextField(frame7, "Text10", 1380, 900, 555, 375);
+    MakeLabel(frame7, "Label11", ".", 1920, 960, 255, 315, BoldFont(9.75));
+    m_secondsField = MakeTextField(frame7, "Text11", 2040, 900, 555, 375);
+    MakeLabel(frame7, "Label7", "Alarm :", 120, 1500, 735, 255);
+    m_alarmHoursField = MakeTextField(frame7, "Text12", 720, 1440, 555, 375);
+    MakeLabel(frame7, "Label12", ":", 1320, 1500, 255, 315);
+    m_alarmMinutesField = MakeTextField(frame7, "Text13", 1380, 1440, 555, 375);
+    m_alarmOnBox = MakeCheckBox(frame7, "Check5", "ON/OFF", 2400, 1500, 1155, 375);
+    // Sets the date and time fields from the computer's clock.
+    m_nowButton = MakeButton(frame7, "NowButton", "&Now", 2760, 630, 735, 375);
+    m_nowButton->setToolTip(QStringLiteral("Date and time from this computer's clock"));
+
+    MakeFrame(Area(), "Frame5", "", 120, 7500, 5295, 735);
+    // Lies over Frame5 but belongs to the page, drawn above the frame.
+    m_applyButton = MakeButton(Area(), "Command1", "&Apply", 3840, 7680, 1455, 435);
+    m_applyButton->setEnabled(false);
+    m_applyButton->raise();
+}
+
+BoardSettings SettingPage::Contents() const
+{
+    BoardSettings s;
+    s.lampBeep = m_lampBeepBox->isChecked();
+    s.modalityBeep = m_modalityBeepBox->isChecked();
+    s.crashBeep = m_crashBeepBox->isChecked();
+    s.explorer = m_explorerBox->isChecked();
+    s.alarmHours = m_alarmHoursField->text();
+    s.alarmMinutes = m_alarmMinutesField->text();
+    s.alarmOn = m_alarmOnBox->isChecked();
+    s.day = m_dayField->text();
+    s.month = m_monthField->text();
+    s.year = m_yearField->text();
+    s.hours = m_hoursField->text();
+    s.minutes = m_minutesField->text();
+    s.seconds = m_secondsField->text();
+    return s;
+}
+
+void SettingPage::ShowContents(const BoardSettings &s)
+{
+    m_lampBeepBox->setChecked(s.lampBeep);
+    m_modalityBeepBox->setChecked(s.modalityBeep);
+    m_crashBeepBox->setChecked(s.crashBeep);
+    m_explorerBox->setChecked(s.explorer);
+    m_alarmHoursField->setText(s.alarmHours);
+    m_alarmMinutesField->setText(s.alarmMinutes);
+    m_alarmOnBox->setChecked(s.alarmOn);
+    m_dayField->setText(s.day);
+    m_monthField->setText(s.month);
+    m_yearField->setText(s.year);
+    m_hoursField->setText(s.hours);
+    m_minutesField->setText(s.minutes);
+    m_secondsField->setText(s.seconds);
+}
+
+void SettingPage::SettingsReadBack()
+{
+    // With the line closed the controller does nothing at all.
+    m_applyBeforeReadBack = m_applyButton->isEnabled();
+    BoardSettings settings = Contents();
+    m_controller.ReadBack(settings);
+}
+
+void SettingPage::SettingsApply()
+{
+    if (!m_controller.IsOpen())
+        return;
+    // A field that would break the board's eight-character framing stops Apply
+    // before anything is written.
+    const BoardSettings contents = Contents();
+    if (const auto misfit = FirstMisfit(contents)) {
+        QLineEdit *widget = NumberFieldWidget(*misfit);
+        MarkField(widget, FieldRule(*misfit));
+        InfoBox(this, QStringLiteral("Could not update the system (%1)").arg(FieldRule(*misfit)),
+                QString::fromLatin1(FailureTitle));
+        widget->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    m_controller.Apply(contents);
+}
+
+void SettingPage::ShowOutcome(const Outcome &outcome)
+{
+    switch (outcome.sequence) {
+        case Sequence::ReadBack:
+            if (outcome.Succeeded()) {
+                m_applyButton->setEnabled(false);
+                return;
+            }
+            // The tab now holds a mix of the board's values and earlier ones: leave
+            // Apply as it was and say why the read stopped.
+            m_applyButton->setEnabled(m_applyBeforeReadBack);
+            InfoBox(
+                this,
+                QStringLiteral("Could not read the board's settings (%1)").arg(m_controller.Reason(outcome)),
+                QString::fromLatin1(FailureTitle));
+            return;
+        case Sequence::Apply:
+            if (!outcome.Succeeded()) {
+                // Not all frames reached the board: no success notice, and Apply
+                // stays enabled so that the operator can try again.
+                InfoBox(this,
+                        QStringLiteral("Could not update the system (%1)").arg(m_controller.Reason(outcome)),
+                        QString::fromLatin1(FailureTitle));
+                return;
+            }
+            InfoBox(this, QStringLiteral("System has been updated!"), QString::fromLatin1(NoticeTitle));
+            m_applyButton->setEnabled(false);
+            return;
+        case Sequence::Connect:
+        case Sequence::Reconnect:
+            // Once the board has been greeted.
+            if (outcome.Succeeded())
+                m_applyButton->setEnabled(true);
+            return;
+        case Sequence::Disconnect:
+            if (outcome.Succeeded())
+                m_applyButton->setEnabled(false);
+            return;
+        default: return;
+    }
+}
+
+void SettingPage::LineStateReaction(LineState state)
+{
+    // A line that hung up is closed as Disconnect closes it.
+    if (state == LineState::Lost)
+        m_applyButton->setEnabled(false);
+}
+
+void SettingPage::SetClockNowReaction()
+{
+    // Each field's own reactions run, so Apply becomes enabled.
+    const QDateTime now = QDateTime::currentDateTime();
+    m_dayField->setText(now.toString(QStringLiteral("dd")));
+    m_monthField->setText(now.toString(QStringLiteral("MM")));
+    m_yearField->setText(now.toString(QStringLiteral("yy")));
+    m_hoursField->setText(now.toString(QStringLiteral("HH")));
+    m_minutesField->setText(now.toString(QStringLiteral("mm")));
+    m_secondsField->setText(now.toString(QStringLiteral("ss")));
+}
+
+void SettingPage::EnableApplyReaction()
+{
+    m_applyButton->setEnabled(true);
+}
+
+QLineEdit *SettingPage::NumberFieldWidget(NumberField field) const
+{
+    switch (field) {
+        case NumberField::AlarmHours: return m_alarmHoursField;
+        case NumberField::AlarmMinutes: return m_alarmMinutesField;
+        case NumberField::Day: return m_dayField;
+        case NumberField::Month: return m_monthField;
+        case NumberField::Year: return m_yearField;
+        case NumberField::Hours: return m_hoursField;
+        case NumberField::Minutes: return m_minutesField;
+        case NumberField::Seconds: return m_secondsField;
+    }
+    return nullptr;
+}
+
+void SettingPage::MarkNumberField(NumberField field)
+{
+    QLineEdit *widget = NumberFieldWidget(field);
+    MarkField(widget, FieldTextFits(field, widget->text()) ? QString() : FieldRule(field));
+}
+
+void SettingPage::ClearForStartUp()
+{
+    for (QLineEdit *field : {m_dayField, m_monthField, m_yearField, m_hoursField, m_minutesField,
+                             m_secondsField, m_alarmHoursField, m_alarmMinutesField}) {
+        const QSignalBlocker block(field);
+        field->clear();
+    }
+    m_applyButton->setEnabled(false);
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/TabPage.h"
+#include "device/BoardSettings.h"
+#include "device/SettingsCheck.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+enum class LineState;
+struct Outcome;
+
+// The "Setting" tab: the board's four behaviour flags, its alarm, date and time.
+// Coming to it with the line open reads them from the board; Apply (Command1)
+// writes them back. The page keeps the rules of the Apply button: any edit enables
+// it, Connect enables it, Disconnect, a lost line, a read-back and an Apply that
+// went through disable it.
+class SettingPage : public TabPage {
+    Q_OBJECT
+public:
+    explicit SettingPage(BoardController &controller, QWidget *parent = nullptr);
+
+    void SettingsReadBack();
+    void EnableApplyReaction();
+    void SettingsApply();
+    // "Now": the date and time fields from the computer's clock.
+    void SetClockNowReaction();
+    // The start-up state: the alarm, date and time fields empty, Apply disabled, with
+    // no reaction run on the way.
+    void ClearForStartUp();
+
+    void Entered() override { SettingsReadBack(); }
+
+    QCheckBox *LampBeepBox() const { return m_lampBeepBox; }
+    QCheckBox *ModalityBeepBox() const { return m_modalityBeepBox; }
+    QCheckBox *CrashBeepBox() const { return m_crashBeepBox; }
+    QCheckBox *ExplorerBox() const { return m_explorerBox; }
+    QCheckBox *AlarmOnBox() const { return m_alarmOnBox; }
+    QLineEdit *NumberFieldWidget(NumberField field) const;
+    QPushButton *ApplyButton() const { return m_applyButton; }
+    QPushButton *NowButton() const { return m_nowButton; }
+
+private:
+    void BuildControls();
+    // The tab's fields as a plain value, and back.
+    BoardSettings Contents() const;
+    void ShowContents(const BoardSettings &settings);
+    // Marks the field while its text would not fit a frame.
+    void MarkNumberField(NumberField field);
+    void ShowOutcome(const Outcome &outcome);
+    void LineStateReaction(LineState state);
+
+    QCheckBox *m_explorerBox = nullptr;
+    QCheckBox *m_lampBeepBox = nullptr;
+    QCheckBox *m_modalityBeepBox = nullptr;
+    QCheckBox *m_crashBeepBox = nullptr;
+    QCheckBox *m_alarmOnBox = nullptr;
+    QLineEdit *m_dayField = nullptr;
+    QLineEdit *m_monthField = nullptr;
+    QLineEdit *m_yearField = nullptr;
+    QLineEdit *m_hoursField = nullptr;
+    QLineEdit *m_minutesField = nullptr;
+    QLineEdit *m_secondsField = nullptr;
+    QLineEdit *m_alarmHoursField = nullptr;
+    QLineEdit *m_alarmMinutesField = nullptr;
+    QPushButton *m_applyButton = nullptr;
+    QPushButton *m_nowButton = nullptr;
+    // Whether Apply was enabled when the read-back began: a read-back that stops
+    // early leaves it so.
+    bool m_applyBeforeReadBack = false;
+};
