@@ -5,11 +5,9 @@
 #include "cli/Monitor.h"
 #include "cli/SettingChanges.h"
 #include "cli/SettingsOutput.h"
-#include "device/ApplyFrames.h"
+#include "device/BoardController.h"
 #include "device/Frames.h"
-#include "device/Motion.h"
 #include "device/Pacing.h"
-#include "device/ReadBack.h"
 #include "device/SettingsCheck.h"
 #include "serial/Latin1.h"
 #include "serial/PortProbe.h"
@@ -46,22 +44,23 @@ bool LoadStored(const LineOptions &options, std::optional<StoredSettings> &store
     return false;
 }
 
-// Opens the chosen line; on failure says why and gives the exit status.
-int OpenLine(SerialPort &port, const LineChoice &choice)
+// Chooses the line and opens it; on failure says why and gives the exit status.
+int OpenLine(BoardController &board, const LineChoice &choice)
 {
     if (!choice.device.empty())
-        (void)port.SetDevicePath(choice.device);
+        board.ChooseDevice(choice.device);
     else
-        (void)port.SetCommPort(std::int16_t(choice.port));
-    if (port.SetSettings(choice.settings) != SerialCodes::Ok) {
+        board.ChoosePort(std::int16_t(choice.port));
+    if (!board.ChooseLineSettings(choice.settings)) {
         return Fail(ExitCode::Usage, QStringLiteral("the line settings \"%1\" are not valid (give --line)")
                                          .arg(Latin1Text(choice.settings)));
     }
-    if (const SerialCode code = port.SetPortOpen(true)) {
+    board.SetDelayFactor(choice.factor);
+    const Outcome opened = board.EnsurePortOpen();
+    if (!opened.Succeeded()) {
         const bool byPath = !choice.device.empty();
         const QString device = QString::fromLocal8Bit(choice.device.c_str());
-        QString reason
-            = byPath ? OpenFailureReasonForDevice(device, code) : OpenFailureReason(choice.port, code);
+        QString reason = board.Reason(opened);
         // A line named by its path is not named twice.
         if (byPath && reason.startsWith(device + QStringLiteral(": ")))
             reason = reason.mid(device.size() + 2);
@@ -83,12 +82,12 @@ QString QueryName(const QString &frame)
 
 // The read-back, with every query answered: a reply that is empty means the
 // board said nothing within the pause, and the values would be guesses.
-int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
+int ReadBoard(BoardController &board, BoardSettings &settings)
 {
     std::vector<ReadBackReply> replies;
-    if (const SerialCode code = ReadBoardSettings(port, factor, settings, &replies))
+    if (const Outcome readBack = board.ReadBack(settings, &replies); !readBack.Succeeded())
         return Fail(ExitCode::LineFailed,
-                    QStringLiteral("could not read the board's settings (%1)").arg(Reason(code)));
+                    QStringLiteral("could not read the board's settings (%1)").arg(board.Reason(readBack)));
     for (const ReadBackReply &query : replies) {
         if (query.reply.isEmpty())
             return Fail(ExitCode::LineFailed,
@@ -131,26 +130,27 @@ int RunPorts()
     return ExitCode::Ok;
 }
 
-int RunRead(SerialPort &port, const LineChoice &line, bool json)
+int RunRead(BoardController &board, bool json)
 {
     BoardSettings settings;
-    if (const int exit = ReadBoard(port, line.factor, settings))
+    if (const int exit = ReadBoard(board, settings))
         return exit;
     WriteOut(json ? SettingsAsJson(settings) : SettingsAsLines(settings));
     // The board answers the end frame too: the line stays open for one more pause,
     // so that the next command's frames do not run into that answer's message.
-    PacingDelay(port, line.factor);
+    board.Pause();
     return ExitCode::Ok;
 }
 
 // When the time frame of an apply starting now reaches the board: it follows the
 // six pauses after the flag, alarm and date frames, and takes its own eight
 // characters' time on the line.
-QDateTime TimeFrameMoment(const SerialPort &port, std::int32_t factor)
+QDateTime TimeFrameMoment(const BoardController &board)
 {
     constexpr std::int64_t PausesBeforeTimeFrame = 6;
-    const int baud = port.BaudRate() > 0 ? port.BaudRate() : 9600;
-    const std::int64_t pauseNs = PacingUnit(baud).count() * PacingBound(factor) / PacingStepsPerUnit;
+    const int baud = board.BaudRate() > 0 ? board.BaudRate() : 9600;
+    const std::int64_t pauseNs
+        = PacingUnit(baud).count() * PacingBound(board.DelayFactor()) / PacingStepsPerUnit;
     const std::int64_t frameNs = std::int64_t(8 * 10) * 1'000'000'000 / baud;
     const std::int64_t aheadMs = (PausesBeforeTimeFrame * pauseNs + frameNs) / 1'000'000;
     // The board counts from the whole second it is given: the nearest one is the
@@ -159,34 +159,35 @@ QDateTime TimeFrameMoment(const SerialPort &port, std::int32_t factor)
     return at.addMSecs(-at.time().msec());
 }
 
-int RunApply(SerialPort &port, const LineChoice &line, const ApplyChanges &changes)
+int RunApply(BoardController &board, const ApplyChanges &changes)
 {
     BoardSettings settings;
-    if (const int exit = ReadBoard(port, line.factor, settings))
+    if (const int exit = ReadBoard(board, settings))
         return exit;
     settings = WithChanges(settings, changes);
     if (changes.now)
-        SetClockFields(settings, TimeFrameMoment(port, line.factor));
+        SetClockFields(settings, TimeFrameMoment(board));
     // The options were checked before the line was opened; what fails here is a
     // value the board itself gave.
     if (const auto misfit = FirstMisfit(settings))
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1, the board holds \"%2\")")
                         .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
-    if (const SerialCode code = WriteBoardSettings(port, line.factor, settings))
+    if (const Outcome applied = board.Apply(settings); !applied.Succeeded())
         return Fail(ExitCode::LineFailed,
-                    QStringLiteral("could not update the system (%1)").arg(Reason(code)));
+                    QStringLiteral("could not update the system (%1)").arg(board.Reason(applied)));
     return ExitCode::Ok;
 }
 
-int RunDrive(SerialPort &port, const LineChoice &line, char direction, int speed)
+// As the window: the Driving tab's frame, then the motion frame, each with its pause.
+int RunDrive(BoardController &board, char direction, int speed)
 {
-    for (const std::string &frame :
-         {std::string(Frames::DrivingTab), Latin1Bytes(MotionFrame(direction, speed))}) {
-        if (const SerialCode code = SendFrameAndPause(port, frame, line.factor))
-            return Fail(ExitCode::LineFailed,
-                        QStringLiteral("could not drive the board (%1)").arg(Reason(code)));
-    }
+    Outcome driven = board.EnterDriving();
+    if (driven.Succeeded())
+        driven = board.Drive(direction, speed);
+    if (!driven.Succeeded())
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not drive the board (%1)").arg(board.Reason(driven)));
     return ExitCode::Ok;
 }
 
@@ -225,16 +226,18 @@ int RunCommand(const CliOptions &options)
     if (!LoadStored(options.line, stored))
         return ExitCode::Usage;
     const LineChoice line = ChooseLine(options.line, stored);
-    SerialPort port;
-    if (const int exit = OpenLine(port, line))
+    // The same controller as the window's, run without an event loop: it never
+    // waits for one, and the line is read here directly where the window polls.
+    BoardController board;
+    if (const int exit = OpenLine(board, line))
         return exit;
 
     switch (options.command) {
-        case CliCommand::Read: return RunRead(port, line, options.json);
-        case CliCommand::Apply: return RunApply(port, line, options.apply);
-        case CliCommand::Drive: return RunDrive(port, line, options.direction, options.speed);
-        case CliCommand::Send: return RunSend(port, options.sendBytes, options.waitSeconds);
-        case CliCommand::Monitor: return RunMonitor(port, options.hex, options.timestamps);
+        case CliCommand::Read: return RunRead(board, options.json);
+        case CliCommand::Apply: return RunApply(board, options.apply);
+        case CliCommand::Drive: return RunDrive(board, options.direction, options.speed);
+        case CliCommand::Send: return RunSend(board.MSComm1(), options.sendBytes, options.waitSeconds);
+        case CliCommand::Monitor: return RunMonitor(board.MSComm1(), options.hex, options.timestamps);
         case CliCommand::Ports:
         case CliCommand::None: break;
     }
