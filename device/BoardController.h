@@ -55,10 +55,11 @@ struct Outcome {
 // The board on its serial line, for the window and for vantrelo-cli alike. It owns
 // the serial component MSComm1, the pacing factor, the watch over a lost line and
 // the receive poll's 10 ms timer Timer1, and runs the board's sequences: each one
-// tells SequenceStarted, SequenceProgress after every frame and SequenceFinished,
-// and returns the same outcome. The sequences run to their end before they return
-// (the pauses hold the calling thread); whoever shows their results listens to the
-// signals. It owns no widget.
+// that runs tells SequenceStarted, SequenceProgress after every frame and
+// SequenceFinished, and returns the same outcome. The sequences run to their end
+// before they return (the pauses hold the calling thread); whoever shows their
+// results listens to the signals, so that they may one day run from the event
+// loop instead. It owns no widget.
 class BoardController : public QObject {
     Q_OBJECT
 public:
@@ -101,13 +102,14 @@ public:
     // Opens the line when it is closed; tells Connected either way. Sends nothing.
     Outcome EnsurePortOpen();
     // On an open line: the text exactly as typed (nothing for an empty one), then
-    // one read of what already waited, told unfiltered through Received.
+    // one read of what already waited, told unfiltered through Received. With the
+    // line closed nothing happens at all and the code is PortNotOpen.
     Outcome SendCommand(const std::string &text);
     Outcome EnterDriving();
     Outcome Drive(char letter, int speed);
     // Reads the board's settings into `settings`: every value read is there, also
-    // when a later step failed, and is told through BoardSettingsRead. With the
-    // line closed nothing happens at all and the code is PortNotOpen.
+    // when a later step failed, and is told through BoardSettingsRead before the
+    // outcome. It never opens the line: closed, nothing happens (PortNotOpen).
     Outcome ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies = nullptr);
     // Writes the settings; with the line closed nothing happens (PortNotOpen).
     Outcome Apply(const BoardSettings &settings);
