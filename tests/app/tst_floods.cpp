@@ -56,7 +56,7 @@ int StretchesTakenOut(const QByteArray &part, const QByteArray &whole)
 
 void Connect(TestConsole &console)
 {
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
@@ -75,12 +75,12 @@ void FloodsTest::FloodDuringAPacingPause()
         if (console.board.Receive(8) == "F5000000")
             sentAll = console.board.Send(flood);
     });
-    Ui(form).Command2->click();
+    Ui(form).forwardButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
 
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->Size(), flood.size(), 10000);
-    QCOMPARE(Ui(form).Text5->Text(), flood);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).receiveLog->Size(), flood.size(), 10000);
+    QCOMPARE(Ui(form).receiveLog->Text(), flood);
 }
 
 void FloodsTest::FloodDuringTheReadBack()
@@ -105,17 +105,17 @@ void FloodsTest::FloodDuringTheReadBack()
         }
         sentAll = ok;
     });
-    Ui(form).SSTab1->setCurrentIndex(2);
+    Ui(form).tabs->setCurrentIndex(2);
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
     console.Ticks(200);
-    QTRY_VERIFY(Ui(form).Text5->Text().endsWith(flood.right(9)));
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith(flood.right(9)));
 
-    const QByteArray log = Ui(form).Text5->Text();
+    const QByteArray log = Ui(form).receiveLog->Text();
     QVERIFY(log.size() < flood.size());
     const int taken = StretchesTakenOut(log, flood);
     QVERIFY2(taken >= 1 && taken <= 9, qPrintable(QString::number(taken)));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
 }
 

@@ -51,8 +51,8 @@ void TestConsole::Ticks(int ms)
 
 void TestConsole::SetLine(const QString &baud, const QString &delay)
 {
-    Ui(*m_form).Combo1->setEditText(baud);
-    Ui(*m_form).Text4->setText(delay);
+    Ui(*m_form).baudField->setEditText(baud);
+    Ui(*m_form).delayField->setText(delay);
 }
 
 void TestConsole::Close()

@@ -28,7 +28,7 @@ public:
     Form1 &Form() const { return *m_form; }
     bool IsOpen() const { return !m_form.isNull(); }
 
-    // Lets Timer1 run for a while, so that the receive poll takes what waits.
+    // Lets the poll timer run for a while, so that the receive poll takes what waits.
     void Ticks(int ms = 50);
     // Sets the line's baud text and the delay factor text, as the operator would.
     void SetLine(const QString &baud, const QString &delay);

@@ -50,7 +50,7 @@ bool PlainPictures(const QDir &folder)
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
     for (int index = 0; index < 4; ++index) {
-        Ui(form).SSTab1->setCurrentIndex(index);
+        Ui(form).tabs->setCurrentIndex(index);
         QTest::qWait(100);
         if (!Save(&form, folder.filePath(
                              QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
@@ -92,9 +92,9 @@ bool SessionPictures(const QDir &folder)
         if (!ok)
             break;
         // Selecting a tab talks to the board; show the pages without that.
-        Ui(form).SSTab1->blockSignals(true);
-        Ui(form).SSTab1->setCurrentIndex(index);
-        Ui(form).SSTab1->blockSignals(false);
+        Ui(form).tabs->blockSignals(true);
+        Ui(form).tabs->setCurrentIndex(index);
+        Ui(form).tabs->blockSignals(false);
         QTest::qWait(300);
         ok = Save(&form, folder.filePath(QStringLiteral("session-%1.png").arg(QLatin1String(Pages[index]))));
     }
