@@ -1,6 +1,8 @@
 #include "app/receivelog/ReceiveLog.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
@@ -38,18 +40,37 @@ protected:
 
 struct ShownLog {
     ReceiveLog log;
+    PaintSpy framePaints{&log};
+    PaintSpy viewPaints{log.viewport()};
+    PaintSpy barPaints{log.verticalScrollBar()};
     ShownLog()
     {
         log.resize(LogSize);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
     }
-    // Lets every pending paint happen.
-    static void Settle()
+    int Paints() const { return framePaints.count + viewPaints.count + barPaints.count; }
+    // Lets every paint the log asked for happen: events run until a spell with no
+    // paint passes, longer than the log's pace of frames after a quiet spell (and
+    // than the gap that makes appends a stream, so the next one is shown at once).
+    void Settle()
     {
-        QApplication::processEvents();
-        QTest::qWait(40);
-        QApplication::processEvents();
+        constexpr int QuietMs = 60;
+        int seen = Paints();
+        QElapsedTimer quiet;
+        quiet.start();
+        for (const QDeadlineTimer bound(10000); !bound.hasExpired();) {
+            QTest::qWait(5);
+            if (Paints() != seen) {
+                seen = Paints();
+                quiet.restart();
+            } else if (quiet.elapsed() >= QuietMs) {
+                QApplication::processEvents();
+                if (Paints() == seen)
+                    return;
+            }
+        }
+        QFAIL("the log kept painting");
     }
 };
 
@@ -69,18 +90,18 @@ void TestReceiveLogRepaint::ScrollBarRepaintsOnlyWhenItsPictureChanges()
     ShownLog shown;
     // Many rows: the handle is at its smallest and sits at the bottom.
     shown.log.Append(numberedLines(0, 5000));
-    ShownLog::Settle();
+    shown.Settle();
     PaintSpy bar(shown.log.verticalScrollBar());
     for (int tick = 0; tick < 20; ++tick) {
         shown.log.Append(numberedLines(5000 + tick, 1));
-        ShownLog::Settle();
+        shown.Settle();
     }
     QCOMPARE(bar.count, 0);
     QCOMPARE(shown.log.verticalScrollBar()->value(), shown.log.verticalScrollBar()->maximum());
 
     // Moving the view moves the handle, which is painted.
     shown.log.verticalScrollBar()->setValue(0);
-    ShownLog::Settle();
+    shown.Settle();
     QVERIFY(bar.count > 0);
 }
 
@@ -91,7 +112,7 @@ void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves(
     // A short log: the handle is large, and shrinks and moves with every append.
     for (int tick = 0; tick < 40; ++tick) {
         shown.log.Append(numberedLines(tick * 3, 3));
-        ShownLog::Settle();
+        shown.Settle();
     }
     QVERIFY(bar->maximum() > 0);
     // What the screen holds (the window's backing store) against the bar painted
@@ -111,11 +132,11 @@ void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
     ShownLog shown;
     shown.log.Append(numberedLines(0, 300));
     shown.log.verticalScrollBar()->setValue(100);
-    ShownLog::Settle();
+    shown.Settle();
     const int maximum = shown.log.verticalScrollBar()->maximum();
     PaintSpy view(shown.log.viewport());
     shown.log.Append(numberedLines(300, 5));
-    ShownLog::Settle();
+    shown.Settle();
     QCOMPARE(view.count, 0);
     // The scroll bar still tells the truth.
     QCOMPARE(shown.log.verticalScrollBar()->value(), 100);
@@ -126,10 +147,10 @@ void TestReceiveLogRepaint::FollowingTheEndRepaintsOnlyTheNewRows()
 {
     ShownLog shown;
     shown.log.Append(numberedLines(0, 300));
-    ShownLog::Settle();
+    shown.Settle();
     PaintSpy view(shown.log.viewport());
     shown.log.Append(numberedLines(300, 2));
-    ShownLog::Settle();
+    shown.Settle();
     QVERIFY(view.count > 0);
     // The open (empty) last row and the two new ones, not the whole view.
     const QRect painted = view.region.boundingRect();
