@@ -53,9 +53,11 @@ void TerminalTest::EnterSendsTheTextAsTyped()
     QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("abc"));
 
     QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
-    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
+    QCOMPARE(console.board.Receive(3), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());  // no terminator
     QTest::keyClick(Ui(form).commandEntry, Qt::Key_Enter);  // the keypad's Enter is Enter too
-    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
+    QCOMPARE(console.board.Receive(3), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QCOMPARE(Ui(form).commandEntry->text(), QStringLiteral("abc"));
     QVERIFY(console.boxes.seen.isEmpty());
 
@@ -134,7 +136,7 @@ void TerminalTest::PollDoesNothingWhileClosed()
     TestConsole console;
     Form1 &form = console.Form();
     QVERIFY(console.board.Send("unread"));
-    console.Ticks(60);
+    console.RunFor(60);  // ticks in which the poll would take it
     QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }

@@ -196,7 +196,7 @@ void MotionControlTest::SliderAloneSendsNothing()
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     Ui(form).speedSlider->setValue(Ui(form).speedSlider->maximum());
     Ui(form).speedSlider->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    console.Ticks();
+    console.RunFor();  // a span in which nothing may go out
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }

@@ -92,23 +92,26 @@ void FloodsTest::FloodDuringTheReadBack()
     const QByteArray flood = NumberedLines(20000);
 
     // The board streams from the first query on, answering nothing: the read-back
-    // takes nine stretches of the stream as its replies, the log gets the rest.
+    // takes up to nine stretches of the stream as its replies, the log gets the rest.
+    // The last stretch waits for the read-back's end frame, so the log gets the tail
+    // however long the read-back takes.
     std::atomic<bool> sentAll{false};
     std::thread board([&] {
         if (console.board.Receive(8) != "C0050000")
             return;
-        // Spread over longer than the read-back lasts, so the log gets the tail.
         bool ok = true;
-        for (qsizetype at = 0; ok && at < flood.size(); at += 1000) {
+        qsizetype at = 0;
+        for (; ok && at + 1000 < flood.size(); at += 1000) {
             ok = console.board.Send(flood.mid(at, 1000));
+            // Spread out, so that the queries' reads find it in pieces.
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
-        sentAll = ok;
+        const QByteArray otherFrames = console.board.Receive(9 * 8, 20000);  // eight queries, the end
+        sentAll = ok && otherFrames.endsWith("C0071000") && console.board.Send(flood.mid(at));
     });
     Ui(form).tabs->setCurrentIndex(2);
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    console.Ticks(200);
     QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith(flood.right(9)));
 
     const QByteArray log = Ui(form).receiveLog->Text();

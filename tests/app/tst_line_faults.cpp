@@ -35,12 +35,12 @@ void LineFaultsTest::DeviceVanishesWhileIdle()
     QVERIFY(console.board.Send("last words"));
     QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("last words"));
 
+    // The console notices the dead line and closes it, quietly.
     console.board.HangUp();
-    console.Ticks(100);  // the poll notices the dead line and closes it
+    QTRY_VERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("last words"));
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
 
     // Typing now says the line is closed; Disconnect stops waiting for the device.
     Ui(form).commandEntry->setText(QStringLiteral("status"));

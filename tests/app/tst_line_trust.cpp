@@ -3,6 +3,7 @@
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestConsole.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -20,6 +21,20 @@ void ConnectFast(TestConsole &console)
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+}
+
+// Whether the process has a handler of its own for the signal: the kernel lists
+// the caught signals as a mask in the process's status.
+bool CatchesSignal(qint64 pid, int number)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -47,7 +62,7 @@ void LineTrustTest::HungUpLineClosesAndReconnects()
     Form1 &form = console.Form();
     ConnectFast(console);
     QVERIFY(console.board.Send("last words"));
-    console.Ticks(50);
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
 
     console.board.HangUp();
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"),
@@ -83,7 +98,7 @@ void LineTrustTest::DisconnectStopsWaiting()
     QVERIFY(console.boxes.seen.isEmpty());
     PtyPeer back;
     QVERIFY(console.links.Link(1, back.DevicePath()));
-    QCOMPARE(back.ReceiveAll(2500), QByteArray());
+    QCOMPARE(back.ReceiveAll(2500), QByteArray());  // a span of more than two looks for the device
     QVERIFY(!form.MSComm1().PortOpen());
 }
 
@@ -236,10 +251,10 @@ void LineTrustTest::SignalClosesTheWindowTheNormalWay()
     console.setProcessEnvironment(env);
     console.start(QStringLiteral(VANTRELO_CONSOLE_PATH), {});
     QVERIFY(console.waitForStarted());
+    QTRY_VERIFY(CatchesSignal(console.processId(), SIGTERM));
     const QString settings = work.filePath(QStringLiteral("Setting.ini"));
     // The start-up load creates the file; take it away to see the close write it.
     QTRY_VERIFY(QFile::exists(settings));
-    QTest::qWait(200);
     QVERIFY(QFile::remove(settings));
 
     ::kill(pid_t(console.processId()), SIGTERM);

@@ -59,7 +59,7 @@ void NetworkConsoleTest::LostServerIsReconnected()
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QVERIFY(console.board.Send("last words"));
-    console.Ticks(100);
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
 
     server.Stop();
     QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"),

@@ -18,6 +18,7 @@ private slots:
 
 namespace {
 
+// The ticks in a span of `ms`: a span in which an idle console must not tick.
 int TicksDuring(Form1 &form, int ms)
 {
     int ticks = 0;
@@ -39,7 +40,7 @@ void PollScheduleTest::IdleConsoleDoesNotTick()
 
     Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    QTest::qWait(50);
+    QTRY_VERIFY(!Ui(form).pollTimer->isActive());
     QCOMPARE(TicksDuring(form, 200), 0);
     QVERIFY(!Ui(form).pollTimer->isActive());
 }

@@ -111,7 +111,7 @@ void SettingsReadBackTest::ReadsTheBoardIntoTheTab()
     QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
     QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("done"));
-    console.Ticks();
+    console.RunFor();  // and nothing more comes
     QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("done"));
 
     QVERIFY(Ui(form).lampFlag->isChecked());
@@ -291,7 +291,7 @@ void SettingsReadBackTest::BoardHangsUpDuringTheSequence()
 
     // Still alive: the tab can be left and entered again, the window closes normally.
     Ui(form).tabs->setCurrentIndex(Rs232Tab);
-    console.Ticks();
+    console.RunFor();  // a span in which it runs on with the hung-up line
     console.Close();
     QVERIFY(!console.IsOpen());
 }

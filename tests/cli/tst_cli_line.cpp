@@ -78,7 +78,8 @@ void CliLineTest::DriveWritesTwoFrames()
     const CliResult drive = RunCli(args + FastLine, line.work.path());
     QCOMPARE(drive.exitCode, 0);
     QVERIFY(drive.out.isEmpty() && drive.err.isEmpty());
-    QCOMPARE(line.peer.ReceiveAll(), frames);
+    QCOMPARE(line.peer.Receive(int(frames.size())), frames);
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // and nothing after them
     QCOMPARE(line.peer.BaudRate(), 115200);
 }
 

@@ -148,7 +148,8 @@ void ReceivePollTest::CommandGoesOutAsTyped()
     QCOMPARE(SendCommand(line.port, command.toStdString(), got), Ok);
 
     QCOMPARE(QByteArray::fromStdString(got), taken);
-    QCOMPARE(line.peer.ReceiveAll(), command);
+    QCOMPARE(line.peer.Receive(int(command.size())), command);
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // no terminator
     QCOMPARE(TakeTicks(line.port, leftOver.size()), leftOver);
 }
 

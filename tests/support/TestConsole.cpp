@@ -44,7 +44,7 @@ TestConsole::~TestConsole()
     QDir::setCurrent(m_previousDir);
 }
 
-void TestConsole::Ticks(int ms)
+void TestConsole::RunFor(int ms)
 {
     QTest::qWait(ms);
 }
