@@ -4,15 +4,13 @@
 #include "settings/SettingsRecords.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/Ser2net.h"
+#include "tests/support/SimulatedBoard.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -30,29 +28,6 @@ private slots:
 };
 
 namespace {
-
-// The simulated board as its own process, linked as comN in the console's
-// (private) port map folder.
-class BoardProcess {
-public:
-    BoardProcess(PortLinks &links, int port)
-    {
-        const QString link = links.Folder() + QStringLiteral("/com%1").arg(port);
-        QFile::remove(link);  // the board never replaces a link it did not make
-        m_process.setProgram(QStringLiteral(VANTRELO_BOARD_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QString::number(port)});
-        m_process.start();
-        QTRY_VERIFY(QFileInfo(link).isSymLink());
-    }
-    ~BoardProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-};
 
 QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 {
@@ -151,11 +126,11 @@ void EndToEndTest::WholeSession()
     QFETCH(bool, throughServer);
     TestConsole console(SettingsFile(2, baud, 1), TestConsole::Start::Later);
     const int boardPort = throughServer ? 9 : 2;
-    BoardProcess board(console.links, boardPort);
+    SimulatedBoard board(console.links, boardPort);
+    QVERIFY(board.IsValid());
     std::optional<Ser2net> server;
     if (throughServer) {
-        server.emplace(
-            QFileInfo(console.links.Folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
+        server.emplace(board.Device());
         QVERIFY2(server->IsListening(), qPrintable(server->Log()));
         QVERIFY(WritePortAddress(console.links.Folder(), 2, server->Address()));
     }

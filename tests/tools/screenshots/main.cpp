@@ -9,14 +9,12 @@
 #include "app/Form1.h"
 #include "settings/SettingsRecords.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/SimulatedBoard.h"
 #include "tests/support/TestConsole.h"
 #include "tests/tools/screenshots/SessionWalk.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -66,18 +64,15 @@ bool PlainPictures(const QDir &folder)
     return saved;
 }
 
-// The simulated board as its own process, linked as com2 in the console's port map.
+// A session with the simulated board, linked as com2 in the console's port map.
 bool SessionPictures(const QDir &folder)
 {
     using namespace SettingsRecords;
     const QByteArray settings = EncodeNumber(2) + *EncodeText("9600") + *EncodeText("None") + *EncodeText("8")
                                 + *EncodeText("1") + EncodeInt32(1);
     TestConsole console(settings, TestConsole::Start::Later);
-    const QString link = console.links.Folder() + QStringLiteral("/com2");
-    QFile::remove(link);  // the board never replaces a link it did not make
-    QProcess board;
-    board.start(QStringLiteral(VANTRELO_BOARD_PATH), {QStringLiteral("--port"), QStringLiteral("2")});
-    if (!QTest::qWaitFor([&] { return QFileInfo(link).isSymLink(); }, 5000)) {
+    const SimulatedBoard board(console.links, 2);
+    if (!board.IsValid()) {
         std::fprintf(stderr, "vantrelo-screenshots: the simulated board did not start\n");
         return false;
     }
@@ -99,8 +94,6 @@ bool SessionPictures(const QDir &folder)
         ok = Save(&form, folder.filePath(QStringLiteral("session-%1.png").arg(QLatin1String(Pages[index]))));
     }
     console.Close();
-    board.terminate();
-    board.waitForFinished(5000);
     return ok;
 }
 
