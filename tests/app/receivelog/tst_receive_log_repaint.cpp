@@ -1,4 +1,5 @@
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -9,16 +10,6 @@
 #include <QTest>
 
 namespace {
-
-constexpr QSize LogSize(353, 421);
-
-QByteArray numberedLines(int from, int count)
-{
-    QByteArray bytes;
-    for (int i = from; i < from + count; ++i)
-        bytes += "line " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
 
 // Records the paint events a widget gets: how many, and the region of the last.
 class PaintSpy : public QObject {
@@ -89,11 +80,11 @@ void TestReceiveLogRepaint::ScrollBarRepaintsOnlyWhenItsPictureChanges()
 {
     ShownLog shown;
     // Many rows: the handle is at its smallest and sits at the bottom.
-    shown.log.Append(numberedLines(0, 5000));
+    shown.log.Append(NumberedLines(0, 5000));
     shown.Settle();
     PaintSpy bar(shown.log.verticalScrollBar());
     for (int tick = 0; tick < 20; ++tick) {
-        shown.log.Append(numberedLines(5000 + tick, 1));
+        shown.log.Append(NumberedLines(5000 + tick, 1));
         shown.Settle();
     }
     QCOMPARE(bar.count, 0);
@@ -111,7 +102,7 @@ void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves(
     QScrollBar *bar = shown.log.verticalScrollBar();
     // A short log: the handle is large, and shrinks and moves with every append.
     for (int tick = 0; tick < 40; ++tick) {
-        shown.log.Append(numberedLines(tick * 3, 3));
+        shown.log.Append(NumberedLines(tick * 3, 3));
         shown.Settle();
     }
     QVERIFY(bar->maximum() > 0);
@@ -130,12 +121,12 @@ void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves(
 void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 300));
+    shown.log.Append(NumberedLines(0, 300));
     shown.log.verticalScrollBar()->setValue(100);
     shown.Settle();
     const int maximum = shown.log.verticalScrollBar()->maximum();
     PaintSpy view(shown.log.viewport());
-    shown.log.Append(numberedLines(300, 5));
+    shown.log.Append(NumberedLines(300, 5));
     shown.Settle();
     QCOMPARE(view.count, 0);
     // The scroll bar still tells the truth.
@@ -146,10 +137,10 @@ void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
 void TestReceiveLogRepaint::FollowingTheEndRepaintsOnlyTheNewRows()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 300));
+    shown.log.Append(NumberedLines(0, 300));
     shown.Settle();
     PaintSpy view(shown.log.viewport());
-    shown.log.Append(numberedLines(300, 2));
+    shown.log.Append(NumberedLines(300, 2));
     shown.Settle();
     QVERIFY(view.count > 0);
     // The open (empty) last row and the two new ones, not the whole view.
