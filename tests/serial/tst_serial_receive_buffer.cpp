@@ -119,9 +119,11 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     insideCall = false;
     QCOMPARE(got, std::string("ab"));
     // Taking the last bytes does not end the burst: the program polls on, and its
-    // polls find what comes next without a notice.
+    // next poll, a tick later, finds what came meanwhile without a notice.
+    const QDeadlineTimer nextTick(10);
     QVERIFY(line.peer.Send("c"));
     QVERIFY(line.peer.AwaitAtConsole(1));
+    QThread::msleep(std::max<qint64>(nextTick.remainingTime(), 0));  // the rest of the tick
     QCOMPARE(port.InBufferCount(), std::int16_t(1));
     QCOMPARE(announced, 1);
     QCOMPARE(port.Input(got), Ok);
@@ -146,10 +148,12 @@ void SerialReceiveBufferTest::ArrivalDuringACallIsAnnouncedAfterIt()
     });
     QCOMPARE(port.SetPortOpen(true), Ok);
 
-    // The thread is held (as in a pause) while the board answers; asking for the
-    // count takes the bytes in, and the notice waits for the event loop.
+    // The thread is held (as in a pause of 10 ms) while the board answers; asking
+    // for the count takes the bytes in, and the notice waits for the event loop.
+    const QDeadlineTimer pauseEnds(10);
     QVERIFY(line.peer.Send("late"));
     QVERIFY(line.peer.AwaitAtConsole(4));
+    QThread::msleep(std::max<qint64>(pauseEnds.remainingTime(), 0));  // the rest of the pause
     insideCall = true;
     QCOMPARE(port.InBufferCount(), std::int16_t(4));
     insideCall = false;
