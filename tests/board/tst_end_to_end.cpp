@@ -113,18 +113,22 @@ void RunSession(TestConsole &console)
 void EndToEndTest::WholeSession_data()
 {
     QTest::addColumn<QByteArray>("baud");
+    QTest::addColumn<int>("delay");
     QTest::addColumn<bool>("throughServer");
-    QTest::newRow("9600 baud") << QByteArray("9600") << false;
-    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << false;
-    // The board's line shared by ser2net on loopback, reached as rfc2217://.
-    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << true;
+    QTest::newRow("9600 baud") << QByteArray("9600") << 1 << false;
+    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << 1 << false;
+    // The board's line shared by ser2net on loopback, reached as rfc2217://. Each
+    // answer passes two more programs and a network connection on its way: the
+    // pause is set longer, as an operator sets it for such a line.
+    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << 3 << true;
 }
 
 void EndToEndTest::WholeSession()
 {
     QFETCH(QByteArray, baud);
+    QFETCH(int, delay);
     QFETCH(bool, throughServer);
-    TestConsole console(SettingsFile(2, baud, 1), TestConsole::Start::Later);
+    TestConsole console(SettingsFile(2, baud, delay), TestConsole::Start::Later);
     const int boardPort = throughServer ? 9 : 2;
     SimulatedBoard board(console.links, boardPort);
     QVERIFY(board.IsValid());
