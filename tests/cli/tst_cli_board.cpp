@@ -26,9 +26,13 @@ private slots:
 
 namespace {
 
+// The board runs as a process of its own, whose answers must be in before each
+// pause ends also on a loaded machine: a pause of three units (about 66 ms).
+constexpr int BoardDelay = 3;
+
 QStringList WithLine(const QStringList &args)
 {
-    return args + FastLine;
+    return args + QStringList{"--line", "115200,N,8,1", "--delay", QString::number(BoardDelay)};
 }
 
 QJsonObject ReadJson(const QString &workingDirectory)
@@ -129,8 +133,7 @@ void CliBoardTest::ApplyNowSetsTheBoardClock()
     board.Talk({"D0101990", "T0300000", "E0052010"});
     QTemporaryDir work;
 
-    const CliResult apply
-        = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"}, work.path());
+    const CliResult apply = RunCli(WithLine({"--port", "1", "apply", "--now"}), work.path());
     QCOMPARE(apply.exitCode, 0);
     const QDateTime before = QDateTime::currentDateTime();
     const QJsonObject read = ReadJson(work.path());
@@ -152,7 +155,7 @@ void CliBoardTest::DefaultsFromTheSettingsFile()
     board.Talk({"W0645001"});
     QTemporaryDir work;
     const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8")
-                            + *EncodeText("1") + EncodeInt32(1);
+                            + *EncodeText("1") + EncodeInt32(BoardDelay);
     {
         QFile ini(work.filePath("Setting.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));
