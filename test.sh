@@ -28,17 +28,21 @@ build_and_test() {
 echo "== build and test"
 build_and_test build/test
 
-# Root passes every permission check, so the tests with rows about permissions run
-# once more as an ordinary user when the suite runs as root (and that user can reach
-# the build folder).
+# Root passes every permission check, so the tests with rows about permissions (the
+# CTest label permissions) run once more as an ordinary user when the suite runs as
+# root (and that user can reach the build folder).
 as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null; then
   echo "== permission tests as an ordinary user"
-  if "${as_user[@]}" test -x "$PWD/build/test/tests/app/tst_line_faults"; then
-    for test in app/tst_line_faults app/tst_settings_load serial/tst_port_probe serial/tst_port_lock \
-                settings/tst_settings_file_write settings/tst_settings_file_if_present; do
-      (cd /tmp && HOME=/tmp "${as_user[@]}" "$OLDPWD/build/test/tests/$test" -silent)
-    done
+  permission_tests=$(cmake -DBUILD_DIR="$PWD/build/test" -DLABEL=permissions -P scripts/tests-with-label.cmake)
+  reachable=yes
+  while IFS=$'\t' read -r -a command; do
+    "${as_user[@]}" test -x "${command[0]}" || reachable=no
+  done <<<"$permission_tests"
+  if [ "$reachable" = yes ]; then
+    while IFS=$'\t' read -r -a command; do
+      (cd /tmp && HOME=/tmp "${as_user[@]}" "${command[@]}" -silent </dev/null)
+    done <<<"$permission_tests"
   else
     echo "skipped: the user nobody cannot reach $PWD/build/test"
   fi

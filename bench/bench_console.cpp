@@ -112,40 +112,42 @@ constexpr int ApplyCharacters = 8 * 8 + 4 * 4 + 16 + 15 + 15 + 16;
 
 void SetKnownValues(Form1 &form)
 {
-    Ui(form).Check2->setChecked(true);
-    Ui(form).Check3->setChecked(false);
-    Ui(form).Check4->setChecked(true);
-    Ui(form).Check1->setChecked(false);
-    Ui(form).Check5->setChecked(true);
-    Ui(form).Text12->setText(QStringLiteral("07"));
-    Ui(form).Text13->setText(QStringLiteral("30"));
-    Ui(form).Text6->setText(QStringLiteral("01"));
-    Ui(form).Text7->setText(QStringLiteral("02"));
-    Ui(form).Text8->setText(QStringLiteral("07"));
-    Ui(form).Text9->setText(QStringLiteral("12"));
-    Ui(form).Text10->setText(QStringLiteral("30"));
-    Ui(form).Text11->setText(QStringLiteral("00"));
+    Ui(form).lampFlag->setChecked(true);
+    Ui(form).modalityFlag->setChecked(false);
+    Ui(form).crashFlag->setChecked(true);
+    Ui(form).explorerFlag->setChecked(false);
+    Ui(form).alarmOnFlag->setChecked(true);
+    Ui(form).alarmHour->setText(QStringLiteral("07"));
+    Ui(form).alarmMinute->setText(QStringLiteral("30"));
+    Ui(form).dateDay->setText(QStringLiteral("01"));
+    Ui(form).dateMonth->setText(QStringLiteral("02"));
+    Ui(form).dateYear->setText(QStringLiteral("07"));
+    Ui(form).timeHour->setText(QStringLiteral("12"));
+    Ui(form).timeMinute->setText(QStringLiteral("30"));
+    Ui(form).timeSecond->setText(QStringLiteral("00"));
 }
 
 void ClearValues(Form1 &form)
 {
-    for (QCheckBox *box :
-         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    for (QCheckBox *box : {Ui(form).explorerFlag, Ui(form).lampFlag, Ui(form).modalityFlag,
+                           Ui(form).crashFlag, Ui(form).alarmOnFlag})
         box->setChecked(false);
-    for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10,
-                             Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+    for (QLineEdit *field :
+         {Ui(form).dateDay, Ui(form).dateMonth, Ui(form).dateYear, Ui(form).timeHour, Ui(form).timeMinute,
+          Ui(form).timeSecond, Ui(form).alarmHour, Ui(form).alarmMinute})
         field->clear();
 }
 
 bool ReadBackMatches(const Form1 &form)
 {
-    const int seconds = Ui(form).Text11->text().toInt();
-    return Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked()
-           && !Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked() && Ui(form).Text12->text() == "07"
-           && Ui(form).Text13->text() == "30" && Ui(form).Text6->text() == "01"
-           && Ui(form).Text7->text() == "02" && Ui(form).Text8->text() == "07"
-           && Ui(form).Text9->text() == "12" && Ui(form).Text10->text() == "30"
-           && Ui(form).Text11->text().size() == 2 && seconds >= 0 && seconds < 10;
+    const int seconds = Ui(form).timeSecond->text().toInt();
+    return Ui(form).lampFlag->isChecked() && !Ui(form).modalityFlag->isChecked()
+           && Ui(form).crashFlag->isChecked() && !Ui(form).explorerFlag->isChecked()
+           && Ui(form).alarmOnFlag->isChecked() && Ui(form).alarmHour->text() == "07"
+           && Ui(form).alarmMinute->text() == "30" && Ui(form).dateDay->text() == "01"
+           && Ui(form).dateMonth->text() == "02" && Ui(form).dateYear->text() == "07"
+           && Ui(form).timeHour->text() == "12" && Ui(form).timeMinute->text() == "30"
+           && Ui(form).timeSecond->text().size() == 2 && seconds >= 0 && seconds < 10;
 }
 
 void PacingAt(int baud)
@@ -157,8 +159,8 @@ void PacingAt(int baud)
         return;
     }
     Form1 *form = StartConsole();
-    Ui(*form).Combo1->setEditText(QString::number(baud));
-    Ui(*form).Text4->setText(QStringLiteral("1"));
+    Ui(*form).baudField->setEditText(QString::number(baud));
+    Ui(*form).delayField->setText(QStringLiteral("1"));
     form->ConnectReaction();
     QTest::qWait(400);  // the greeting reaches the log
 
@@ -298,8 +300,8 @@ void Motion()
     PtyPeer peer;
     links.Link(1, peer.DevicePath());
     Form1 *form = StartConsole();
-    Ui(*form).Combo1->setEditText(QStringLiteral("9600"));
-    Ui(*form).Text4->setText(QStringLiteral("1"));
+    Ui(*form).baudField->setEditText(QStringLiteral("9600"));
+    Ui(*form).delayField->setText(QStringLiteral("1"));
     form->EnsurePortOpen();
 
     std::vector<double> latencies, reactions;

@@ -85,7 +85,7 @@ void CloseConsole(Form1 *form)
 // The log's text after the board's greeting-free stream: equal to what was sent?
 bool LogIsTheStream(const Form1 &form, qint64 from, int lineLength)
 {
-    const QByteArray log = Ui(form).Text5->Text().mid(from);
+    const QByteArray log = Ui(form).receiveLog->Text().mid(from);
     const std::string sent = StreamText(0, log.size(), lineLength);
     return log.size() > 0 && std::memcmp(log.constData(), sent.data(), sent.size()) == 0;
 }
@@ -96,7 +96,7 @@ void Drain(int lineLength)
     BenchBoard board({QStringLiteral("--stream"), QStringLiteral("0"), QStringLiteral("--stream-line"),
                       QString::number(lineLength), QStringLiteral("--stream-bytes"), QString::number(total)});
     Form1 *form = StartConsole();
-    Ui(*form).Combo1->setEditText(QStringLiteral("115200"));
+    Ui(*form).baudField->setEditText(QStringLiteral("115200"));
     QElapsedTimer clock;
     clock.start();
     auto *app = static_cast<TimedApplication *>(qApp);
@@ -106,14 +106,14 @@ void Drain(int lineLength)
     QEventLoop loop;
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (Ui(*form).Text5->Size() >= total || clock.elapsed() >= 120000)
+        if (Ui(*form).receiveLog->Size() >= total || clock.elapsed() >= 120000)
             loop.quit();
     });
     check.start(5);
     loop.exec();
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    const bool exact = Ui(*form).Text5->Size() == total && LogIsTheStream(*form, 0, lineLength);
-    const double rate = double(Ui(*form).Text5->Size()) / MB / seconds;
+    const bool exact = Ui(*form).receiveLog->Size() == total && LogIsTheStream(*form, 0, lineLength);
+    const double rate = double(Ui(*form).receiveLog->Size()) / MB / seconds;
     const bool met = exact && rate >= 20.0 && app->overBudget == 0;
     Count(exact, met);
     std::printf("  %-10s %6lld MB %8.2f s %8.1f MB/s  exact %-3s  longest %6.2f ms, %d over 8 ms  %s\n",
@@ -133,13 +133,13 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
     BenchBoard board({QStringLiteral("--stream"), QString::number(bytesPerTick * 100),
                       QStringLiteral("--stream-line"), QString::number(lineLength)});
     Form1 *form = StartConsole();
-    Ui(*form).Combo1->setEditText(QStringLiteral("115200"));
+    Ui(*form).baudField->setEditText(QStringLiteral("115200"));
     // The log already holds prefillMb of text, put there directly.
     const QByteArray block = QByteArray::fromStdString(StreamText(0, MB, lineLength));
     for (qint64 i = 0; i < prefillMb; ++i)
-        Ui(*form).Text5->Append(block);
-    const qint64 before = Ui(*form).Text5->Size();
-    Ui(*form).Timer1->blockSignals(true);  // the ticks are run and timed here instead
+        Ui(*form).receiveLog->Append(block);
+    const qint64 before = Ui(*form).receiveLog->Size();
+    Ui(*form).pollTimer->blockSignals(true);  // the ticks are run and timed here instead
     form->ConnectReaction();
 
     const int ticks = g_smoke ? 30 : 300;
@@ -149,7 +149,7 @@ void TickCost(int lineLength, qint64 prefillMb, int bytesPerTick)
         QTest::qWait(10);
         clock.start();
         form->Controller().ReceivePoll();
-        Ui(*form).Text5->viewport()->repaint();
+        Ui(*form).receiveLog->viewport()->repaint();
         costs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const double median = Percentile(costs, 0.5);

@@ -7,11 +7,12 @@
 
 namespace {
 
-// The alarm, date and time fields in frame order: Text12, Text13, Text6 to Text11.
+// The alarm, date and time fields in frame order.
 QList<QLineEdit *> NumberFields(const Form1 &form)
 {
     const FormControls ui(form);
-    return {ui.Text12, ui.Text13, ui.Text6, ui.Text7, ui.Text8, ui.Text9, ui.Text10, ui.Text11};
+    return {ui.alarmHour, ui.alarmMinute, ui.dateDay,    ui.dateMonth,
+            ui.dateYear,  ui.timeHour,    ui.timeMinute, ui.timeSecond};
 }
 
 const QStringList Valid{"07", "30", "01", "02", "07", "12", "30", "00"};
@@ -86,18 +87,18 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     {
         // Show the Setting tab as the operator sees it, without its read-back.
-        const QSignalBlocker quiet(Ui(form).SSTab1);
-        Ui(form).SSTab1->setCurrentIndex(2);
+        const QSignalBlocker quiet(Ui(form).tabs);
+        Ui(form).tabs->setCurrentIndex(2);
     }
     const QList<QLineEdit *> fields = NumberFields(form);
     for (int i = 0; i < fields.size(); ++i)
         fields[i]->setText(texts[i]);
 
-    Ui(form).Command1->click();
+    Ui(form).applyButton->click();
 
     if (frames.isEmpty())
         QCOMPARE(console.board.ReceiveAll(200), QByteArray());
@@ -106,7 +107,7 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
     QCOMPARE(console.boxes.Texts(), QStringList{message});
     QCOMPARE(console.boxes.seen.first().title,
              frames.isEmpty() ? QStringLiteral("Problemi") : QStringLiteral("Vantrelo"));
-    QCOMPARE(Ui(form).Command1->isEnabled(), frames.isEmpty());
+    QCOMPARE(Ui(form).applyButton->isEnabled(), frames.isEmpty());
     if (focused >= 0) {
         QCOMPARE(form.focusWidget(), fields[focused]);  // the window's focus, active or not
         QCOMPARE(fields[focused]->toolTip(), message.mid(29, message.size() - 30));
@@ -117,7 +118,7 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
 void ApplyRefusalTest::TypingMarksAFieldThatWouldFail()
 {
     TestConsole console;
-    QLineEdit *month = Ui(console.Form()).Text7;
+    QLineEdit *month = Ui(console.Form()).dateMonth;
     QTest::keyClicks(month, QStringLiteral("1"));
     QVERIFY(month->styleSheet().isEmpty());
     QTest::keyClicks(month, QStringLiteral("3"));

@@ -26,7 +26,7 @@ private:
 
 void TerminalTest::Connect(TestConsole &console)
 {
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
@@ -34,14 +34,14 @@ void TerminalTest::EnterWithPortClosed()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("abc"));
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
 
     QCOMPARE(console.boxes.seen.size(), 1);
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("You have to open a Connection!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
     QVERIFY(console.boxes.seen.first().informationIcon);
-    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
+    QCOMPARE(Ui(form).commandEntry->text(), QStringLiteral("abc"));
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
@@ -50,18 +50,20 @@ void TerminalTest::EnterSendsTheTextAsTyped()
     TestConsole console;
     Form1 &form = console.Form();
     Connect(console);
-    QTest::keyClicks(Ui(form).Text1, QStringLiteral("abc"));
+    QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("abc"));
 
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
-    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Enter);  // the keypad's Enter is Enter too
-    QCOMPARE(console.board.ReceiveAll(), QByteArray("abc"));
-    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("abc"));
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
+    QCOMPARE(console.board.Receive(3), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());  // no terminator
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Enter);  // the keypad's Enter is Enter too
+    QCOMPARE(console.board.Receive(3), QByteArray("abc"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
+    QCOMPARE(Ui(form).commandEntry->text(), QStringLiteral("abc"));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // What the board answers reaches the log through the poll.
     QVERIFY(console.board.Send("OK\r\n"));
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("OK\r\n"));
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("OK\r\n"));
 }
 
 void TerminalTest::OtherKeysOnlyEdit()
@@ -69,11 +71,11 @@ void TerminalTest::OtherKeysOnlyEdit()
     TestConsole console;
     Form1 &form = console.Form();
     Connect(console);
-    QTest::keyClicks(Ui(form).Text1, QStringLiteral("status"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Backspace);
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Tab);
+    QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("status"));
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Backspace);
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Tab);
 
-    QCOMPARE(Ui(form).Text1->text(), QStringLiteral("statu"));
+    QCOMPARE(Ui(form).commandEntry->text(), QStringLiteral("statu"));
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -85,16 +87,16 @@ void TerminalTest::EmptyEntryStillTakesOneWaitingCharacter()
     Connect(console);
     // Stop the poll so the characters stay waiting; a code below 10 taken by the
     // entry's own read is not filtered.
-    Ui(form).Timer1->blockSignals(true);
+    Ui(form).pollTimer->blockSignals(true);
     QVERIFY(console.board.Send(QByteArray("\x07xy", 3)));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
 
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
 
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray("\x07", 1));
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("\x07", 1));
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
-    Ui(form).Timer1->blockSignals(false);
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("\x07xy", 3));
+    Ui(form).pollTimer->blockSignals(false);
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("\x07xy", 3));
 }
 
 // The poll feeds the log through its filter; every code the filter keeps or drops
@@ -108,8 +110,8 @@ void TerminalTest::PollFeedsTheLogFiltered()
                                           "b\x01"
                                           "c\x80#",
                                           7)));
-    QTRY_VERIFY(Ui(form).Text5->Text().endsWith('#'));
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray("abc\x80#"));
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith('#'));
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("abc\x80#"));
 }
 
 void TerminalTest::ClearLeavesWaitingCharacters()
@@ -118,15 +120,15 @@ void TerminalTest::ClearLeavesWaitingCharacters()
     Form1 &form = console.Form();
     Connect(console);
     QVERIFY(console.board.Send("old"));
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("old"));
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("old"));
 
-    Ui(form).Timer1->blockSignals(true);
+    Ui(form).pollTimer->blockSignals(true);
     QVERIFY(console.board.Send("new"));
     QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
-    Ui(form).Clear->trigger();
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
-    Ui(form).Timer1->blockSignals(false);
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("new"));
+    Ui(form).clearLogAction->trigger();
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
+    Ui(form).pollTimer->blockSignals(false);
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("new"));
 }
 
 void TerminalTest::PollDoesNothingWhileClosed()
@@ -134,8 +136,8 @@ void TerminalTest::PollDoesNothingWhileClosed()
     TestConsole console;
     Form1 &form = console.Form();
     QVERIFY(console.board.Send("unread"));
-    console.Ticks(60);
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    console.RunFor(60);  // ticks in which the poll would take it
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 

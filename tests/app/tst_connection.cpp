@@ -24,18 +24,18 @@ void ConnectionControlTest::ConnectThenDisconnect()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(Ui(form).applyButton->isEnabled());
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 
-    Ui(form).Disconnect->trigger();
+    Ui(form).disconnectAction->trigger();
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -69,17 +69,17 @@ void ConnectionControlTest::ConnectFailures()
 
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Combo2->setEditText(portText);
-    Ui(form).Combo3->setEditText(dataBits);
+    Ui(form).portField->setEditText(portText);
+    Ui(form).formatField->setEditText(dataBits);
     if (openFirst) {
-        Ui(form).Connect->trigger();
+        Ui(form).connectAction->trigger();
         QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-        Ui(form).Command1->setEnabled(false);
+        Ui(form).applyButton->setEnabled(false);
     }
-    const QString statusBefore = Ui(form).Text2->text();
+    const QString statusBefore = Ui(form).connectionStatus->text();
     console.boxes.Reset();
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
 
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), message.isEmpty() ? 0 : 1);
@@ -93,8 +93,8 @@ void ConnectionControlTest::ConnectFailures()
         QVERIFY(seen.informationIcon);
     }
     QCOMPARE(form.MSComm1().PortOpen(), openAfter);
-    QCOMPARE(Ui(form).Text2->text(), statusBefore);
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), statusBefore);
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
@@ -102,15 +102,15 @@ void ConnectionControlTest::DisconnectWhenClosed()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Command1->setEnabled(true);
-    const QString statusBefore = Ui(form).Text2->text();
+    Ui(form).applyButton->setEnabled(true);
+    const QString statusBefore = Ui(form).connectionStatus->text();
 
-    Ui(form).Disconnect->trigger();
+    Ui(form).disconnectAction->trigger();
 
     QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("The selected port is already closed")});
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
-    QCOMPARE(Ui(form).Text2->text(), statusBefore);
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), statusBefore);
+    QVERIFY(Ui(form).applyButton->isEnabled());
 }
 
 void ConnectionControlTest::EnsurePortOpenLeavesApplyAndSendsNothing()
@@ -120,16 +120,16 @@ void ConnectionControlTest::EnsurePortOpenLeavesApplyAndSendsNothing()
 
     QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    Ui(form).Text2->clear();
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
+    Ui(form).connectionStatus->clear();
     QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);  // already open: no failure
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 
     // That opening was not a Connect: Connect now finds the port open.
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("The selected port is already open")});
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
@@ -137,13 +137,13 @@ void ConnectionControlTest::UnmappedPortTextKeepsPortInForce()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Combo2->setEditText(QStringLiteral("my board"));
+    Ui(form).portField->setEditText(QStringLiteral("my board"));
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
 
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" my board : Connected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" my board : Connected"));
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 

@@ -32,11 +32,12 @@ private:
 
 QPushButton *MotionControlTest::Button(const Form1 &form, const QString &name)
 {
-    const QList<QPair<QString, QPushButton *>> buttons = {{QStringLiteral("Command2"), Ui(form).Command2},
-                                                          {QStringLiteral("Command4"), Ui(form).Command4},
-                                                          {QStringLiteral("Command5"), Ui(form).Command5},
-                                                          {QStringLiteral("Command6"), Ui(form).Command6},
-                                                          {QStringLiteral("Command7"), Ui(form).Command7}};
+    const QList<QPair<QString, QPushButton *>> buttons
+        = {{QStringLiteral("forwardButton"), Ui(form).forwardButton},
+           {QStringLiteral("rightButton"), Ui(form).rightButton},
+           {QStringLiteral("leftButton"), Ui(form).leftButton},
+           {QStringLiteral("stopButton"), Ui(form).stopButton},
+           {QStringLiteral("backButton"), Ui(form).backButton}};
     for (const auto &[buttonName, widget] : buttons) {
         if (buttonName == name)
             return widget;
@@ -51,23 +52,23 @@ void MotionControlTest::DrivingTabOpensOnDemandAndSendsEachTime()
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     QVERIFY(!form.MSComm1().PortOpen());
 
-    Ui(form).SSTab1->setCurrentIndex(DrivingTab);
+    Ui(form).tabs->setCurrentIndex(DrivingTab);
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.Receive(8), QByteArray("M6000000"));
 
     // Leaving the tab sends nothing; coming back sends the frame again on the open line.
-    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
+    Ui(form).tabs->setCurrentIndex(Rs232Tab);
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
-    Ui(form).Text2->clear();
-    Ui(form).SSTab1->setCurrentIndex(DrivingTab);
+    Ui(form).connectionStatus->clear();
+    Ui(form).tabs->setCurrentIndex(DrivingTab);
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.Receive(8), QByteArray("M6000000"));
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 
     // Opening on demand is not a Connect: no connect frame, Apply untouched, no message.
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -78,11 +79,11 @@ void MotionControlTest::MotionButtons_data()
     QTest::addColumn<bool>("connectFirst");
     QTest::addColumn<QByteArray>("frame");
 
-    QTest::newRow("F at 5 opens the closed port") << "Command2" << 5 << false << QByteArray("F5000000");
-    QTest::newRow("S at 0") << "Command6" << 0 << false << QByteArray("S0000000");
-    QTest::newRow("B at 3 on the open port") << "Command7" << 3 << true << QByteArray("B3000000");
-    QTest::newRow("L at 1") << "Command5" << 1 << false << QByteArray("L1000000");
-    QTest::newRow("R at 4 on the open port") << "Command4" << 4 << true << QByteArray("R4000000");
+    QTest::newRow("F at 5 opens the closed port") << "forwardButton" << 5 << false << QByteArray("F5000000");
+    QTest::newRow("S at 0") << "stopButton" << 0 << false << QByteArray("S0000000");
+    QTest::newRow("B at 3 on the open port") << "backButton" << 3 << true << QByteArray("B3000000");
+    QTest::newRow("L at 1") << "leftButton" << 1 << false << QByteArray("L1000000");
+    QTest::newRow("R at 4 on the open port") << "rightButton" << 4 << true << QByteArray("R4000000");
 }
 
 void MotionControlTest::MotionButtons()
@@ -96,24 +97,24 @@ void MotionControlTest::MotionButtons()
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     if (connectFirst) {
-        Ui(form).Connect->trigger();
+        Ui(form).connectAction->trigger();
         QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-        Ui(form).Text2->clear();
+        Ui(form).connectionStatus->clear();
     }
-    Ui(form).Slider1->setValue(speed);
-    QCOMPARE(Ui(form).Slider1->value(), speed);
-    const bool applyBefore = Ui(form).Command1->isEnabled();
+    Ui(form).speedSlider->setValue(speed);
+    QCOMPARE(Ui(form).speedSlider->value(), speed);
+    const bool applyBefore = Ui(form).applyButton->isEnabled();
 
     QPushButton *pressed = MotionControlTest::Button(form, button);
     QVERIFY(pressed);
     pressed->click();
 
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QCOMPARE(console.board.Receive(int(frame.size())), frame);
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
-    QCOMPARE(Ui(form).Command1->isEnabled(), applyBefore);
+    QCOMPARE(Ui(form).applyButton->isEnabled(), applyBefore);
 }
 
 void MotionControlTest::OpenFailures_data()
@@ -146,21 +147,21 @@ void MotionControlTest::OpenFailures()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(form).Combo2->setEditText(portText);
-    Ui(form).Combo3->setEditText(dataBits);
-    Ui(form).Slider1->setValue(5);
-    const QString statusBefore = Ui(form).Text2->text();
+    Ui(form).portField->setEditText(portText);
+    Ui(form).formatField->setEditText(dataBits);
+    Ui(form).speedSlider->setValue(5);
+    const QString statusBefore = Ui(form).connectionStatus->text();
     console.boxes.Reset();
 
     if (drivingTab)
-        Ui(form).SSTab1->setCurrentIndex(DrivingTab);
+        Ui(form).tabs->setCurrentIndex(DrivingTab);
     else
-        Ui(form).Command2->click();
+        Ui(form).forwardButton->click();
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), statusBefore);
+    QCOMPARE(Ui(form).connectionStatus->text(), statusBefore);
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     // A message ending in a blank names a path of the test's own after it.
     QCOMPARE(console.boxes.seen.size(), 1);
     if (message.endsWith(QLatin1Char(' ')))
@@ -174,9 +175,9 @@ void MotionControlTest::OpenFailures()
     }
 
     // The console goes on: with the line fixed, the same press gets through.
-    Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
-    Ui(form).Combo3->setEditText(QStringLiteral("8"));
-    Ui(form).Command2->click();
+    Ui(form).portField->setEditText(QStringLiteral("Comm1"));
+    Ui(form).formatField->setEditText(QStringLiteral("8"));
+    Ui(form).forwardButton->click();
     QCOMPARE(console.board.Receive(8), QByteArray("F5000000"));
 }
 
@@ -186,16 +187,16 @@ void MotionControlTest::SliderAloneSendsNothing()
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
 
-    Ui(form).Slider1->setValue(Ui(form).Slider1->minimum());
-    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    Ui(form).speedSlider->setValue(Ui(form).speedSlider->minimum());
+    Ui(form).speedSlider->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    Ui(form).speedSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
     QVERIFY(!form.MSComm1().PortOpen());
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    Ui(form).Slider1->setValue(Ui(form).Slider1->maximum());
-    Ui(form).Slider1->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    console.Ticks();
+    Ui(form).speedSlider->setValue(Ui(form).speedSlider->maximum());
+    Ui(form).speedSlider->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    console.RunFor();  // a span in which nothing may go out
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -210,14 +211,14 @@ void MotionControlTest::AnswersReachTheLogAfterTheReaction()
     board.Reply("F2000000", "fwd;");
     board.Reply("B2000000", "back;");
     board.Start();
-    Ui(form).Slider1->setValue(2);
+    Ui(form).speedSlider->setValue(2);
 
-    Ui(form).Command2->click();
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
-    Ui(form).Command7->click();
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    Ui(form).forwardButton->click();
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
+    Ui(form).backButton->click();
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
 
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("fwd;back;"));
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("fwd;back;"));
     QCOMPARE(board.Received(), QByteArray("F2000000B2000000"));
 }
 

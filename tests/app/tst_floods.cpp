@@ -56,7 +56,7 @@ int StretchesTakenOut(const QByteArray &part, const QByteArray &whole)
 
 void Connect(TestConsole &console)
 {
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
@@ -75,12 +75,12 @@ void FloodsTest::FloodDuringAPacingPause()
         if (console.board.Receive(8) == "F5000000")
             sentAll = console.board.Send(flood);
     });
-    Ui(form).Command2->click();
+    Ui(form).forwardButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
 
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->Size(), flood.size(), 10000);
-    QCOMPARE(Ui(form).Text5->Text(), flood);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).receiveLog->Size(), flood.size(), 10000);
+    QCOMPARE(Ui(form).receiveLog->Text(), flood);
 }
 
 void FloodsTest::FloodDuringTheReadBack()
@@ -92,30 +92,33 @@ void FloodsTest::FloodDuringTheReadBack()
     const QByteArray flood = NumberedLines(20000);
 
     // The board streams from the first query on, answering nothing: the read-back
-    // takes nine stretches of the stream as its replies, the log gets the rest.
+    // takes up to nine stretches of the stream as its replies, the log gets the rest.
+    // The last stretch waits for the read-back's end frame, so the log gets the tail
+    // however long the read-back takes.
     std::atomic<bool> sentAll{false};
     std::thread board([&] {
         if (console.board.Receive(8) != "C0050000")
             return;
-        // Spread over longer than the read-back lasts, so the log gets the tail.
         bool ok = true;
-        for (qsizetype at = 0; ok && at < flood.size(); at += 1000) {
+        qsizetype at = 0;
+        for (; ok && at + 1000 < flood.size(); at += 1000) {
             ok = console.board.Send(flood.mid(at, 1000));
+            // Spread out, so that the queries' reads find it in pieces.
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
         }
-        sentAll = ok;
+        const QByteArray otherFrames = console.board.Receive(9 * 8, 20000);  // eight queries, the end
+        sentAll = ok && otherFrames.endsWith("C0071000") && console.board.Send(flood.mid(at));
     });
-    Ui(form).SSTab1->setCurrentIndex(2);
+    Ui(form).tabs->setCurrentIndex(2);
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    console.Ticks(200);
-    QTRY_VERIFY(Ui(form).Text5->Text().endsWith(flood.right(9)));
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith(flood.right(9)));
 
-    const QByteArray log = Ui(form).Text5->Text();
+    const QByteArray log = Ui(form).receiveLog->Text();
     QVERIFY(log.size() < flood.size());
     const int taken = StretchesTakenOut(log, flood);
     QVERIFY2(taken >= 1 && taken <= 9, qPrintable(QString::number(taken)));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
 }
 

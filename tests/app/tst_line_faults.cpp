@@ -30,31 +30,31 @@ void LineFaultsTest::DeviceVanishesWhileIdle()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QVERIFY(console.board.Send("last words"));
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("last words"));
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("last words"));
 
+    // The console notices the dead line and closes it, quietly.
     console.board.HangUp();
-    console.Ticks(100);  // the poll notices the dead line and closes it
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray("last words"));
+    QTRY_VERIFY(!form.MSComm1().PortOpen());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("last words"));
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
 
     // Typing now says the line is closed; Disconnect stops waiting for the device.
-    Ui(form).Text1->setText(QStringLiteral("status"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    Ui(form).commandEntry->setText(QStringLiteral("status"));
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
     QCOMPARE(console.boxes.Texts(), QStringList{"You have to open a Connection!"});
     console.boxes.Reset();
-    Ui(form).Disconnect->trigger();
+    Ui(form).disconnectAction->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(!form.MSComm1().PortOpen());
 
     // The device comes back (under the same name): Connect works and greets it.
     PtyPeer returned;
     QVERIFY(console.links.Link(1, returned.DevicePath()));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(returned.Receive(8), QByteArray("X0000000"));
@@ -64,20 +64,20 @@ void LineFaultsTest::DeviceVanishesDuringALongCommand()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     // Far more than the line buffers: the write waits for the board, which takes a
     // little and then goes away.
-    Ui(form).Text1->setText(QString(512 * 1024, QLatin1Char('a')));
+    Ui(form).commandEntry->setText(QString(512 * 1024, QLatin1Char('a')));
     std::thread board([&console] {
         console.board.Receive(2048, 500);
         console.board.HangUp();
     });
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
     board.join();
 
     QVERIFY(console.boxes.seen.isEmpty());
-    Ui(form).Disconnect->trigger();
+    Ui(form).disconnectAction->trigger();
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -95,20 +95,20 @@ void LineFaultsTest::PortInUseByAnotherProcess()
                   QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo held; exec sleep 30")});
     QVERIFY(holder.waitForReadyRead(5000));
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
 
     // Not a code with words of its own: the open says what it found.
     QCOMPARE(console.boxes.Texts(),
              QStringList{QStringLiteral("Could not open Comm1 (%1 is in use by another program)")
                              .arg(console.board.DevicePath())});
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 
     holder.kill();
     holder.waitForFinished();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
@@ -122,7 +122,7 @@ void LineFaultsTest::PortNotPermitted()
     const QByteArray device = console.board.DevicePath().toLocal8Bit();
     QVERIFY(::chmod(device.constData(), 0) == 0);
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
 
     // The operator is told why, and what to do about it.
     QCOMPARE(console.boxes.seen.size(), 1);
@@ -132,7 +132,7 @@ void LineFaultsTest::PortNotPermitted()
                  && text.endsWith(" group and log in again)"),
              qPrintable(text));
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     ::chmod(device.constData(), 0620);
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestConsole.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -18,8 +19,22 @@ namespace {
 void ConnectFast(TestConsole &console)
 {
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
+}
+
+// Whether the process has a handler of its own for the signal: the kernel lists
+// the caught signals as a mask in the process's status.
+bool CatchesSignal(qint64 pid, int number)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -47,25 +62,26 @@ void LineTrustTest::HungUpLineClosesAndReconnects()
     Form1 &form = console.Form();
     ConnectFast(console);
     QVERIFY(console.board.Send("last words"));
-    console.Ticks(50);
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
 
     console.board.HangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"),
+                              3000);
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Command1->isEnabled());
-    QVERIFY(Ui(form).Text5->Text().endsWith("last words"));
-    QVERIFY2(Ui(form).Text2->toolTip().contains(QStringLiteral("reconnects")),
-             qPrintable(Ui(form).Text2->toolTip()));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
+    QVERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
+    QVERIFY2(Ui(form).connectionStatus->toolTip().contains(QStringLiteral("reconnects")),
+             qPrintable(Ui(form).connectionStatus->toolTip()));
     QVERIFY(console.boxes.seen.isEmpty());
 
     // The adapter comes back under the same link: the console connects and greets it.
     PtyPeer back;
     QVERIFY(console.links.Link(1, back.DevicePath()));
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"), 4000);
     QCOMPARE(back.Receive(8), QByteArray("X0000000"));
     QVERIFY(form.MSComm1().PortOpen());
-    QVERIFY(Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text2->toolTip(), QString());
+    QVERIFY(Ui(form).applyButton->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->toolTip(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -75,29 +91,30 @@ void LineTrustTest::DisconnectStopsWaiting()
     Form1 &form = console.Form();
     ConnectFast(console);
     console.board.HangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"),
+                              3000);
 
-    Ui(form).Disconnect->trigger();
+    Ui(form).disconnectAction->trigger();
     QVERIFY(console.boxes.seen.isEmpty());
     PtyPeer back;
     QVERIFY(console.links.Link(1, back.DevicePath()));
-    QCOMPARE(back.ReceiveAll(2500), QByteArray());
+    QCOMPARE(back.ReceiveAll(2500), QByteArray());  // a span of more than two looks for the device
     QVERIFY(!form.MSComm1().PortOpen());
 }
 
 void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened_data()
 {
     QTest::addColumn<QStringList>("fields");  // baud, handshaking, format, stop bits
-    QTest::addColumn<QStringList>("marked");  // object names of the marked fields
+    QTest::addColumn<QStringList>("marked");  // the marked fields
 
     QTest::newRow("letters for the baud rate")
-        << QStringList{"abc", "None", "8", "1"} << QStringList{"Combo1"};
-    QTest::newRow("every field wrong")
-        << QStringList{"9600", "X", "9", "3"} << QStringList{"Combo5", "Combo3", "Combo4"};
+        << QStringList{"abc", "None", "8", "1"} << QStringList{"baudField"};
+    QTest::newRow("every field wrong") << QStringList{"9600", "X", "9", "3"}
+                                       << QStringList{"handshakingField", "formatField", "stopBitsField"};
     QTest::newRow("a rate the line cannot run")
-        << QStringList{"12345", "None", "8", "1"} << QStringList{"Combo1"};
+        << QStringList{"12345", "None", "8", "1"} << QStringList{"baudField"};
     QTest::newRow("one and a half stop bits with eight data bits")
-        << QStringList{"9600", "None", "8", "1.5"} << QStringList{"Combo4"};
+        << QStringList{"9600", "None", "8", "1.5"} << QStringList{"stopBitsField"};
 }
 
 void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened()
@@ -108,20 +125,21 @@ void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened()
     TestConsole console;
     Form1 &form = console.Form();
     const FormControls ui(form);
-    const QList<QComboBox *> combos{ui.Combo1, ui.Combo5, ui.Combo3, ui.Combo4};
+    const QList<QComboBox *> combos{ui.baudField, ui.handshakingField, ui.formatField, ui.stopBitsField};
+    const QStringList roles{"baudField", "handshakingField", "formatField", "stopBitsField"};
     for (int i = 0; i < combos.size(); ++i)
         combos[i]->setEditText(fields[i]);
-    for (QComboBox *combo : combos) {
-        const bool isMarked = marked.contains(combo->objectName());
-        QCOMPARE(!combo->styleSheet().isEmpty(), isMarked);
-        QCOMPARE(!combo->toolTip().isEmpty(), isMarked);
+    for (int i = 0; i < combos.size(); ++i) {
+        const bool isMarked = marked.contains(roles[i]);
+        QCOMPARE(!combos[i]->styleSheet().isEmpty(), isMarked);
+        QCOMPARE(!combos[i]->toolTip().isEmpty(), isMarked);
     }
 
-    ui.Connect->trigger();
+    ui.connectAction->trigger();
     QCOMPARE(console.boxes.Texts(),
              QStringList{"The system can't support one or more USART setting, comunication aborted"});
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(ui.Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(ui.connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     QCOMPARE(console.board.ReceiveAll(100), QByteArray());
 
     // Fields the line can take again open it at exactly those settings.
@@ -129,7 +147,7 @@ void LineTrustTest::RefusedLineTextsAreMarkedAndNeverOpened()
         combos[i]->setEditText(QStringList{"115200", "None", "8", "1"}[i]);
     for (QComboBox *combo : combos)
         QVERIFY(combo->styleSheet().isEmpty());
-    ui.Connect->trigger();
+    ui.connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QCOMPARE(console.board.BaudRate(), 115200);
 }
@@ -138,7 +156,7 @@ void LineTrustTest::WheelOverTheTabsSwitchesNothing()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    QTabWidget *tabs = Ui(form).SSTab1;
+    QTabWidget *tabs = Ui(form).tabs;
     QTabBar *bar = tabs->tabBar();
     QSignalSpy switched(tabs, &QTabWidget::currentChanged);
     for (const int delta : {-120, -120, 120}) {
@@ -167,15 +185,15 @@ void LineTrustTest::EntryFocusKeepsTheCommand()
 
     TestConsole console;
     Form1 &form = console.Form();
-    QLineEdit *entry = Ui(form).Text1;
+    QLineEdit *entry = Ui(form).commandEntry;
     entry->setText(QStringLiteral("status"));
     if (path == QLatin1String("tab")) {
-        Ui(form).SSTab1->setCurrentIndex(3);
-        Ui(form).SSTab1->setCurrentIndex(0);
+        Ui(form).tabs->setCurrentIndex(3);
+        Ui(form).tabs->setCurrentIndex(0);
     } else if (path == QLatin1String("key")) {
-        // Text3 comes just before the entry in the focus order.
-        Ui(form).Text3->setFocus();
-        QTest::keyClick(Ui(form).Text3, Qt::Key_Tab);
+        // The line status comes just before the entry in the focus order.
+        Ui(form).lineStatus->setFocus();
+        QTest::keyClick(Ui(form).lineStatus, Qt::Key_Tab);
     } else {
         QEvent activate(QEvent::WindowActivate);
         QApplication::sendEvent(&form, &activate);
@@ -195,12 +213,12 @@ void LineTrustTest::LongCommandIsSentWhole()
     QByteArray command(40000, 'a');
     for (int i = 0; i < command.size(); i += 100)
         command[i] = char('0' + (i / 100) % 10);
-    Ui(form).Text1->setText(QString::fromLatin1(command));
-    QCOMPARE(Ui(form).Text1->text().size(), 40000);
+    Ui(form).commandEntry->setText(QString::fromLatin1(command));
+    QCOMPARE(Ui(form).commandEntry->text().size(), 40000);
     // More than the pseudo-terminal holds: the board reads while the console writes.
     QByteArray received;
     std::thread board([&] { received = console.board.Receive(int(command.size()), 10000); });
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
     board.join();
     QCOMPARE(received, command);
 }
@@ -210,11 +228,11 @@ void LineTrustTest::DelayTooltipTellsThePause()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("9600"), QStringLiteral("1"));
-    QCOMPARE(Ui(form).Text4->toolTip(),
+    QCOMPARE(Ui(form).delayField->toolTip(),
              QStringLiteral("One pause after a command lasts 45 ms at 9600 baud (factor 1)"));
-    Ui(form).Text4->setText(QStringLiteral("99999999"));
+    Ui(form).delayField->setText(QStringLiteral("99999999"));
     QCOMPARE(
-        Ui(form).Text4->toolTip(),
+        Ui(form).delayField->toolTip(),
         QStringLiteral("One pause after a command lasts 5000 ms at 9600 baud (factor 99999999); the factor "
                        "asks for more, but a pause is capped at 5 s"));
 }
@@ -233,10 +251,10 @@ void LineTrustTest::SignalClosesTheWindowTheNormalWay()
     console.setProcessEnvironment(env);
     console.start(QStringLiteral(VANTRELO_CONSOLE_PATH), {});
     QVERIFY(console.waitForStarted());
+    QTRY_VERIFY(CatchesSignal(console.processId(), SIGTERM));
     const QString settings = work.filePath(QStringLiteral("Setting.ini"));
     // The start-up load creates the file; take it away to see the close write it.
     QTRY_VERIFY(QFile::exists(settings));
-    QTest::qWait(200);
     QVERIFY(QFile::remove(settings));
 
     ::kill(pid_t(console.processId()), SIGTERM);

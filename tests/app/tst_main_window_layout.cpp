@@ -50,15 +50,15 @@ void MainWindowLayoutTest::StartUpState()
     QVERIFY(QTest::qWaitForWindowActive(&form));
 
     QCOMPARE(form.windowTitle(), QStringLiteral("Vantrelo 1.1"));
-    QCOMPARE(Ui(form).SSTab1->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
-    QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).tabs->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).commandEntry);
+    QVERIFY(!Ui(form).applyButton->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Timer1->isActive());  // it ticks only while received characters wait
-    QCOMPARE(Ui(form).Timer1->interval(), 10);
-    for (QCheckBox *box :
-         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    QVERIFY(!Ui(form).pollTimer->isActive());  // it ticks only while received characters wait
+    QCOMPARE(Ui(form).pollTimer->interval(), 10);
+    for (QCheckBox *box : {Ui(form).explorerFlag, Ui(form).lampFlag, Ui(form).modalityFlag,
+                           Ui(form).crashFlag, Ui(form).alarmOnFlag})
         QVERIFY(!box->isChecked());
 
     // A fixed window whose client area starts right under the menu bar, on its place.
@@ -78,17 +78,17 @@ void MainWindowLayoutTest::StartUpState()
     for (const int side : {16, 32})
         QCOMPARE(form.windowIcon().pixmap(QSize(side, side)).size(), QSize(side, side));
 
-    QCOMPARE(Ui(form).Slider1->value(), 5);
-    QCOMPARE(Ui(form).Slider1->minimum(), 0);
-    QCOMPARE(Ui(form).Slider1->maximum(), 9);
+    QCOMPARE(Ui(form).speedSlider->value(), 5);
+    QCOMPARE(Ui(form).speedSlider->minimum(), 0);
+    QCOMPARE(Ui(form).speedSlider->maximum(), 9);
     // Free-text fields whose lists offer the values a line can take.
-    for (QComboBox *combo :
-         {Ui(form).Combo1, Ui(form).Combo2, Ui(form).Combo3, Ui(form).Combo4, Ui(form).Combo5}) {
+    for (QComboBox *combo : {Ui(form).baudField, Ui(form).portField, Ui(form).formatField,
+                             Ui(form).stopBitsField, Ui(form).handshakingField}) {
         QVERIFY(combo->isEditable());
         QVERIFY(combo->count() > 0);
     }
-    QCOMPARE(Ui(form).Combo2->currentText(), "Comm1");
-    QCOMPARE(Ui(form).Combo1->currentText(), "1200");
+    QCOMPARE(Ui(form).portField->currentText(), "Comm1");
+    QCOMPARE(Ui(form).baudField->currentText(), "1200");
 }
 
 void MainWindowLayoutTest::ControlGeometry_data()
@@ -271,7 +271,7 @@ void MainWindowLayoutTest::Menus()
         }
         QCOMPARE(items, expected[m].second);
     }
-    QVERIFY(Ui(form).Space1->isSeparator());
+    QVERIFY(Ui(form).menuSeparator->isSeparator());
 }
 
 void MainWindowLayoutTest::FocusOrder()
@@ -285,7 +285,7 @@ void MainWindowLayoutTest::FocusOrder()
 
     // The named controls in the order the focus chain visits them from the tab control.
     QStringList visited;
-    QWidget *start = Ui(form).SSTab1->tabBar();
+    QWidget *start = Ui(form).tabs->tabBar();
     QWidget *w = start;
     do {
         QWidget *named = w;
@@ -317,17 +317,17 @@ void MainWindowLayoutTest::ClickOnTabSelectsIt()
 
     TestConsole console;
     Form1 &form = console.Form();
-    QTabBar *tabs = Ui(form).SSTab1->tabBar();
+    QTabBar *tabs = Ui(form).tabs->tabBar();
     QCOMPARE(tabs->count(), 4);
     QCOMPARE(tabs->height(), 35);  // 520 twips
-    Ui(form).SSTab1->setCurrentIndex(index == 0 ? 3 : 0);
+    Ui(form).tabs->setCurrentIndex(index == 0 ? 3 : 0);
 
     const QRect tab = tabs->tabRect(index);
-    const QPoint at = tabs->mapTo(Ui(form).SSTab1, QPoint(tab.center().x(), tabs->height() - fromBottom));
-    QWidget *target = Ui(form).SSTab1->childAt(at);
+    const QPoint at = tabs->mapTo(Ui(form).tabs, QPoint(tab.center().x(), tabs->height() - fromBottom));
+    QWidget *target = Ui(form).tabs->childAt(at);
     QVERIFY(target);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(Ui(form).SSTab1, at));
-    QCOMPARE(Ui(form).SSTab1->currentIndex(), index);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(Ui(form).tabs, at));
+    QCOMPARE(Ui(form).tabs->currentIndex(), index);
 }
 
 QTEST_MAIN(MainWindowLayoutTest)

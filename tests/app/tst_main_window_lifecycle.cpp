@@ -48,9 +48,9 @@ void MainWindowLifecycleTest::SelectingRs232ChangesNothingElse()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Text1->setText(QStringLiteral("typed"));
-    Ui(form).Check3->setChecked(true);
-    Ui(form).Command1->setEnabled(true);
+    Ui(form).commandEntry->setText(QStringLiteral("typed"));
+    Ui(form).modalityFlag->setChecked(true);
+    Ui(form).applyButton->setEnabled(true);
 
     auto snapshot = [&form] {
         QStringList state;
@@ -59,17 +59,17 @@ void MainWindowLifecycleTest::SelectingRs232ChangesNothingElse()
                 state << w->objectName() + QLatin1Char('=') + Caption(w)
                              + (w->isEnabled() ? QString() : QStringLiteral(" disabled"));
         }
-        for (QCheckBox *box :
-             {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+        for (QCheckBox *box : {Ui(form).explorerFlag, Ui(form).lampFlag, Ui(form).modalityFlag,
+                               Ui(form).crashFlag, Ui(form).alarmOnFlag})
             state << QString::number(box->isChecked());
         state.sort();
-        state << QString::fromLatin1(Ui(form).Text5->Text());
+        state << QString::fromLatin1(Ui(form).receiveLog->Text());
         return state;
     };
     const QStringList before = snapshot();
-    Ui(form).SSTab1->setCurrentIndex(3);
+    Ui(form).tabs->setCurrentIndex(3);
 
-    QCOMPARE(Ui(form).SSTab1->currentIndex(), 3);
+    QCOMPARE(Ui(form).tabs->currentIndex(), 3);
     QCOMPARE(snapshot(), before);
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
@@ -81,14 +81,14 @@ void MainWindowLifecycleTest::SelectingCommandsFocusesTheEntry()
     TestConsole console;
     Form1 &form = console.Form();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    Ui(form).SSTab1->setCurrentIndex(3);
-    Ui(form).Text4->setFocus();
-    QCOMPARE(QApplication::focusWidget(), Ui(form).Text4);
+    Ui(form).tabs->setCurrentIndex(3);
+    Ui(form).delayField->setFocus();
+    QCOMPARE(QApplication::focusWidget(), Ui(form).delayField);
 
-    QTabBar *tabs = Ui(form).SSTab1->tabBar();
+    QTabBar *tabs = Ui(form).tabs->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
-    QCOMPARE(Ui(form).SSTab1->currentIndex(), 0);
-    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
+    QCOMPARE(Ui(form).tabs->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).commandEntry);
 }
 
 void MainWindowLifecycleTest::ClosingSavesTheSettings_data()
@@ -104,13 +104,13 @@ void MainWindowLifecycleTest::ClosingSavesTheSettings()
 
     TestConsole console;
     const QString file = QDir(console.WorkingDirectory()).filePath(QStringLiteral("Setting.ini"));
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QVERIFY(console.Form().MSComm1().PortOpen());
     QVERIFY(QFileInfo(file).size() < 6 * 128);
 
     QPointer<Form1> form = &console.Form();
     if (viaExit)
-        Ui(*form).Exit->trigger();
+        Ui(*form).exitAction->trigger();
     else
         form->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -123,10 +123,10 @@ void MainWindowLifecycleTest::AboutBoxIsOneAndLeavesTheWindowUsable()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Text5->setFocus();
+    Ui(form).receiveLog->setFocus();
 
-    Ui(form).About->trigger();
-    Ui(form).About->trigger();
+    Ui(form).aboutAction->trigger();
+    Ui(form).aboutAction->trigger();
     const QList<Form2 *> boxes = OpenAboutBoxes();
     QCOMPARE(boxes.size(), 1);
     Form2 *box = boxes.first();
@@ -148,19 +148,19 @@ void MainWindowLifecycleTest::AboutBoxIsOneAndLeavesTheWindowUsable()
 
     // The main window still takes input while the box is open.
     QVERIFY(!QApplication::activeModalWidget());
-    Ui(form).SSTab1->setCurrentIndex(3);
-    Ui(form).SSTab1->setCurrentIndex(0);
-    Ui(form).Clear->trigger();
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    Ui(form).tabs->setCurrentIndex(3);
+    Ui(form).tabs->setCurrentIndex(0);
+    Ui(form).clearLogAction->trigger();
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
 
     // Coming back to the main window puts the caret in the command entry.
-    Ui(form).Text5->setFocus();
+    Ui(form).receiveLog->setFocus();
     form.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form));
-    QCOMPARE(QApplication::focusWidget(), Ui(form).Text1);
+    QCOMPARE(QApplication::focusWidget(), Ui(form).commandEntry);
 
     // A second choice brings the same box back to the front.
-    Ui(form).About->trigger();
+    Ui(form).aboutAction->trigger();
     QVERIFY(QTest::qWaitForWindowActive(box));
     QCOMPARE(OpenAboutBoxes(), QList<Form2 *>{box});
 

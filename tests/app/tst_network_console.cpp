@@ -23,9 +23,9 @@ namespace {
 
 QString PortTooltip(Form1 &form)
 {
-    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), Ui(form).Combo2->mapToGlobal(QPoint(1, 1)));
-    QCoreApplication::sendEvent(Ui(form).Combo2, &event);
-    return Ui(form).Combo2->toolTip();
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), Ui(form).portField->mapToGlobal(QPoint(1, 1)));
+    QCoreApplication::sendEvent(Ui(form).portField, &event);
+    return Ui(form).portField->toolTip();
 }
 
 }  // namespace
@@ -55,23 +55,25 @@ void NetworkConsoleTest::LostServerIsReconnected()
     Ser2net server(console.board.DevicePath());
     QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QVERIFY(console.board.Send("last words"));
-    console.Ticks(100);
+    QTRY_VERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
 
     server.Stop();
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"),
+                              3000);
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Command1->isEnabled());
-    QVERIFY(Ui(form).Text5->Text().endsWith("last words"));
-    QVERIFY2(Ui(form).Text2->toolTip().contains(server.Address()), qPrintable(Ui(form).Text2->toolTip()));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
+    QVERIFY(Ui(form).receiveLog->Text().endsWith("last words"));
+    QVERIFY2(Ui(form).connectionStatus->toolTip().contains(server.Address()),
+             qPrintable(Ui(form).connectionStatus->toolTip()));
 
     QVERIFY(server.Start());
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Connected"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"), 4000);
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -80,11 +82,11 @@ void NetworkConsoleTest::NoServerIsSaidAtConnect()
     TestConsole console;
     const int free = FreeLoopbackPort();
     QVERIFY(WritePortAddress(console.links.Folder(), 1, QStringLiteral("rfc2217://127.0.0.1:%1").arg(free)));
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(
         console.boxes.Texts(),
         QStringList{QStringLiteral("Could not open Comm1 (127.0.0.1:%1: connection refused)").arg(free)});
-    QCOMPARE(Ui(console.Form()).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(console.Form()).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
 }
 
 QTEST_MAIN(NetworkConsoleTest)

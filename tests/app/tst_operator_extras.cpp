@@ -19,7 +19,7 @@ void OperatorExtrasTest::NowFillsDateAndTimeAndEnablesApply()
     TestConsole console;
     Form1 &form = console.Form();
     const FormControls ui(form);
-    QVERIFY(!ui.Command1->isEnabled());
+    QVERIFY(!ui.applyButton->isEnabled());
     auto *now = form.findChild<QPushButton *>(QStringLiteral("NowButton"));
     QVERIFY(now);
 
@@ -27,22 +27,23 @@ void OperatorExtrasTest::NowFillsDateAndTimeAndEnablesApply()
     now->click();
     const QDateTime after = QDateTime::currentDateTime();
 
-    const QString date = ui.Text6->text() + '/' + ui.Text7->text() + '/' + ui.Text8->text();
-    const QString time = ui.Text9->text() + ':' + ui.Text10->text() + ':' + ui.Text11->text();
+    const QString date = ui.dateDay->text() + '/' + ui.dateMonth->text() + '/' + ui.dateYear->text();
+    const QString time = ui.timeHour->text() + ':' + ui.timeMinute->text() + ':' + ui.timeSecond->text();
     const QDateTime shown
         = QDateTime::fromString(date + ' ' + time, QStringLiteral("dd/MM/yy HH:mm:ss")).addYears(100);
     QVERIFY2(shown >= before.addMSecs(-before.time().msec()) && shown <= after,
              qPrintable(date + ' ' + time));
-    for (QLineEdit *field : {ui.Text6, ui.Text7, ui.Text8, ui.Text9, ui.Text10, ui.Text11})
+    for (QLineEdit *field :
+         {ui.dateDay, ui.dateMonth, ui.dateYear, ui.timeHour, ui.timeMinute, ui.timeSecond})
         QCOMPARE(field->text().size(), 2);
-    QVERIFY(ui.Command1->isEnabled());
+    QVERIFY(ui.applyButton->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
 void OperatorExtrasTest::SpeedSliderShowsItsValue()
 {
     TestConsole console;
-    QSlider *slider = Ui(console.Form()).Slider1;
+    QSlider *slider = Ui(console.Form()).speedSlider;
     QCOMPARE(slider->toolTip(), QStringLiteral("Speed 5"));
     slider->setValue(8);
     QCOMPARE(slider->toolTip(), QStringLiteral("Speed 8"));

@@ -7,7 +7,7 @@
 #include <QTest>
 #include <QTimer>
 
-// Timer1 wakes the console only while received characters wait; what the
+// The poll timer wakes the console only while received characters wait; what the
 // operator sees is the same as a poll every 10 ms.
 class PollScheduleTest : public QObject {
     Q_OBJECT
@@ -18,11 +18,12 @@ private slots:
 
 namespace {
 
+// The ticks in a span of `ms`: a span in which an idle console must not tick.
 int TicksDuring(Form1 &form, int ms)
 {
     int ticks = 0;
     const QMetaObject::Connection counting
-        = QObject::connect(Ui(form).Timer1, &QTimer::timeout, [&ticks] { ++ticks; });
+        = QObject::connect(Ui(form).pollTimer, &QTimer::timeout, [&ticks] { ++ticks; });
     QTest::qWait(ms);
     QObject::disconnect(counting);
     return ticks;
@@ -34,28 +35,28 @@ void PollScheduleTest::IdleConsoleDoesNotTick()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    QCOMPARE(Ui(form).Timer1->interval(), 10);
+    QCOMPARE(Ui(form).pollTimer->interval(), 10);
     QCOMPARE(TicksDuring(form, 200), 0);
 
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    QTest::qWait(50);
+    QTRY_VERIFY(!Ui(form).pollTimer->isActive());
     QCOMPARE(TicksDuring(form, 200), 0);
-    QVERIFY(!Ui(form).Timer1->isActive());
+    QVERIFY(!Ui(form).pollTimer->isActive());
 }
 
 void PollScheduleTest::ArrivalStartsTheTicksUntilNothingWaits()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 
     for (const QByteArray &reply : {QByteArray("OK\r\n"), QByteArray("again\r\n")}) {
-        const qsizetype before = Ui(form).Text5->Size();
+        const qsizetype before = Ui(form).receiveLog->Size();
         QVERIFY(console.board.Send(reply));
-        QTRY_COMPARE(Ui(form).Text5->Text().mid(before), reply);
-        QTRY_VERIFY(!Ui(form).Timer1->isActive());
+        QTRY_COMPARE(Ui(form).receiveLog->Text().mid(before), reply);
+        QTRY_VERIFY(!Ui(form).pollTimer->isActive());
     }
 }
 

@@ -33,21 +33,21 @@ namespace {
 QComboBox *field(Form1 &form, const QString &name)
 {
     if (name == QLatin1String("port"))
-        return Ui(form).Combo2;
+        return Ui(form).portField;
     if (name == QLatin1String("baud"))
-        return Ui(form).Combo1;
+        return Ui(form).baudField;
     if (name == QLatin1String("handshaking"))
-        return Ui(form).Combo5;
+        return Ui(form).handshakingField;
     if (name == QLatin1String("format"))
-        return Ui(form).Combo3;
+        return Ui(form).formatField;
     if (name == QLatin1String("stop"))
-        return Ui(form).Combo4;
+        return Ui(form).stopBitsField;
     qFatal("no field named %s", qPrintable(name));
 }
 
 void showRs232Tab(Form1 &form)
 {
-    Ui(form).SSTab1->setCurrentIndex(3);
+    Ui(form).tabs->setCurrentIndex(3);
 }
 
 // Select all and delete, as one edit.
@@ -91,17 +91,17 @@ void LineSettingsFieldsTest::TypingBaudAppliesEveryIntermediateText()
     Form1 &form = console.Form();
     showRs232Tab(form);
     QStringList shown;
-    QObject::connect(Ui(form).Text3, &QLineEdit::textChanged, Ui(form).Text3,
+    QObject::connect(Ui(form).lineStatus, &QLineEdit::textChanged, Ui(form).lineStatus,
                      [&shown](const QString &text) { shown << text; });
 
-    retype(Ui(form).Combo1, QStringLiteral("9600"));
+    retype(Ui(form).baudField, QStringLiteral("9600"));
 
     QCOMPARE(shown,
              QStringList({status("Comm1", ",N,8,1"), status("Comm1", "9,N,8,1"), status("Comm1", "96,N,8,1"),
                           status("Comm1", "960,N,8,1"), status("Comm1", "9600,N,8,1")}));
     QCOMPARE(settingsInForce(form), QByteArray("9600,N,8,1"));
-    QCOMPARE(Ui(form).Text3->text(), QStringLiteral(" Setting Comm1  : 9600,N,8,1"));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), QStringLiteral(" Setting Comm1  : 9600,N,8,1"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -152,8 +152,8 @@ void LineSettingsFieldsTest::LineFieldTexts()
 
     retype(field(form, fieldName), typed);
 
-    QCOMPARE(Ui(form).Text3->text(), status("Comm1", line));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), status("Comm1", line));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     if (taken)
         QCOMPARE(settingsInForce(form), line.toLatin1());
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
@@ -165,14 +165,14 @@ void LineSettingsFieldsTest::SettingsComeFromAllFourFields()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    Ui(form).Combo1->setEditText(QStringLiteral("19200"));  // changes by program count too
-    Ui(form).Combo5->setEditText(QStringLiteral("Odd"));
-    Ui(form).Combo3->setEditText(QStringLiteral("7"));
+    Ui(form).baudField->setEditText(QStringLiteral("19200"));  // changes by program count too
+    Ui(form).handshakingField->setEditText(QStringLiteral("Odd"));
+    Ui(form).formatField->setEditText(QStringLiteral("7"));
 
-    retype(Ui(form).Combo4, QStringLiteral("2"));
+    retype(Ui(form).stopBitsField, QStringLiteral("2"));
 
     QCOMPARE(settingsInForce(form), QByteArray("19200,O,7,2"));
-    QCOMPARE(Ui(form).Text3->text(), status("Comm1", "19200,O,7,2"));
+    QCOMPARE(Ui(form).lineStatus->text(), status("Comm1", "19200,O,7,2"));
 }
 
 void LineSettingsFieldsTest::PortTexts_data()
@@ -199,16 +199,17 @@ void LineSettingsFieldsTest::PortTexts()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
+    Ui(form).portField->setEditText(QStringLiteral("Comm3"));
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
     // The port reaction does not write Settings: what is in force stays.
     QCOMPARE(form.MSComm1().SetSettings("4800,E,7,1"), SerialCodes::Ok);
 
-    pasteOver(Ui(form).Combo2, typed);
+    pasteOver(Ui(form).portField, typed);
 
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + typed + QStringLiteral(" : Disconnected"));
-    QCOMPARE(Ui(form).Text3->text(), status(typed, "1200,N,8,1"));
+    QCOMPARE(Ui(form).connectionStatus->text(),
+             QStringLiteral(" ") + typed + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), status(typed, "1200,N,8,1"));
     QCOMPARE(settingsInForce(form), QByteArray("4800,E,7,1"));
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -218,18 +219,18 @@ void LineSettingsFieldsTest::TypingPortSetsCommPortOnlyAtLastCharacter()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    Ui(form).Combo2->setEditText(QStringLiteral("Comm3"));
-    clearField(Ui(form).Combo2);
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral("  : Disconnected"));
-    QCOMPARE(Ui(form).Text3->text(), status("", "1200,N,8,1"));
+    Ui(form).portField->setEditText(QStringLiteral("Comm3"));
+    clearField(Ui(form).portField);
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral("  : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), status("", "1200,N,8,1"));
 
     QList<int> ports;
     QStringList connection, line;
     for (const QChar c : QStringLiteral("Comm2")) {
-        QTest::keyClicks(Ui(form).Combo2->lineEdit(), QString(c));
+        QTest::keyClicks(Ui(form).portField->lineEdit(), QString(c));
         ports << form.MSComm1().CommPort();
-        connection << Ui(form).Text2->text();
-        line << Ui(form).Text3->text();
+        connection << Ui(form).connectionStatus->text();
+        line << Ui(form).lineStatus->text();
     }
 
     QCOMPARE(ports, QList<int>({3, 3, 3, 3, 2}));
@@ -263,18 +264,18 @@ void LineSettingsFieldsTest::EditClosesOpenLine()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    Ui(form).Command1->setEnabled(applyEnabled);
+    Ui(form).applyButton->setEnabled(applyEnabled);
 
     QLineEdit *edit = field(form, fieldName)->lineEdit();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClick(edit, Qt::Key_Backspace);
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), connection);
-    QCOMPARE(Ui(form).Command1->isEnabled(), applyEnabled);
+    QCOMPARE(Ui(form).connectionStatus->text(), connection);
+    QCOMPARE(Ui(form).applyButton->isEnabled(), applyEnabled);
     QCOMPARE(console.board.ReceiveAll(), QByteArray());  // nothing reopens or sends
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -297,11 +298,11 @@ void LineSettingsFieldsTest::PortTooltipNamesDevice()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    QVERIFY(Ui(form).Combo2->toolTip().contains(console.board.DevicePath()));  // from the start
+    QVERIFY(Ui(form).portField->toolTip().contains(console.board.DevicePath()));  // from the start
 
-    retype(Ui(form).Combo2, typed);
+    retype(Ui(form).portField, typed);
 
-    const QString tip = Ui(form).Combo2->toolTip();
+    const QString tip = Ui(form).portField->toolTip();
     QCOMPARE(tip.contains(console.board.DevicePath()), reachesBoard);
     QCOMPARE(tip.contains(QLatin1String("no device")), !reachesBoard);
 }

@@ -18,25 +18,26 @@ namespace {
 
 constexpr int SettingTab = 2;
 
-// The tab's contents in one value: the four flag boxes in frame order (Check2, Check3,
-// Check4, Check1), the alarm fields and box, then the date and time fields.
+// The tab's contents in one value: the four flags in frame order (lamp, modality,
+// crash, explorer), the alarm fields and box, then the date and time fields.
 struct TabContents {
     QList<bool> flags;
-    QString alarmLeft, alarmRight;
+    QString alarmHour, alarmMinute;
     bool alarmOn = false;
     QStringList date, time;
 };
 
 void SetTab(const Form1 &form, const TabContents &tab)
 {
-    const QList<QCheckBox *> flagBoxes = {Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check1};
+    const QList<QCheckBox *> flagBoxes
+        = {Ui(form).lampFlag, Ui(form).modalityFlag, Ui(form).crashFlag, Ui(form).explorerFlag};
     for (int i = 0; i < flagBoxes.size(); ++i)
         flagBoxes[i]->setChecked(tab.flags.value(i));
-    Ui(form).Text12->setText(tab.alarmLeft);
-    Ui(form).Text13->setText(tab.alarmRight);
-    Ui(form).Check5->setChecked(tab.alarmOn);
-    const QList<QLineEdit *> dateTime
-        = {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11};
+    Ui(form).alarmHour->setText(tab.alarmHour);
+    Ui(form).alarmMinute->setText(tab.alarmMinute);
+    Ui(form).alarmOnFlag->setChecked(tab.alarmOn);
+    const QList<QLineEdit *> dateTime = {Ui(form).dateDay,  Ui(form).dateMonth,  Ui(form).dateYear,
+                                         Ui(form).timeHour, Ui(form).timeMinute, Ui(form).timeSecond};
     const QStringList texts = tab.date + tab.time;
     for (int i = 0; i < dateTime.size(); ++i)
         dateTime[i]->setText(texts.value(i));
@@ -46,11 +47,12 @@ void SetTab(const Form1 &form, const TabContents &tab)
 QStringList Snapshot(const Form1 &form)
 {
     QStringList out;
-    for (const QCheckBox *box :
-         {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5})
+    for (const QCheckBox *box : {Ui(form).explorerFlag, Ui(form).lampFlag, Ui(form).modalityFlag,
+                                 Ui(form).crashFlag, Ui(form).alarmOnFlag})
         out << (box->isChecked() ? QStringLiteral("ticked") : QStringLiteral("clear"));
-    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
-                                   Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+    for (const QLineEdit *field :
+         {Ui(form).dateDay, Ui(form).dateMonth, Ui(form).dateYear, Ui(form).timeHour, Ui(form).timeMinute,
+          Ui(form).timeSecond, Ui(form).alarmHour, Ui(form).alarmMinute})
         out << field->text();
     return out;
 }
@@ -83,7 +85,7 @@ private:
 void SettingsApplyTest::Connect(TestConsole &console)
 {
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
@@ -115,10 +117,10 @@ void SettingsApplyTest::WritesTheTabAsFrames()
     Form1 &form = console.Form();
     Connect(console);
     SetTab(form, tab);
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
     const QStringList before = Snapshot(form);
 
-    Ui(form).Command1->click();
+    Ui(form).applyButton->click();
 
     const QByteArray expected = frames.join();
     QCOMPARE(console.board.Receive(int(expected.size())), expected);
@@ -127,7 +129,7 @@ void SettingsApplyTest::WritesTheTabAsFrames()
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
     QVERIFY(console.boxes.seen.first().informationIcon);
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(Snapshot(form), before);
 }
 
@@ -137,14 +139,14 @@ void SettingsApplyTest::PortClosedIgnoresTheClick()
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     SetTab(form, EverySettingOn);
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
 
-    Ui(form).Command1->click();
+    Ui(form).applyButton->click();
 
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QVERIFY(console.boxes.seen.isEmpty());
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
 }
 
 void SettingsApplyTest::WhatEnablesApply_data()
@@ -153,11 +155,12 @@ void SettingsApplyTest::WhatEnablesApply_data()
     QTest::addColumn<bool>("applyBefore");
     QTest::addColumn<bool>("applyAfter");
 
-    for (const char *name : {"Check1", "Check2", "Check3", "Check4", "Check5", "Text6", "Text7", "Text8",
-                             "Text9", "Text10", "Text11", "Text12", "Text13"})
-        QTest::addRow("%s enables", name) << name << false << true;
     for (const char *name :
-         {"Text4", "Text1", "Combo1", "Combo2", "Combo3", "Combo4", "Combo5", "Slider1", "Command2"}) {
+         {"explorerFlag", "lampFlag", "modalityFlag", "crashFlag", "alarmOnFlag", "dateDay", "dateMonth",
+          "dateYear", "timeHour", "timeMinute", "timeSecond", "alarmHour", "alarmMinute"})
+        QTest::addRow("%s enables", name) << name << false << true;
+    for (const char *name : {"delayField", "commandEntry", "baudField", "portField", "formatField",
+                             "stopBitsField", "handshakingField", "speedSlider", "forwardButton"}) {
         QTest::addRow("%s leaves it disabled", name) << name << false << false;
         QTest::addRow("%s leaves it enabled", name) << name << true << true;
     }
@@ -173,18 +176,21 @@ void SettingsApplyTest::WhatEnablesApply()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
-    Ui(form).Command1->setEnabled(applyBefore);
+    Ui(form).tabs->setCurrentIndex(SettingTab);  // the port is closed: nothing is read
+    Ui(form).applyButton->setEnabled(applyBefore);
 
     const QHash<QString, QWidget *> controls
-        = {{"Check1", Ui(form).Check1},    {"Check2", Ui(form).Check2}, {"Check3", Ui(form).Check3},
-           {"Check4", Ui(form).Check4},    {"Check5", Ui(form).Check5}, {"Text1", Ui(form).Text1},
-           {"Text4", Ui(form).Text4},      {"Text6", Ui(form).Text6},   {"Text7", Ui(form).Text7},
-           {"Text8", Ui(form).Text8},      {"Text9", Ui(form).Text9},   {"Text10", Ui(form).Text10},
-           {"Text11", Ui(form).Text11},    {"Text12", Ui(form).Text12}, {"Text13", Ui(form).Text13},
-           {"Combo1", Ui(form).Combo1},    {"Combo2", Ui(form).Combo2}, {"Combo3", Ui(form).Combo3},
-           {"Combo4", Ui(form).Combo4},    {"Combo5", Ui(form).Combo5}, {"Slider1", Ui(form).Slider1},
-           {"Command2", Ui(form).Command2}};
+        = {{"explorerFlag", Ui(form).explorerFlag},   {"lampFlag", Ui(form).lampFlag},
+           {"modalityFlag", Ui(form).modalityFlag},   {"crashFlag", Ui(form).crashFlag},
+           {"alarmOnFlag", Ui(form).alarmOnFlag},     {"commandEntry", Ui(form).commandEntry},
+           {"delayField", Ui(form).delayField},       {"dateDay", Ui(form).dateDay},
+           {"dateMonth", Ui(form).dateMonth},         {"dateYear", Ui(form).dateYear},
+           {"timeHour", Ui(form).timeHour},           {"timeMinute", Ui(form).timeMinute},
+           {"timeSecond", Ui(form).timeSecond},       {"alarmHour", Ui(form).alarmHour},
+           {"alarmMinute", Ui(form).alarmMinute},     {"baudField", Ui(form).baudField},
+           {"portField", Ui(form).portField},         {"formatField", Ui(form).formatField},
+           {"stopBitsField", Ui(form).stopBitsField}, {"handshakingField", Ui(form).handshakingField},
+           {"speedSlider", Ui(form).speedSlider},     {"forwardButton", Ui(form).forwardButton}};
     QWidget *widget = controls.value(control);
     QVERIFY2(widget, qPrintable(control));
     bool acted = true;
@@ -207,18 +213,18 @@ void SettingsApplyTest::WhatEnablesApply()
     }
     QVERIFY2(acted, qPrintable(control));
 
-    QCOMPARE(Ui(form).Command1->isEnabled(), applyAfter);
+    QCOMPARE(Ui(form).applyButton->isEnabled(), applyAfter);
 }
 
 void SettingsApplyTest::ConnectEnablesDisconnectDisables()
 {
     TestConsole console;
     Form1 &form = console.Form();
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     Connect(console);
-    QVERIFY(Ui(form).Command1->isEnabled());
-    Ui(form).Disconnect->trigger();
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
+    Ui(form).disconnectAction->trigger();
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 }
 
 // The board goes away after the second frame: the rest cannot be written, so the
@@ -229,16 +235,16 @@ void SettingsApplyTest::LineGoesAwayDuringTheSequence()
     Form1 &form = console.Form();
     // A pause long enough for the board to hang up before the third frame.
     console.SetLine(QStringLiteral("115200"), QStringLiteral("3"));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     ScriptedBoard board(console.board);
     board.HangUpAfter("E0051010");
     board.Start();
     SetTab(form, EverySettingOn);
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
     console.boxes.Reset();
 
-    Ui(form).Command1->click();
+    Ui(form).applyButton->click();
 
     QCOMPARE(board.Received(), QByteArray("E0050010E0051010"));
     QCOMPARE(console.boxes.seen.size(), 1);
@@ -249,8 +255,8 @@ void SettingsApplyTest::LineGoesAwayDuringTheSequence()
     QVERIFY(!console.boxes.seen.first().busyPointer);
     QVERIFY(!QGuiApplication::overrideCursor());
     // The hung-up line is closed as Disconnect closes it, Apply with it.
-    QTRY_COMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QTRY_COMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 
     console.Close();
     QVERIFY(!console.IsOpen());

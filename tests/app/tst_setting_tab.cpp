@@ -27,14 +27,15 @@ QByteArray EveryFrameOfOneReadBack()
 
 QList<QCheckBox *> Boxes(const Form1 &form)
 {
-    return {Ui(form).Check1, Ui(form).Check2, Ui(form).Check3, Ui(form).Check4, Ui(form).Check5};
+    return {Ui(form).explorerFlag, Ui(form).lampFlag, Ui(form).modalityFlag, Ui(form).crashFlag,
+            Ui(form).alarmOnFlag};
 }
 
-// Text6 to Text13, in number order.
+// The date, time and alarm fields.
 QList<QLineEdit *> Fields(const Form1 &form)
 {
-    return {Ui(form).Text6,  Ui(form).Text7,  Ui(form).Text8,  Ui(form).Text9,
-            Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
+    return {Ui(form).dateDay,    Ui(form).dateMonth,  Ui(form).dateYear,  Ui(form).timeHour,
+            Ui(form).timeMinute, Ui(form).timeSecond, Ui(form).alarmHour, Ui(form).alarmMinute};
 }
 
 QStringList FieldTexts(const Form1 &form)
@@ -80,7 +81,7 @@ private:
 void SettingsReadBackTest::Connect(TestConsole &console)
 {
     console.SetLine(QStringLiteral("115200"), QStringLiteral("3"));
-    Ui(console.Form()).Connect->trigger();
+    Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
 }
 
@@ -101,38 +102,38 @@ void SettingsReadBackTest::ReadsTheBoardIntoTheTab()
     board.Reply("t0000000", "08:30:15;.");
     board.Reply("C0071000", "done");
     board.Start();
-    const QString status = Ui(form).Text2->text();
-    const QString lineStatus = Ui(form).Text3->text();
+    const QString status = Ui(form).connectionStatus->text();
+    const QString lineStatus = Ui(form).lineStatus->text();
 
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
     // The end frame's answer waits for the poll; the nine replies never reach the log.
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
-    QTRY_COMPARE(Ui(form).Text5->Text(), QByteArray("done"));
-    console.Ticks();
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray("done"));
+    QTRY_COMPARE(Ui(form).receiveLog->Text(), QByteArray("done"));
+    console.RunFor();  // and nothing more comes
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray("done"));
 
-    QVERIFY(Ui(form).Check2->isChecked());
-    QVERIFY(!Ui(form).Check3->isChecked());
-    QVERIFY(Ui(form).Check4->isChecked());
-    QVERIFY(!Ui(form).Check1->isChecked());
-    QVERIFY(Ui(form).Check5->isChecked());
-    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
-    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("45"));
-    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("21"));
-    QCOMPARE(Ui(form).Text7->text(), QStringLiteral("12"));
-    QCOMPARE(Ui(form).Text8->text(), QStringLiteral("24"));
-    QCOMPARE(Ui(form).Text9->text(), QStringLiteral("08"));
-    QCOMPARE(Ui(form).Text10->text(), QStringLiteral("30"));
-    QCOMPARE(Ui(form).Text11->text(), QStringLiteral("15"));
+    QVERIFY(Ui(form).lampFlag->isChecked());
+    QVERIFY(!Ui(form).modalityFlag->isChecked());
+    QVERIFY(Ui(form).crashFlag->isChecked());
+    QVERIFY(!Ui(form).explorerFlag->isChecked());
+    QVERIFY(Ui(form).alarmOnFlag->isChecked());
+    QCOMPARE(Ui(form).alarmHour->text(), QStringLiteral("07"));
+    QCOMPARE(Ui(form).alarmMinute->text(), QStringLiteral("45"));
+    QCOMPARE(Ui(form).dateDay->text(), QStringLiteral("21"));
+    QCOMPARE(Ui(form).dateMonth->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).dateYear->text(), QStringLiteral("24"));
+    QCOMPARE(Ui(form).timeHour->text(), QStringLiteral("08"));
+    QCOMPARE(Ui(form).timeMinute->text(), QStringLiteral("30"));
+    QCOMPARE(Ui(form).timeSecond->text(), QStringLiteral("15"));
 
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QVERIFY(form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).SSTab1->currentIndex(), SettingTab);
-    QCOMPARE(Ui(form).Text2->text(), status);
-    QCOMPARE(Ui(form).Text3->text(), lineStatus);
+    QCOMPARE(Ui(form).tabs->currentIndex(), SettingTab);
+    QCOMPARE(Ui(form).connectionStatus->text(), status);
+    QCOMPARE(Ui(form).lineStatus->text(), lineStatus);
     QVERIFY(console.boxes.seen.isEmpty());
 }
 
@@ -141,11 +142,11 @@ void SettingsReadBackTest::EachFlagQueryTicksItsBox_data()
     QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QString>("box");
 
-    QTest::newRow("lamp beep") << QByteArray("C0050000") << "Check2";
-    QTest::newRow("modality beep") << QByteArray("C0051000") << "Check3";
-    QTest::newRow("crash beep") << QByteArray("C0052000") << "Check4";
-    QTest::newRow("explorer after the alarm") << QByteArray("C0053000") << "Check1";
-    QTest::newRow("alarm on") << QByteArray("C0102000") << "Check5";
+    QTest::newRow("lamp beep") << QByteArray("C0050000") << "lampFlag";
+    QTest::newRow("modality beep") << QByteArray("C0051000") << "modalityFlag";
+    QTest::newRow("crash beep") << QByteArray("C0052000") << "crashFlag";
+    QTest::newRow("explorer after the alarm") << QByteArray("C0053000") << "explorerFlag";
+    QTest::newRow("alarm on") << QByteArray("C0102000") << "alarmOnFlag";
 }
 
 void SettingsReadBackTest::EachFlagQueryTicksItsBox()
@@ -161,9 +162,9 @@ void SettingsReadBackTest::EachFlagQueryTicksItsBox()
         board.Reply(flagQuery, flagQuery == query ? "1;" : "0;");
     board.Start();
 
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
-    const QStringList names = {"Check1", "Check2", "Check3", "Check4", "Check5"};
+    const QStringList names = {"explorerFlag", "lampFlag", "modalityFlag", "crashFlag", "alarmOnFlag"};
     const QList<QCheckBox *> boxes = Boxes(form);
     for (int i = 0; i < boxes.size(); ++i)
         QCOMPARE(boxes[i]->isChecked(), names[i] == box);
@@ -175,14 +176,14 @@ void SettingsReadBackTest::EveryReplyEmpty()
     Form1 &form = console.Form();
     Connect(console);
     FillTab(form, true);
-    QVERIFY(Ui(form).Command1->isEnabled());
+    QVERIFY(Ui(form).applyButton->isEnabled());
 
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
     for (const QCheckBox *box : Boxes(form))
         QVERIFY(!box->isChecked());
     QCOMPARE(FieldTexts(form), QStringList(8, QString()));
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.board.Receive(80), EveryFrameOfOneReadBack());
     QVERIFY(console.boxes.seen.isEmpty());
@@ -194,22 +195,22 @@ void SettingsReadBackTest::PortClosedDoesNothing()
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     FillTab(form, true);
-    QVERIFY(Ui(form).Command1->isEnabled());
-    const QString status = Ui(form).Text2->text();
+    QVERIFY(Ui(form).applyButton->isEnabled());
+    const QString status = Ui(form).connectionStatus->text();
 
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
     QVERIFY(!form.MSComm1().PortOpen());
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     for (const QCheckBox *box : Boxes(form))
         QVERIFY(box->isChecked());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
-    QVERIFY(Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text2->text(), status);
+    QVERIFY(Ui(form).applyButton->isEnabled());
+    QCOMPARE(Ui(form).connectionStatus->text(), status);
     QVERIFY(console.boxes.seen.isEmpty());
 
     // Connecting while on the tab does not read the board.
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
     QCOMPARE(FieldTexts(form), QStringList(8, QStringLiteral("zz")));
@@ -225,23 +226,23 @@ void SettingsReadBackTest::ReEntryReplacesUnappliedEdits()
     board.Reply("C0100000", "07;");
     board.Reply("d0000000", "21/12/24;.");
     board.Start();
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    Ui(form).tabs->setCurrentIndex(SettingTab);
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 
-    Ui(form).Text6->clear();
-    QTest::keyClicks(Ui(form).Text6, QStringLiteral("31"));
-    Ui(form).Text12->setText(QStringLiteral("11"));
-    Ui(form).Check3->click();
-    QVERIFY(!Ui(form).Check3->isChecked());
-    QVERIFY(Ui(form).Command1->isEnabled());
+    Ui(form).dateDay->clear();
+    QTest::keyClicks(Ui(form).dateDay, QStringLiteral("31"));
+    Ui(form).alarmHour->setText(QStringLiteral("11"));
+    Ui(form).modalityFlag->click();
+    QVERIFY(!Ui(form).modalityFlag->isChecked());
+    QVERIFY(Ui(form).applyButton->isEnabled());
 
-    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(Rs232Tab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
-    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("21"));
-    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
-    QVERIFY(Ui(form).Check3->isChecked());
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QCOMPARE(Ui(form).dateDay->text(), QStringLiteral("21"));
+    QCOMPARE(Ui(form).alarmHour->text(), QStringLiteral("07"));
+    QVERIFY(Ui(form).modalityFlag->isChecked());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack() + EveryFrameOfOneReadBack());
 }
 
@@ -271,7 +272,7 @@ void SettingsReadBackTest::BoardHangsUpDuringTheSequence()
         board.HangUpAfter(lastFrame);
     board.Start();
 
-    Ui(form).SSTab1->setCurrentIndex(SettingTab);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
 
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.boxes.seen.size(), 1);
@@ -283,14 +284,14 @@ void SettingsReadBackTest::BoardHangsUpDuringTheSequence()
     QVERIFY(!console.boxes.seen.first().busyPointer);
     QVERIFY(!QGuiApplication::overrideCursor());
     if (!lastFrame.isEmpty()) {
-        QVERIFY(Ui(form).Check2->isChecked());
-        QVERIFY(Ui(form).Check3->isChecked());
+        QVERIFY(Ui(form).lampFlag->isChecked());
+        QVERIFY(Ui(form).modalityFlag->isChecked());
         QCOMPARE(board.Received(), Queries.mid(0, 3).join());
     }
 
     // Still alive: the tab can be left and entered again, the window closes normally.
-    Ui(form).SSTab1->setCurrentIndex(Rs232Tab);
-    console.Ticks();
+    Ui(form).tabs->setCurrentIndex(Rs232Tab);
+    console.RunFor();  // a span in which it runs on with the hung-up line
     console.Close();
     QVERIFY(!console.IsOpen());
 }

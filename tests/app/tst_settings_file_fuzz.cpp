@@ -80,19 +80,20 @@ void SettingsFileFuzzTest::MutatedFilesStartTheWindow()
             = QStringLiteral("round %1: %2").arg(round).arg(QString::fromLatin1(file.left(24).toHex()));
 
         QVERIFY2(!form.MSComm1().PortOpen(), qPrintable(context));
-        QVERIFY2(!Ui(form).Command1->isEnabled(), qPrintable(context));
-        QVERIFY2(Ui(form).Text5->Text().isEmpty(), qPrintable(context));
-        for (QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
-                                 Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+        QVERIFY2(!Ui(form).applyButton->isEnabled(), qPrintable(context));
+        QVERIFY2(Ui(form).receiveLog->Text().isEmpty(), qPrintable(context));
+        for (QLineEdit *field :
+             {Ui(form).dateDay, Ui(form).dateMonth, Ui(form).dateYear, Ui(form).timeHour, Ui(form).timeMinute,
+              Ui(form).timeSecond, Ui(form).alarmHour, Ui(form).alarmMinute})
             QVERIFY2(field->text().isEmpty(), qPrintable(context));
         QVERIFY2(form.DelayFactor() != 0, qPrintable(context));
-        QCOMPARE(Ui(form).Text4->text(), QString::number(form.DelayFactor()));
-        QCOMPARE(Ui(form).Text2->text(), form.DisconnectedStatusText());
-        QCOMPARE(Ui(form).Text3->text(),
-                 LineSettingsStatusText(Ui(form).Combo2->currentText(), form.Rs232().ComposeLineSettings()));
+        QCOMPARE(Ui(form).delayField->text(), QString::number(form.DelayFactor()));
+        QCOMPARE(Ui(form).connectionStatus->text(), form.DisconnectedStatusText());
+        QCOMPARE(Ui(form).lineStatus->text(), LineSettingsStatusText(Ui(form).portField->currentText(),
+                                                                     form.Rs232().ComposeLineSettings()));
         const int port = form.MSComm1().CommPort();
         if (port >= 1 && port <= 4)
-            QCOMPARE(Ui(form).Combo2->currentText(), PortTextForNumber(port));
+            QCOMPARE(Ui(form).portField->currentText(), PortTextForNumber(port));
         QVERIFY(console.boxes.seen.isEmpty());
     }
 }

@@ -46,8 +46,9 @@ QString lineStatus(const QString &port, const QString &baud, const QString &hand
 
 QStringList fieldTexts(const Form1 &form)
 {
-    return {Ui(form).Combo2->currentText(), Ui(form).Combo1->currentText(), Ui(form).Combo5->currentText(),
-            Ui(form).Combo3->currentText(), Ui(form).Combo4->currentText()};
+    return {Ui(form).portField->currentText(), Ui(form).baudField->currentText(),
+            Ui(form).handshakingField->currentText(), Ui(form).formatField->currentText(),
+            Ui(form).stopBitsField->currentText()};
 }
 
 const QStringList freshTexts{"Comm1", "1200", "None", "8", "1"};
@@ -85,16 +86,18 @@ void SettingsFileLoadTest::LoadSetsTheStartUpState()
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
     QCOMPARE(fieldTexts(form), QStringList({portText, "9600", "Even", "7", "2"}));
     QCOMPARE(QByteArray::fromStdString(form.MSComm1().Settings()), QByteArray("9600,E,7,2"));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + portText + QStringLiteral(" : Disconnected"));
-    QCOMPARE(Ui(form).Text3->text(), lineStatus(portText, "9600", "Even", "7", "2"));
+    QCOMPARE(Ui(form).connectionStatus->text(),
+             QStringLiteral(" ") + portText + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), lineStatus(portText, "9600", "Even", "7", "2"));
     QCOMPARE(form.DelayFactor(), std::int32_t(factor));
-    QCOMPARE(Ui(form).Text4->text(), delayText);
+    QCOMPARE(Ui(form).delayField->text(), delayText);
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
-    for (const QLineEdit *field : {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9,
-                                   Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13})
+    QVERIFY(!Ui(form).applyButton->isEnabled());
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
+    for (const QLineEdit *field :
+         {Ui(form).dateDay, Ui(form).dateMonth, Ui(form).dateYear, Ui(form).timeHour, Ui(form).timeMinute,
+          Ui(form).timeSecond, Ui(form).alarmHour, Ui(form).alarmMinute})
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
 }
@@ -105,22 +108,23 @@ void SettingsFileLoadTest::LoadEndStateDoesNotRestOnReactions()
     // from a window in use, the load must still reach its end state by itself.
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-    Ui(form).Text5->Append("board said");
-    const QList<QLineEdit *> deviceFields{Ui(form).Text6,  Ui(form).Text7,  Ui(form).Text8,  Ui(form).Text9,
-                                          Ui(form).Text10, Ui(form).Text11, Ui(form).Text12, Ui(form).Text13};
+    Ui(form).receiveLog->Append("board said");
+    const QList<QLineEdit *> deviceFields{Ui(form).dateDay,   Ui(form).dateMonth,  Ui(form).dateYear,
+                                          Ui(form).timeHour,  Ui(form).timeMinute, Ui(form).timeSecond,
+                                          Ui(form).alarmHour, Ui(form).alarmMinute};
     for (QLineEdit *field : deviceFields)
         field->setText(QStringLiteral("12"));
-    Ui(form).Text2->setText(QStringLiteral(" Comm1 : Connected"));
-    QVERIFY(Ui(form).Command1->isEnabled());
+    Ui(form).connectionStatus->setText(QStringLiteral(" Comm1 : Connected"));
+    QVERIFY(Ui(form).applyButton->isEnabled());
 
     form.LoadSettings();
 
     QVERIFY(!form.MSComm1().PortOpen());
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm1 : Disconnected"));
-    QVERIFY(!Ui(form).Command1->isEnabled());
-    QCOMPARE(Ui(form).Text5->Text(), QByteArray());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
+    QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     for (const QLineEdit *field : deviceFields)
         QCOMPARE(field->text(), QString());
     QVERIFY(console.boxes.seen.isEmpty());
@@ -219,12 +223,13 @@ void SettingsFileLoadTest::BadFilesGiveFreshTexts()
 
     QCOMPARE(fieldTexts(form), fields);
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(commPort));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" ") + fields[0] + QStringLiteral(" : Disconnected"));
-    QCOMPARE(Ui(form).Text3->text(), lineStatus(fields[0], fields[1], fields[2], fields[3], fields[4]));
-    QCOMPARE(Ui(form).Text4->text(), delayText);
+    QCOMPARE(Ui(form).connectionStatus->text(),
+             QStringLiteral(" ") + fields[0] + QStringLiteral(" : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), lineStatus(fields[0], fields[1], fields[2], fields[3], fields[4]));
+    QCOMPARE(Ui(form).delayField->text(), delayText);
     QCOMPARE(QString::number(form.DelayFactor()), delayText);
     QVERIFY(!form.MSComm1().PortOpen());
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
     if (prepare == Prepare::Missing)
         QVERIFY(QFileInfo(path).isFile());  // opening created it
 
@@ -237,12 +242,12 @@ void SettingsFileLoadTest::RestartKeepsEverythingByteForByte()
     TestConsole console;
     {
         Form1 &form = console.Form();
-        Ui(form).Combo2->setEditText(QStringLiteral("Comm2"));
-        Ui(form).Combo1->setEditText(QStringLiteral("9600 "));
-        Ui(form).Combo5->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
-        Ui(form).Combo3->setEditText(QStringLiteral("7"));
-        Ui(form).Combo4->setEditText(QStringLiteral(" 2"));
-        Ui(form).Text4->setText(QStringLiteral("4"));
+        Ui(form).portField->setEditText(QStringLiteral("Comm2"));
+        Ui(form).baudField->setEditText(QStringLiteral("9600 "));
+        Ui(form).handshakingField->setEditText(QString::fromLatin1("\xe9ven"));  // "éven"
+        Ui(form).formatField->setEditText(QStringLiteral("7"));
+        Ui(form).stopBitsField->setEditText(QStringLiteral(" 2"));
+        Ui(form).delayField->setText(QStringLiteral("4"));
     }
 
     console.Close();
@@ -257,10 +262,10 @@ void SettingsFileLoadTest::RestartKeepsEverythingByteForByte()
     const Form1 &form = console.Form();
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(2));
     QCOMPARE(fieldTexts(form), QStringList({"Comm2", "9600 ", QString::fromLatin1("\xe9ven"), "7", " 2"}));
-    QCOMPARE(Ui(form).Text3->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
-    QCOMPARE(Ui(form).Text2->text(), QStringLiteral(" Comm2 : Disconnected"));
+    QCOMPARE(Ui(form).lineStatus->text(), QString::fromLatin1(" Setting Comm2  : 9600 ,\xe9,7, 2"));
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm2 : Disconnected"));
     QCOMPARE(form.DelayFactor(), std::int32_t(4));
-    QCOMPARE(Ui(form).Text4->text(), QStringLiteral("4"));
+    QCOMPARE(Ui(form).delayField->text(), QStringLiteral("4"));
 
     console.Restart();  // and once more, unchanged
     QCOMPARE(settingsBytes(console.WorkingDirectory()), saved);

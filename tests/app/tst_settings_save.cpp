@@ -54,12 +54,12 @@ void SettingsFileSaveTest::SaveWritesTheExampleRecords()
 
     TestConsole console(before);
     Form1 &form = console.Form();
-    Ui(form).Combo2->setEditText(QStringLiteral("Comm1"));
-    Ui(form).Combo1->setEditText(QStringLiteral("1200"));
-    Ui(form).Combo5->setEditText(QStringLiteral("None"));
-    Ui(form).Combo3->setEditText(QStringLiteral("8"));
-    Ui(form).Combo4->setEditText(QStringLiteral("1"));
-    Ui(form).Text4->setText(QStringLiteral("1"));
+    Ui(form).portField->setEditText(QStringLiteral("Comm1"));
+    Ui(form).baudField->setEditText(QStringLiteral("1200"));
+    Ui(form).handshakingField->setEditText(QStringLiteral("None"));
+    Ui(form).formatField->setEditText(QStringLiteral("8"));
+    Ui(form).stopBitsField->setEditText(QStringLiteral("1"));
+    Ui(form).delayField->setText(QStringLiteral("1"));
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(1));
 
     console.Close();
@@ -97,10 +97,10 @@ void SettingsFileSaveTest::TextTooLongLeavesItsRecord()
 
     TestConsole console(EncodeNumber(1) + wellFormedTail());
     Form1 &form = console.Form();
-    QCOMPARE(Ui(form).Combo1->currentText(), QStringLiteral("2400"));
+    QCOMPARE(Ui(form).baudField->currentText(), QStringLiteral("2400"));
     const QByteArray baud(length, 'x');
-    Ui(form).Combo1->setEditText(QString::fromLatin1(baud));
-    Ui(form).Combo5->setEditText(QStringLiteral("Even"));
+    Ui(form).baudField->setEditText(QString::fromLatin1(baud));
+    Ui(form).handshakingField->setEditText(QStringLiteral("Even"));
 
     console.Close();
 
@@ -130,7 +130,7 @@ void SettingsFileSaveTest::SavedPortIsThePortInForce()
 
     TestConsole console(file);
     for (const QString &portText : portEdits)
-        Ui(console.Form()).Combo2->setEditText(portText);
+        Ui(console.Form()).portField->setEditText(portText);
 
     console.Close();
 
@@ -154,7 +154,7 @@ void SettingsFileSaveTest::SaveClosesPortEvenWhenNotWritten()
     const QString path = settingsPath(console.WorkingDirectory());
     if (folderInPlace)
         QVERIFY(QFile::remove(path) && QDir().mkdir(path));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QVERIFY(form.MSComm1().PortOpen());
 
     form.SaveSettings();
@@ -193,11 +193,11 @@ void SettingsFileSaveTest::DelayAtClose()
 
     TestConsole console;
     Form1 &form = console.Form();
-    Ui(form).Text4->setText(QStringLiteral("5"));
+    Ui(form).delayField->setText(QStringLiteral("5"));
     QCOMPARE(form.DelayFactor(), std::int32_t(5));
     {
-        const QSignalBlocker blocker(withoutReaction ? Ui(form).Text4 : nullptr);
-        Ui(form).Text4->setText(delayText);
+        const QSignalBlocker blocker(withoutReaction ? Ui(form).delayField : nullptr);
+        Ui(form).delayField->setText(delayText);
     }
 
     console.Close();

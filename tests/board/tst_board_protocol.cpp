@@ -119,11 +119,11 @@ void BoardProtocolTest::Replies()
 
 void BoardProtocolTest::ReadBackGivesWhatWasApplied_data()
 {
-    QTest::addColumn<QList<bool>>("flags");  // Check2, Check3, Check4, Check1
-    QTest::addColumn<QStringList>("alarm");  // Text12, Text13
-    QTest::addColumn<bool>("alarmOn");  // Check5
-    QTest::addColumn<QStringList>("date");  // Text6, Text7, Text8
-    QTest::addColumn<QStringList>("time");  // Text9, Text10, Text11
+    QTest::addColumn<QList<bool>>("flags");  // lamp, modality, crash, explorer
+    QTest::addColumn<QStringList>("alarm");  // hour, minute
+    QTest::addColumn<bool>("alarmOn");
+    QTest::addColumn<QStringList>("date");  // day, month, year
+    QTest::addColumn<QStringList>("time");  // hour, minute, second
 
     QTest::newRow("all ticked") << QList<bool>{true, true, true, true} << QStringList{"07", "30"} << true
                                 << QStringList{"01", "02", "07"} << QStringList{"12", "30", "00"};

@@ -4,15 +4,13 @@
 #include "settings/SettingsRecords.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/Ser2net.h"
+#include "tests/support/SimulatedBoard.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -31,29 +29,6 @@ private slots:
 
 namespace {
 
-// The simulated board as its own process, linked as comN in the console's
-// (private) port map folder.
-class BoardProcess {
-public:
-    BoardProcess(PortLinks &links, int port)
-    {
-        const QString link = links.Folder() + QStringLiteral("/com%1").arg(port);
-        QFile::remove(link);  // the board never replaces a link it did not make
-        m_process.setProgram(QStringLiteral(VANTRELO_BOARD_PATH));
-        m_process.setArguments({QStringLiteral("--port"), QString::number(port)});
-        m_process.start();
-        QTRY_VERIFY(QFileInfo(link).isSymLink());
-    }
-    ~BoardProcess()
-    {
-        m_process.terminate();
-        m_process.waitForFinished(5000);
-    }
-
-private:
-    QProcess m_process;
-};
-
 QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 {
     using namespace SettingsRecords;
@@ -63,23 +38,23 @@ QByteArray SettingsFile(int port, const QByteArray &baud, std::int32_t delay)
 
 bool LogHas(const Form1 &form, const char *text)
 {
-    return Ui(form).Text5->Text().contains(text);
+    return Ui(form).receiveLog->Text().contains(text);
 }
 
 void Applied(Form1 &form)
 {
-    for (QCheckBox *box : {Ui(form).Check2, Ui(form).Check4, Ui(form).Check5})
+    for (QCheckBox *box : {Ui(form).lampFlag, Ui(form).crashFlag, Ui(form).alarmOnFlag})
         box->setChecked(true);
-    for (QCheckBox *box : {Ui(form).Check3, Ui(form).Check1})
+    for (QCheckBox *box : {Ui(form).modalityFlag, Ui(form).explorerFlag})
         box->setChecked(false);
-    Ui(form).Text12->setText(QStringLiteral("07"));
-    Ui(form).Text13->setText(QStringLiteral("30"));
-    Ui(form).Text6->setText(QStringLiteral("24"));
-    Ui(form).Text7->setText(QStringLiteral("12"));
-    Ui(form).Text8->setText(QStringLiteral("26"));
-    Ui(form).Text9->setText(QStringLiteral("12"));
-    Ui(form).Text10->setText(QStringLiteral("30"));
-    Ui(form).Text11->setText(QStringLiteral("00"));
+    Ui(form).alarmHour->setText(QStringLiteral("07"));
+    Ui(form).alarmMinute->setText(QStringLiteral("30"));
+    Ui(form).dateDay->setText(QStringLiteral("24"));
+    Ui(form).dateMonth->setText(QStringLiteral("12"));
+    Ui(form).dateYear->setText(QStringLiteral("26"));
+    Ui(form).timeHour->setText(QStringLiteral("12"));
+    Ui(form).timeMinute->setText(QStringLiteral("30"));
+    Ui(form).timeSecond->setText(QStringLiteral("00"));
 }
 
 // Walks through a session: greeting, a typed command, driving, reading and
@@ -87,49 +62,50 @@ void Applied(Form1 &form)
 void RunSession(TestConsole &console)
 {
     Form1 &form = console.Form();
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Vantrelo board v1.1 ready\r\n"), 5000);
 
-    QTest::keyClicks(Ui(form).Text1, QStringLiteral("status"));
-    QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
+    QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("status"));
+    QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "mode "), 5000);
 
-    Ui(form).SSTab1->setCurrentIndex(1);
+    Ui(form).tabs->setCurrentIndex(1);
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Driving mode\r\n"), 5000);
-    Ui(form).Slider1->setValue(5);
-    Ui(form).Command2->click();
+    Ui(form).speedSlider->setValue(5);
+    Ui(form).forwardButton->click();
     QTRY_VERIFY_WITH_TIMEOUT(LogHas(form, "Forward at speed 5\r\n"), 5000);
 
     // The board starts with every flag off and the alarm at 00:00, off.
-    Ui(form).SSTab1->setCurrentIndex(2);
-    QVERIFY(!Ui(form).Check2->isChecked() && !Ui(form).Check5->isChecked());
-    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("00"));
-    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("00"));
-    for (QLineEdit *field :
-         {Ui(form).Text6, Ui(form).Text7, Ui(form).Text8, Ui(form).Text9, Ui(form).Text10, Ui(form).Text11})
+    Ui(form).tabs->setCurrentIndex(2);
+    QVERIFY(!Ui(form).lampFlag->isChecked() && !Ui(form).alarmOnFlag->isChecked());
+    QCOMPARE(Ui(form).alarmHour->text(), QStringLiteral("00"));
+    QCOMPARE(Ui(form).alarmMinute->text(), QStringLiteral("00"));
+    for (QLineEdit *field : {Ui(form).dateDay, Ui(form).dateMonth, Ui(form).dateYear, Ui(form).timeHour,
+                             Ui(form).timeMinute, Ui(form).timeSecond})
         QCOMPARE(field->text().size(), 2);
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 
     Applied(form);
-    QVERIFY(Ui(form).Command1->isEnabled());
-    Ui(form).Command1->click();
+    QVERIFY(Ui(form).applyButton->isEnabled());
+    Ui(form).applyButton->click();
     QCOMPARE(console.boxes.Texts(), QStringList{QStringLiteral("System has been updated!")});
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 
     // Reading the settings again gives what was applied.
-    Ui(form).SSTab1->setCurrentIndex(3);
-    Ui(form).SSTab1->setCurrentIndex(2);
-    QVERIFY(Ui(form).Check2->isChecked() && !Ui(form).Check3->isChecked() && Ui(form).Check4->isChecked());
-    QVERIFY(!Ui(form).Check1->isChecked() && Ui(form).Check5->isChecked());
-    QCOMPARE(Ui(form).Text12->text(), QStringLiteral("07"));
-    QCOMPARE(Ui(form).Text13->text(), QStringLiteral("30"));
-    QCOMPARE(Ui(form).Text6->text(), QStringLiteral("24"));
-    QCOMPARE(Ui(form).Text7->text(), QStringLiteral("12"));
-    QCOMPARE(Ui(form).Text8->text(), QStringLiteral("26"));
-    QCOMPARE(Ui(form).Text9->text(), QStringLiteral("12"));
-    QCOMPARE(Ui(form).Text10->text(), QStringLiteral("30"));
-    QVERIFY(Ui(form).Text11->text().toInt() < 30);  // the board's clock runs on from 12:30:00
-    QVERIFY(!Ui(form).Command1->isEnabled());
+    Ui(form).tabs->setCurrentIndex(3);
+    Ui(form).tabs->setCurrentIndex(2);
+    QVERIFY(Ui(form).lampFlag->isChecked() && !Ui(form).modalityFlag->isChecked()
+            && Ui(form).crashFlag->isChecked());
+    QVERIFY(!Ui(form).explorerFlag->isChecked() && Ui(form).alarmOnFlag->isChecked());
+    QCOMPARE(Ui(form).alarmHour->text(), QStringLiteral("07"));
+    QCOMPARE(Ui(form).alarmMinute->text(), QStringLiteral("30"));
+    QCOMPARE(Ui(form).dateDay->text(), QStringLiteral("24"));
+    QCOMPARE(Ui(form).dateMonth->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).dateYear->text(), QStringLiteral("26"));
+    QCOMPARE(Ui(form).timeHour->text(), QStringLiteral("12"));
+    QCOMPARE(Ui(form).timeMinute->text(), QStringLiteral("30"));
+    QVERIFY(Ui(form).timeSecond->text().toInt() < 30);  // the board's clock runs on from 12:30:00
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 }
 
 }  // namespace
@@ -137,46 +113,50 @@ void RunSession(TestConsole &console)
 void EndToEndTest::WholeSession_data()
 {
     QTest::addColumn<QByteArray>("baud");
+    QTest::addColumn<int>("delay");
     QTest::addColumn<bool>("throughServer");
-    QTest::newRow("9600 baud") << QByteArray("9600") << false;
-    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << false;
-    // The board's line shared by ser2net on loopback, reached as rfc2217://.
-    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << true;
+    QTest::newRow("9600 baud") << QByteArray("9600") << 1 << false;
+    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << 1 << false;
+    // The board's line shared by ser2net on loopback, reached as rfc2217://. Each
+    // answer passes two more programs and a network connection on its way: the
+    // pause is set longer, as an operator sets it for such a line.
+    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << 3 << true;
 }
 
 void EndToEndTest::WholeSession()
 {
     QFETCH(QByteArray, baud);
+    QFETCH(int, delay);
     QFETCH(bool, throughServer);
-    TestConsole console(SettingsFile(2, baud, 1), TestConsole::Start::Later);
+    TestConsole console(SettingsFile(2, baud, delay), TestConsole::Start::Later);
     const int boardPort = throughServer ? 9 : 2;
-    BoardProcess board(console.links, boardPort);
+    SimulatedBoard board(console.links, boardPort);
+    QVERIFY(board.IsValid());
     std::optional<Ser2net> server;
     if (throughServer) {
-        server.emplace(
-            QFileInfo(console.links.Folder() + QStringLiteral("/com%1").arg(boardPort)).symLinkTarget());
+        server.emplace(board.Device());
         QVERIFY2(server->IsListening(), qPrintable(server->Log()));
         QVERIFY(WritePortAddress(console.links.Folder(), 2, server->Address()));
     }
     console.Launch();
     Form1 &form = console.Form();
-    QCOMPARE(Ui(form).Combo2->currentText(), QStringLiteral("Comm2"));
-    QCOMPARE(Ui(form).Combo1->currentText(), QString::fromLatin1(baud));
+    QCOMPARE(Ui(form).portField->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(Ui(form).baudField->currentText(), QString::fromLatin1(baud));
 
     RunSession(console);
 
     // The line settings and delay made on the RS232 tab survive a restart.
-    Ui(form).Combo5->setEditText(QStringLiteral("Even"));
-    Ui(form).Text4->setText(QStringLiteral("2"));
+    Ui(form).handshakingField->setEditText(QStringLiteral("Even"));
+    Ui(form).delayField->setText(QStringLiteral("2"));
     console.Restart();
     Form1 &again = console.Form();
-    QCOMPARE(Ui(again).Combo2->currentText(), QStringLiteral("Comm2"));
+    QCOMPARE(Ui(again).portField->currentText(), QStringLiteral("Comm2"));
     QCOMPARE(again.MSComm1().CommPort(), std::int16_t(2));
-    QCOMPARE(Ui(again).Combo1->currentText(), QString::fromLatin1(baud));
-    QCOMPARE(Ui(again).Combo5->currentText(), QStringLiteral("Even"));
-    QCOMPARE(Ui(again).Text4->text(), QStringLiteral("2"));
+    QCOMPARE(Ui(again).baudField->currentText(), QString::fromLatin1(baud));
+    QCOMPARE(Ui(again).handshakingField->currentText(), QStringLiteral("Even"));
+    QCOMPARE(Ui(again).delayField->text(), QStringLiteral("2"));
     QCOMPARE(again.DelayFactor(), 2);
-    QCOMPARE(Ui(again).Text3->text(),
+    QCOMPARE(Ui(again).lineStatus->text(),
              QStringLiteral(" Setting Comm2  : %1,E,8,1").arg(QString::fromLatin1(baud)));
 }
 

@@ -1,15 +1,10 @@
 #include "tests/cli/CliRun.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTest>
 
-#include <fcntl.h>
 #include <grp.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 CliResult RunCli(const QStringList &arguments, const QString &workingDirectory,
@@ -66,62 +61,4 @@ void StartCli(QProcess &process, const QStringList &arguments, const QString &wo
     process.setWorkingDirectory(workingDirectory);
     process.setStandardOutputFile(outputFile);
     process.start(QStringLiteral(VANTRELO_CLI_PATH), arguments);
-}
-
-SimulatedBoard::SimulatedBoard(PortLinks &links, int port, const QStringList &extraArguments)
-{
-    QFile::remove(links.Folder() + QStringLiteral("/com%1").arg(port));  // the board never replaces a link
-    m_process.start(QStringLiteral(VANTRELO_BOARD_PATH),
-                    QStringList{QStringLiteral("--port"), QString::number(port)} + extraArguments);
-    if (!m_process.waitForStarted(5000))
-        return;
-    QElapsedTimer clock;
-    clock.start();
-    while (!m_process.canReadLine() && clock.elapsed() < 5000)
-        m_process.waitForReadyRead(100);
-    const QString first = QString::fromLocal8Bit(m_process.readLine()).trimmed();
-    const QString prefix = QStringLiteral("vantrelo-board: ");
-    if (first.startsWith(prefix))
-        m_device = first.mid(prefix.size());
-    QTRY_VERIFY(QFileInfo(links.Folder() + QStringLiteral("/com%1").arg(port)).isSymLink());
-}
-
-SimulatedBoard::~SimulatedBoard()
-{
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000))
-        m_process.kill();
-    m_process.waitForFinished(5000);
-}
-
-QList<QByteArray> SimulatedBoard::Talk(const QList<QByteArray> &frames) const
-{
-    QList<QByteArray> answers;
-    const int fd = ::open(m_device.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return answers;
-    termios settings{};
-    tcgetattr(fd, &settings);
-    cfmakeraw(&settings);
-    cfsetspeed(&settings, B115200);
-    tcsetattr(fd, TCSANOW, &settings);
-    for (const QByteArray &frame : frames) {
-        if (::write(fd, frame.constData(), size_t(frame.size())) != frame.size())
-            break;
-        QByteArray got;
-        QElapsedTimer clock;
-        clock.start();
-        while (!got.endsWith('\n') && clock.elapsed() < 2000) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 50) <= 0)
-                continue;
-            char buffer[256];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n > 0)
-                got.append(buffer, n);
-        }
-        answers.append(got);
-    }
-    ::close(fd);
-    return answers;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/PortLinks.h"
+#include "tests/support/SimulatedBoard.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -36,26 +36,6 @@ bool NobodyCanRunTheTool();
 // that a flood never waits for the test to read it.
 void StartCli(QProcess &process, const QStringList &arguments, const QString &workingDirectory,
               const QString &outputFile);
-
-// The simulated board as its own process, linked as comN in the test's port map.
-class SimulatedBoard {
-public:
-    SimulatedBoard(PortLinks &links, int port, const QStringList &extraArguments = {});
-    ~SimulatedBoard();
-    SimulatedBoard(const SimulatedBoard &) = delete;
-    SimulatedBoard &operator=(const SimulatedBoard &) = delete;
-
-    bool IsValid() const { return !m_device.isEmpty(); }
-    QString Device() const { return m_device; }
-
-    // Writes each frame on the board's line as a console would, at 115200 baud,
-    // and returns what the board answered to each (up to its line end).
-    QList<QByteArray> Talk(const QList<QByteArray> &frames) const;
-
-private:
-    QProcess m_process;
-    QString m_device;
-};
 
 // The line the tests use: fast, so that factor 1 gives short pauses.
 inline const QStringList FastLine{QStringLiteral("--line"), QStringLiteral("115200,N,8,1"),

@@ -26,9 +26,13 @@ private slots:
 
 namespace {
 
+// The board runs as a process of its own, whose answers must be in before each
+// pause ends also on a loaded machine: a pause of three units (about 66 ms).
+constexpr int BoardDelay = 3;
+
 QStringList WithLine(const QStringList &args)
 {
-    return args + FastLine;
+    return args + QStringList{"--line", "115200,N,8,1", "--delay", QString::number(BoardDelay)};
 }
 
 QJsonObject ReadJson(const QString &workingDirectory)
@@ -129,8 +133,7 @@ void CliBoardTest::ApplyNowSetsTheBoardClock()
     board.Talk({"D0101990", "T0300000", "E0052010"});
     QTemporaryDir work;
 
-    const CliResult apply
-        = RunCli({"--port", "1", "apply", "--now", "--line", "115200,N,8,1", "--delay", "1"}, work.path());
+    const CliResult apply = RunCli(WithLine({"--port", "1", "apply", "--now"}), work.path());
     QCOMPARE(apply.exitCode, 0);
     const QDateTime before = QDateTime::currentDateTime();
     const QJsonObject read = ReadJson(work.path());
@@ -151,10 +154,8 @@ void CliBoardTest::DefaultsFromTheSettingsFile()
     QVERIFY(board.IsValid());
     board.Talk({"W0645001"});
     QTemporaryDir work;
-    // Factor 4: the board's answers fit the pause on a loaded machine too, at 115200
-    // baud one unit is only about 22 ms.
     const QByteArray file = EncodeNumber(2) + *EncodeText("115200") + *EncodeText("None") + *EncodeText("8")
-                            + *EncodeText("1") + EncodeInt32(4);
+                            + *EncodeText("1") + EncodeInt32(BoardDelay);
     {
         QFile ini(work.filePath("Setting.ini"));
         QVERIFY(ini.open(QIODevice::WriteOnly));

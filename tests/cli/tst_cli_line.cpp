@@ -48,6 +48,14 @@ QByteArray FileBytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Starts the monitor with `options`, its output going to `out`, and waits until it
+// has the line open: it drops what waited before it opened.
+bool StartMonitor(QProcess &monitor, const PeerLine &line, const QStringList &options, const QString &out)
+{
+    StartCli(monitor, QStringList{"monitor"} + options + FastLine, line.work.path(), out);
+    return monitor.waitForStarted() && QTest::qWaitFor([&] { return line.peer.BaudRate() == 115200; }, 5000);
+}
+
 // Stops a monitor with SIGTERM, as a service manager would.
 int Terminate(QProcess &monitor)
 {
@@ -78,7 +86,8 @@ void CliLineTest::DriveWritesTwoFrames()
     const CliResult drive = RunCli(args + FastLine, line.work.path());
     QCOMPARE(drive.exitCode, 0);
     QVERIFY(drive.out.isEmpty() && drive.err.isEmpty());
-    QCOMPARE(line.peer.ReceiveAll(), frames);
+    QCOMPARE(line.peer.Receive(int(frames.size())), frames);
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // and nothing after them
     QCOMPARE(line.peer.BaudRate(), 115200);
 }
 
@@ -110,10 +119,7 @@ void CliLineTest::MonitorPassesEveryByte()
     PeerLine line;
     const QString out = line.work.filePath("out");
     QProcess monitor;
-    StartCli(monitor, QStringList{"monitor"} + FastLine, line.work.path(), out);
-    QVERIFY(monitor.waitForStarted());
-    // The tool drops what waited before it opened: send once the line is open.
-    QTRY_VERIFY(line.peer.BaudRate() == 115200);
+    QVERIFY(StartMonitor(monitor, line, {}, out));
     const QByteArray bytes = AllByteValues(size);
     QVERIFY(line.peer.Send(bytes));
     QCOMPARE(WaitForFileSize(out, size), qint64(size));
@@ -147,9 +153,7 @@ void CliLineTest::MonitorForms()
     PeerLine line;
     const QString out = line.work.filePath("out");
     QProcess monitor;
-    StartCli(monitor, QStringList{"monitor", option} + FastLine, line.work.path(), out);
-    QVERIFY(monitor.waitForStarted());
-    QTRY_VERIFY(line.peer.BaudRate() == 115200);
+    QVERIFY(StartMonitor(monitor, line, {option}, out));
     QVERIFY(line.peer.Send(sent));
     // The output is flushed as it comes: it is all there before the tool ends.
     QTRY_VERIFY2(
@@ -163,9 +167,7 @@ void CliLineTest::MonitorEndsWhenTheLineHangsUp()
     PeerLine line;
     const QString out = line.work.filePath("out");
     QProcess monitor;
-    StartCli(monitor, QStringList{"monitor"} + FastLine, line.work.path(), out);
-    QVERIFY(monitor.waitForStarted());
-    QTRY_VERIFY(line.peer.BaudRate() == 115200);
+    QVERIFY(StartMonitor(monitor, line, {}, out));
     QVERIFY(line.peer.Send("bye\r\n"));
     QCOMPARE(WaitForFileSize(out, 5), qint64(5));
     line.peer.HangUp();

@@ -1,6 +1,7 @@
 #include "device/ApplyFrames.h"
 #include "device/Pacing.h"
 #include "serial/SerialPort.h"
+#include "tests/support/PauseBounds.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/SerialLine.h"
 
@@ -75,7 +76,8 @@ void ApplyFramesTest::Frames()
     QCOMPARE(AsList(ApplyFrames(settings)), frames);
 }
 
-// Each frame goes out whole, in order, followed by the pause: eight pauses at least.
+// Each frame goes out whole, in order, followed by the pause: eight pauses, and not
+// far more (at factor 2, pauses at a slower line's unit would be).
 void ApplyFramesTest::WritesEachFrameThenPauses()
 {
     SerialLine line;
@@ -83,11 +85,12 @@ void ApplyFramesTest::WritesEachFrameThenPauses()
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     const QByteArray expected = AsList(ApplyFrames(EverySettingOn)).join();
 
-    const auto start = std::chrono::steady_clock::now();
-    QCOMPARE(WriteBoardSettings(line.port, 1, EverySettingOn), Ok);
-    const auto took = std::chrono::steady_clock::now() - start;
+    SerialCode written = Ok;
+    const auto took = Timed([&] { written = WriteBoardSettings(line.port, 2, EverySettingOn); });
 
-    QVERIFY(took >= 8 * PacingUnit(115200));
+    QCOMPARE(written, Ok);
+    const QString missed = PauseMissesItsRule(took, 8 * 2 * PacingUnit(115200));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QCOMPARE(line.peer.Receive(int(expected.size())), expected);
     QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }

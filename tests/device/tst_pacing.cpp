@@ -1,5 +1,6 @@
 #include "device/Pacing.h"
 #include "serial/SerialPort.h"
+#include "tests/support/PauseBounds.h"
 #include "tests/support/SerialLine.h"
 
 #include <QTest>
@@ -9,21 +10,10 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// How long `run` took on the steady clock.
-template <typename Run> std::chrono::nanoseconds Timed(Run run)
-{
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::steady_clock::now() - start;
-}
-
-}  // namespace
-
 // The pacing pause: how many steps a factor counts, how long a unit lasts, and that
-// a pause lasts at least its steps on the steady clock. Only lower bounds are
-// asserted; how long a pause takes in wall time is measured by the pacing benchmark.
+// a pause lasts its steps on the steady clock: at least what they add up to, and
+// not far more (PauseSlack). How close to the rule a pause ends is measured by the
+// pacing benchmark.
 class PacingTest : public QObject {
     Q_OBJECT
 private slots:
@@ -31,12 +21,12 @@ private slots:
     void Bound();
     void Unit_data();
     void Unit();
-    void LastsAtLeastItsSteps_data();
-    void LastsAtLeastItsSteps();
+    void LastsItsSteps_data();
+    void LastsItsSteps();
     void KeepsDrainingWhileItWaits();
     void NoPauseCallsNothing();
-    void DelayLastsAtLeastTheFactorsUnits_data();
-    void DelayLastsAtLeastTheFactorsUnits();
+    void DelayLastsTheFactorsUnits_data();
+    void DelayLastsTheFactorsUnits();
 };
 
 void PacingTest::Bound_data()
@@ -85,39 +75,36 @@ void PacingTest::Unit()
     QCOMPARE(qint64(PacingUnit(baud).count()), nanoseconds);
 }
 
-void PacingTest::LastsAtLeastItsSteps_data()
+void PacingTest::LastsItsSteps_data()
 {
     QTest::addColumn<qint64>("bound");
     QTest::addColumn<qint64>("unitNanoseconds");
-    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<qint64>("ruleNanoseconds");  // bound x unit / 100000
 
     QTest::newRow("no bound") << qint64(0) << qint64(1'000'000) << qint64(0);
     QTest::newRow("negative bound") << qint64(-5) << qint64(1'000'000) << qint64(0);
-    QTest::newRow("one step") << qint64(1) << qint64(1'000'000) << qint64(1);
-    QTest::newRow("one unit of 1 ms") << qint64(100000) << qint64(1'000'000) << qint64(100000);
-    QTest::newRow("steps shorter than a nanosecond") << qint64(250000) << qint64(10) << qint64(250000);
-    QTest::newRow("an odd count of steps") << qint64(12345) << qint64(3'000'000) << qint64(12345);
-    // With a unit of zero every step is due at once: the full count of the largest
-    // factor, with no overflow on the way.
-    QTest::newRow("longest pause at a zero unit") << qint64(2147400000) << qint64(0) << qint64(2147400000);
-    QTest::newRow("negative unit counts as zero") << qint64(300000) << qint64(-1) << qint64(300000);
+    QTest::newRow("one step") << qint64(1) << qint64(1'000'000) << qint64(10);
+    QTest::newRow("one unit of 1 ms") << qint64(100000) << qint64(1'000'000) << qint64(1'000'000);
+    QTest::newRow("steps shorter than a nanosecond") << qint64(250000) << qint64(10) << qint64(25);
+    QTest::newRow("an odd count of steps") << qint64(12345) << qint64(3'000'000) << qint64(370'350);
+    QTest::newRow("a unit of 45 ms") << qint64(100000) << qint64(45'000'000) << qint64(45'000'000);
+    // With a unit of zero every step is due at once: the largest factor's count
+    // returns at once, with no overflow on the way and no step counted one by one.
+    QTest::newRow("longest pause at a zero unit") << qint64(2147400000) << qint64(0) << qint64(0);
+    QTest::newRow("negative unit counts as zero") << qint64(300000) << qint64(-1) << qint64(0);
 }
 
-// The pause ends no earlier than its last step: steps x unit / 100000 on the
-// steady clock (nothing for no bound or a unit of zero or less).
-void PacingTest::LastsAtLeastItsSteps()
+// The pause ends once its last step has: bound x unit / 100000 on the steady clock,
+// and not far later.
+void PacingTest::LastsItsSteps()
 {
     QFETCH(qint64, bound);
     QFETCH(qint64, unitNanoseconds);
-    QFETCH(qint64, steps);
-    std::int64_t counted = -1;
-    const auto took = Timed([&] {
-        counted = CountPacingSteps(bound, std::chrono::nanoseconds(unitNanoseconds), nullptr, nullptr);
-    });
-    QCOMPARE(counted, steps);
-    const qint64 atLeast = std::max<qint64>(unitNanoseconds, 0) * steps / PacingStepsPerUnit;
-    QVERIFY2(took.count() >= atLeast,
-             qPrintable(QStringLiteral("%1 ns, at least %2 ns").arg(took.count()).arg(atLeast)));
+    QFETCH(qint64, ruleNanoseconds);
+    const auto took = Timed(
+        [&] { (void)CountPacingSteps(bound, std::chrono::nanoseconds(unitNanoseconds), nullptr, nullptr); });
+    const QString missed = PauseMissesItsRule(took, std::chrono::nanoseconds(ruleNanoseconds));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
 }
 
 void PacingTest::KeepsDrainingWhileItWaits()
@@ -127,10 +114,9 @@ void PacingTest::KeepsDrainingWhileItWaits()
         int calls = 0;
     } drain;
     const auto onIdle = [](void *context) { ++static_cast<Drain *>(context)->calls; };
-    std::int64_t counted = 0;
-    const auto took = Timed([&] { counted = CountPacingSteps(PacingBound(1), 20ms, onIdle, &drain); });
-    QCOMPARE(counted, qint64(100000));
-    QVERIFY(took >= 20ms);
+    const auto took = Timed([&] { (void)CountPacingSteps(PacingBound(1), 20ms, onIdle, &drain); });
+    const QString missed = PauseMissesItsRule(took, 20ms);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QVERIFY(drain.calls >= 1);
 }
 
@@ -138,39 +124,43 @@ void PacingTest::NoPauseCallsNothing()
 {
     int calls = 0;
     const auto onIdle = [](void *context) { ++*static_cast<int *>(context); };
-    QCOMPARE(CountPacingSteps(PacingBound(0), 45ms, onIdle, &calls), qint64(0));
-    QCOMPARE(CountPacingSteps(PacingBound(-3), 45ms, onIdle, &calls), qint64(0));
+    for (const std::int32_t factor : {0, -3}) {
+        const auto took = Timed([&] { (void)CountPacingSteps(PacingBound(factor), 45ms, onIdle, &calls); });
+        const QString missed = PauseMissesItsRule(took, 0ms);
+        QVERIFY2(missed.isEmpty(), qPrintable(missed));
+    }
     QCOMPARE(calls, 0);
 }
 
-void PacingTest::DelayLastsAtLeastTheFactorsUnits_data()
+void PacingTest::DelayLastsTheFactorsUnits_data()
 {
     QTest::addColumn<int>("factor");
     QTest::addColumn<bool>("openLine");  // else a closed port, at the unit of its settings
-    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<qint64>("ruleNanoseconds");
 
     QTest::newRow("factor 0 returns at once") << 0 << false << qint64(0);
     QTest::newRow("negative factor returns at once") << -3 << false << qint64(0);
-    QTest::newRow("factor 1 on a closed port is one unit") << 1 << false << qint64(100000);
-    QTest::newRow("factor 2 on an open line at 115200") << 2 << true << qint64(200000);
+    QTest::newRow("factor 1 on a closed port is one unit at its 9600 baud")
+        << 1 << false << qint64(45'000'000);
+    // Long enough that a pause at the 9600 baud unit would be far too long.
+    QTest::newRow("factor 15 on an open line at 115200") << 15 << true << qint64(15 * 22'083'333);
 }
 
-// The pause after a frame lasts at least factor x the unit of the port's baud rate.
-void PacingTest::DelayLastsAtLeastTheFactorsUnits()
+// The pause after a frame lasts factor x the unit of the port's baud rate.
+void PacingTest::DelayLastsTheFactorsUnits()
 {
     QFETCH(int, factor);
     QFETCH(bool, openLine);
-    QFETCH(qint64, steps);
+    QFETCH(qint64, ruleNanoseconds);
     SerialLine line;
     SerialPort &port = line.port;
     if (openLine) {
         QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCodes::Ok);
         QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
     }
-    std::int64_t counted = -1;
-    const auto took = Timed([&] { counted = PacingDelay(port, factor); });
-    QCOMPARE(counted, steps);
-    QVERIFY(took >= PacingUnit(port.BaudRate()) * std::max(factor, 0));
+    const auto took = Timed([&] { (void)PacingDelay(port, factor); });
+    const QString missed = PauseMissesItsRule(took, std::chrono::nanoseconds(ruleNanoseconds));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
 }
 
 QTEST_APPLESS_MAIN(PacingTest)

@@ -208,25 +208,22 @@ void ReadBackTest::EveryReplyEmpty()
 
 void ReadBackTest::LateReplyIsIgnoredAtTheFrontOfTheNext()
 {
-    // Pauses of about 220 ms; the first reply comes after about 300 ms, inside the
-    // second step's pause, just before the second reply.
-    SerialLine line;
-    QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
-    QCOMPARE(line.port.SetPortOpen(true), Ok);
-    ScriptedBoard board(line.peer);
-    board.Reply("C0050000", "1a", 300);
-    board.Reply("C0051000", "0b");
+    // The first reply comes only after its step has read: with the second query,
+    // just before the second reply.
+    BoardOnLine b;
+    ScriptedBoard &board = b.board;
+    board.Reply("C0051000", "1a0b");
     board.Reply("C0052000", "1c");
     board.Start();
     BoardSettings settings = Filled(true);
 
-    QCOMPARE(ReadBoardSettings(line.port, 10, settings), Ok);
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
     QVERIFY(!settings.lampBeep);  // its reply came too late
     QVERIFY(!settings.modalityBeep);  // read "1a0b": the place counts from the end
     QVERIFY(settings.crashBeep);
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
-    QCOMPARE(CollectInput(line.port, 1, 100), QByteArray());
+    QCOMPARE(CollectInput(b.line.port, 1, 100), QByteArray());
 }
 
 void ReadBackTest::FailingStepKeepsWhatWasRead_data()

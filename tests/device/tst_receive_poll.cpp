@@ -3,6 +3,7 @@
 #include "device/ReceivePoll.h"
 #include "device/Terminal.h"
 #include "serial/SerialPort.h"
+#include "tests/support/PauseBounds.h"
 #include "tests/support/SerialLine.h"
 
 #include <QElapsedTimer>
@@ -148,7 +149,8 @@ void ReceivePollTest::CommandGoesOutAsTyped()
     QCOMPARE(SendCommand(line.port, command.toStdString(), got), Ok);
 
     QCOMPARE(QByteArray::fromStdString(got), taken);
-    QCOMPARE(line.peer.ReceiveAll(), command);
+    QCOMPARE(line.peer.Receive(int(command.size())), command);
+    QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // no terminator
     QCOMPARE(TakeTicks(line.port, leftOver.size()), leftOver);
 }
 
@@ -163,12 +165,13 @@ void ReceivePollTest::MotionFrameWholeThenThePause()
             line.peer.Send("fwd;");
     });
 
-    const auto start = std::chrono::steady_clock::now();
-    QCOMPARE(SendFrameAndPause(line.port, "F5000000", 2), Ok);
-    const auto took = std::chrono::steady_clock::now() - start;
+    SerialCode sent = Ok;
+    const auto took = Timed([&] { sent = SendFrameAndPause(line.port, "F5000000", 2); });
     board.join();
 
-    QVERIFY(took >= 2 * PacingUnit(115200));
+    QCOMPARE(sent, Ok);
+    const QString missed = PauseMissesItsRule(took, 2 * PacingUnit(115200));
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
     QCOMPARE(TakeTicks(line.port, 4), QByteArray("fwd;"));
 }
 

@@ -69,20 +69,18 @@ void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
     CountingSender sender(line.peer, flood);
 
     // The event loop runs and nothing takes: the component fills its buffer, then
-    // stops reading, and the sender waits.
-    // How long the filling takes depends on the machine's load: wait (bounded) until
-    // the sender has been held for a while.
+    // stops reading, and the sender waits. How long the filling takes depends on the
+    // machine's load: first the line takes far more than the kernel holds, then a
+    // span comes in which the sender gets nothing further through.
+    QTRY_VERIFY_WITH_TIMEOUT(sender.Sent() > (1 << 20), 20000);
     qsizetype held = -1;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
+    for (QDeadlineTimer deadline(20000); held < 0 && !deadline.hasExpired();) {
         const qsizetype before = sender.Sent();
-        QTest::qWait(300);
-        if (sender.Sent() == before && before > 0) {
+        QTest::qWait(300);  // a span with no progress: the sender is held
+        if (sender.Sent() == before)
             held = before;
-            break;
-        }
     }
-    QVERIFY2(held > (1 << 20) && held < (8 << 20), qPrintable(QString::number(held)));
+    QVERIFY2(held >= 0 && held < (8 << 20), qPrintable(QString::number(held)));
 
     // Taking lets it go on, and every byte arrives, in order.
     QCOMPARE(port.SetInputLen(0), Ok);
@@ -103,7 +101,7 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
         calledInside = calledInside || insideCall;
     });
     QCOMPARE(port.SetPortOpen(true), Ok);
-    QTest::qWait(50);
+    QTest::qWait(50);  // a span in which nothing arrives, and nothing is told
     QCOMPARE(announced, 0);
 
     QVERIFY(line.peer.Send("a"));
@@ -111,7 +109,7 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     // More bytes behind ones still waiting: no new notice.
     QVERIFY(line.peer.Send("b"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
-    QTest::qWait(50);
+    QTest::qWait(50);  // a span in which a second notice would come
     QCOMPARE(announced, 1);
 
     QCOMPARE(port.SetInputLen(0), Ok);
@@ -121,9 +119,11 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     insideCall = false;
     QCOMPARE(got, std::string("ab"));
     // Taking the last bytes does not end the burst: the program polls on, and its
-    // polls find what comes next without a notice.
+    // next poll, a tick later, finds what came meanwhile without a notice.
+    const QDeadlineTimer nextTick(10);
     QVERIFY(line.peer.Send("c"));
-    QThread::msleep(50);
+    QVERIFY(line.peer.AwaitAtConsole(1));
+    QThread::msleep(std::max<qint64>(nextTick.remainingTime(), 0));  // the rest of the tick
     QCOMPARE(port.InBufferCount(), std::int16_t(1));
     QCOMPARE(announced, 1);
     QCOMPARE(port.Input(got), Ok);
@@ -148,10 +148,12 @@ void SerialReceiveBufferTest::ArrivalDuringACallIsAnnouncedAfterIt()
     });
     QCOMPARE(port.SetPortOpen(true), Ok);
 
-    // The thread is held (as in a pause) while the board answers; asking for the
-    // count takes the bytes in, and the notice waits for the event loop.
+    // The thread is held (as in a pause of 10 ms) while the board answers; asking
+    // for the count takes the bytes in, and the notice waits for the event loop.
+    const QDeadlineTimer pauseEnds(10);
     QVERIFY(line.peer.Send("late"));
-    QThread::msleep(50);
+    QVERIFY(line.peer.AwaitAtConsole(4));
+    QThread::msleep(std::max<qint64>(pauseEnds.remainingTime(), 0));  // the rest of the pause
     insideCall = true;
     QCOMPARE(port.InBufferCount(), std::int16_t(4));
     insideCall = false;

@@ -2,13 +2,17 @@
 
 #include "serial/TermiosLine.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 PtyPeer::PtyPeer()
@@ -99,6 +103,23 @@ QByteArray PtyPeer::ReceiveAll(int quietMs)
         got.append(buffer, n);
     }
     return got;
+}
+
+bool PtyPeer::AwaitAtConsole(int count, int timeoutMs) const
+{
+    // The held end is the same terminal as the console's: its input queue is the one
+    // the console reads.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        int waiting = 0;
+        if (m_keepSlave < 0 || ::ioctl(m_keepSlave, FIONREAD, &waiting) != 0)
+            return false;
+        if (waiting >= count)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 int PtyPeer::BaudRate() const

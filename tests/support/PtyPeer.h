@@ -23,6 +23,10 @@ public:
     QByteArray Receive(int count, int timeoutMs = 2000);
     // Reads whatever arrives within `quietMs` of silence.
     QByteArray ReceiveAll(int quietMs = 50);
+    // Waits until at least `count` of the bytes sent wait unread at the console's end
+    // (the kernel moves them there on its own time), or `timeoutMs` passed. Reads
+    // nothing, so the console finds them on its next look without its event loop.
+    bool AwaitAtConsole(int count, int timeoutMs = 5000) const;
     // The baud rate the console set on the line (0 for a rate termios does not name).
     int BaudRate() const;
 

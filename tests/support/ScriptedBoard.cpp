@@ -3,8 +3,6 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <chrono>
-
 ScriptedBoard::ScriptedBoard(PtyPeer &peer) : m_peer(peer)
 { }
 
@@ -13,9 +11,9 @@ ScriptedBoard::~ScriptedBoard()
     Stop();
 }
 
-void ScriptedBoard::Reply(const QByteArray &frame, const QByteArray &answer, int delayMs)
+void ScriptedBoard::Reply(const QByteArray &frame, const QByteArray &answer)
 {
-    m_script.insert(frame, {answer, delayMs});
+    m_script.insert(frame, answer);
 }
 
 void ScriptedBoard::Start()
@@ -57,11 +55,8 @@ void ScriptedBoard::Run()
             const QByteArray frame = pending.left(8);
             pending.remove(0, 8);
             const auto it = m_script.constFind(frame);
-            if (it != m_script.constEnd()) {
-                if (it->delayMs > 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(it->delayMs));
-                m_peer.Send(it->bytes);
-            }
+            if (it != m_script.constEnd())
+                m_peer.Send(*it);
             if (!m_hangUpAfter.isEmpty() && frame == m_hangUpAfter) {
                 m_peer.HangUp();
                 return;

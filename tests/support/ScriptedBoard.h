@@ -11,8 +11,7 @@
 
 // A board that answers from a script: it reads the console's 8-character frames
 // from the pseudo-terminal and writes the scripted reply for each (nothing for a
-// frame the script does not name), after an optional delay. Everything received
-// is recorded in order.
+// frame the script does not name). Everything received is recorded in order.
 class ScriptedBoard {
 public:
     explicit ScriptedBoard(PtyPeer &peer);
@@ -20,8 +19,8 @@ public:
     ScriptedBoard(const ScriptedBoard &) = delete;
     ScriptedBoard &operator=(const ScriptedBoard &) = delete;
 
-    // Set before start(); replies are written delayMs after the frame arrived.
-    void Reply(const QByteArray &frame, const QByteArray &answer, int delayMs = 0);
+    // Set before start(); a reply is written as soon as its frame has come.
+    void Reply(const QByteArray &frame, const QByteArray &answer);
     // Set before start(): once this frame has come (and its reply, if any, has gone),
     // the board hangs up its end of the line and stops, as a board that is unplugged.
     void HangUpAfter(const QByteArray &frame) { m_hangUpAfter = frame; }
@@ -34,12 +33,8 @@ public:
 private:
     void Run();
 
-    struct Answer {
-        QByteArray bytes;
-        int delayMs = 0;
-    };
     PtyPeer &m_peer;
-    QHash<QByteArray, Answer> m_script;
+    QHash<QByteArray, QByteArray> m_script;
     QByteArray m_hangUpAfter;
     mutable std::mutex m_mutex;
     QByteArray m_received;

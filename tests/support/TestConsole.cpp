@@ -44,15 +44,15 @@ TestConsole::~TestConsole()
     QDir::setCurrent(m_previousDir);
 }
 
-void TestConsole::Ticks(int ms)
+void TestConsole::RunFor(int ms)
 {
     QTest::qWait(ms);
 }
 
 void TestConsole::SetLine(const QString &baud, const QString &delay)
 {
-    Ui(*m_form).Combo1->setEditText(baud);
-    Ui(*m_form).Text4->setText(delay);
+    Ui(*m_form).baudField->setEditText(baud);
+    Ui(*m_form).delayField->setText(delay);
 }
 
 void TestConsole::Close()

@@ -28,8 +28,10 @@ public:
     Form1 &Form() const { return *m_form; }
     bool IsOpen() const { return !m_form.isNull(); }
 
-    // Lets Timer1 run for a while, so that the receive poll takes what waits.
-    void Ticks(int ms = 50);
+    // Runs the event loop, the receive poll with it, for a span of `ms`: for checks
+    // that nothing arrives or changes meanwhile. What is to happen is waited for
+    // (QTRY_*), not given a span.
+    void RunFor(int ms = 50);
     // Sets the line's baud text and the delay factor text, as the operator would.
     void SetLine(const QString &baud, const QString &delay);
     // Closes the main window (the settings are saved).

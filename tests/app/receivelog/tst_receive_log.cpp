@@ -1,4 +1,5 @@
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -11,25 +12,6 @@
 #include <QTimer>
 
 namespace {
-
-// The log's place and size in the main window: 5295 x 6315 twips.
-constexpr QSize LogSize(353, 421);
-
-QByteArray numberedLines(int from, int count)
-{
-    QByteArray bytes;
-    for (int i = from; i < from + count; ++i)
-        bytes += "line " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
-
-QByteArray allCodes()
-{
-    QByteArray bytes;
-    for (int c = 0; c < 256; ++c)
-        bytes.append(char(c));
-    return bytes;
-}
 
 struct ShownLog {
     ReceiveLog log;
@@ -83,7 +65,7 @@ void TestReceiveLog::FollowsTheEndWhileAtTheBottom()
 
     QByteArray sent;
     for (int tick = 0; tick < 20; ++tick) {
-        const QByteArray bytes = numberedLines(tick * 10, 10);
+        const QByteArray bytes = NumberedLines(tick * 10, 10);
         shown.log.Append(bytes);
         sent += bytes;
         QVERIFY(shown.log.IsAtEnd());
@@ -99,21 +81,21 @@ void TestReceiveLog::FollowsTheEndWhileAtTheBottom()
 void TestReceiveLog::StaysWhereScrolledWhileTextArrives()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 300));
+    shown.log.Append(NumberedLines(0, 300));
     shown.Bar()->setValue(100);
     QVERIFY(!shown.log.IsAtEnd());
     const qint64 top = shown.log.TopRow();
     const qsizetype topOffset = shown.log.TopOffset();
     QCOMPARE(shown.log.TextRange(topOffset, topOffset + 8), QByteArray("line 100"));
 
-    shown.log.Append(numberedLines(300, 100));
+    shown.log.Append(NumberedLines(300, 100));
     QCOMPARE(shown.log.TopRow(), top);
     QCOMPARE(shown.log.TopOffset(), topOffset);
     QCOMPARE(shown.Bar()->value(), 100);
 
     // Back at the bottom, the view follows again.
     shown.Bar()->setValue(shown.Bar()->maximum());
-    shown.log.Append(numberedLines(400, 100));
+    shown.log.Append(NumberedLines(400, 100));
     QVERIFY(shown.log.IsAtEnd());
     QCOMPARE(shown.Bar()->value(), shown.Bar()->maximum());
 }
@@ -140,7 +122,7 @@ void TestReceiveLog::WrapsAVeryLongLineAndFollowsIt()
 void TestReceiveLog::ClearEmptiesTextAndSelection()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 100));
+    shown.log.Append(NumberedLines(0, 100));
     shown.log.SelectAll();
     shown.log.Clear();
     QCOMPARE(shown.log.Text(), QByteArray());
@@ -155,7 +137,7 @@ void TestReceiveLog::ClearEmptiesTextAndSelection()
 void TestReceiveLog::SelectAllAndCopyGiveTheWholeText()
 {
     ShownLog shown;
-    const QByteArray bytes = allCodes() + "OK\r\n" + allCodes();
+    const QByteArray bytes = AllCodes() + "OK\r\n" + AllCodes();
     shown.log.Append(bytes);
     QGuiApplication::clipboard()->clear();
 
@@ -227,7 +209,7 @@ void TestReceiveLog::DrawsVisibleSymbols()
 void TestReceiveLog::SavesTheLogBytesExactly()
 {
     ShownLog shown;
-    const QByteArray bytes = allCodes().repeated(3) + "\r\n\n\r";
+    const QByteArray bytes = AllCodes().repeated(3) + "\r\n\n\r";
     shown.log.Append(bytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());

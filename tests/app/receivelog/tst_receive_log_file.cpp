@@ -59,25 +59,25 @@ void TestReceiveLogFile::LogsWhatTheBoardSendsExactly()
     TestConsole console;
     Form1 &form = console.Form();
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
-    Ui(form).Connect->trigger();
+    Ui(form).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     const QString path = console.WorkingDirectory() + "/board.log";
-    QVERIFY(Ui(form).Text5->StartLogging(path));
-    QVERIFY(logMark(*Ui(form).Text5) && logMark(*Ui(form).Text5)->isVisible());
-    QVERIFY(logMark(*Ui(form).Text5)->toolTip().contains(path));
+    QVERIFY(Ui(form).receiveLog->StartLogging(path));
+    QVERIFY(logMark(*Ui(form).receiveLog) && logMark(*Ui(form).receiveLog)->isVisible());
+    QVERIFY(logMark(*Ui(form).receiveLog)->toolTip().contains(path));
 
     const QByteArray sent = flood(30000);  // 330 KB, far more than one tick takes
     std::atomic<bool> sentAll{false};
     std::thread board([&] { sentAll = console.board.Send(sent); });
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 20000);
     board.join();
-    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).Text5->Size(), sent.size(), 10000);
-    QCOMPARE(Ui(form).Text5->Text(), sent);
+    QTRY_COMPARE_WITH_TIMEOUT(Ui(form).receiveLog->Size(), sent.size(), 10000);
+    QCOMPARE(Ui(form).receiveLog->Text(), sent);
     // Flushed within a second, while logging goes on.
     QTRY_COMPARE_WITH_TIMEOUT(readFile(path).size(), sent.size(), 2000);
     QCOMPARE(readFile(path), sent);
-    Ui(form).Text5->StopLogging();
-    QVERIFY(!logMark(*Ui(form).Text5)->isVisible());
+    Ui(form).receiveLog->StopLogging();
+    QVERIFY(!logMark(*Ui(form).receiveLog)->isVisible());
 }
 
 void TestReceiveLogFile::AppendsFromStartToStop()

@@ -1,5 +1,6 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "app/receivelog/ReceiveLogSearch.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -23,7 +24,7 @@ struct ShownLog {
     ReceiveLog log;
     ShownLog()
     {
-        log.resize(353, 421);
+        log.resize(LogSize);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
         log.setFocus();

@@ -1,6 +1,7 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "app/receivelog/ReceiveLogHex.h"
 #include "app/receivelog/ReceiveLogLayout.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QClipboard>
 #include <QFontDatabase>
@@ -9,14 +10,6 @@
 #include <QTest>
 
 namespace {
-
-QByteArray allCodes()
-{
-    QByteArray bytes;
-    for (int c = 0; c < 256; ++c)
-        bytes.append(char(c));
-    return bytes;
-}
 
 QByteArray numberedLines(int count)
 {
@@ -30,7 +23,7 @@ struct ShownLog {
     ReceiveLog log;
     ShownLog()
     {
-        log.resize(353, 421);
+        log.resize(LogSize);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
     }
@@ -69,7 +62,7 @@ private slots:
 
 void TestReceiveLogHex::RowsOfAllByteValues()
 {
-    const QStringList rows = ReceiveLogHex::Dump(0, allCodes()).split(u'\n', Qt::SkipEmptyParts);
+    const QStringList rows = ReceiveLogHex::Dump(0, AllCodes()).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(rows.size(), 16);
     QCOMPARE(rows[4],
              QStringLiteral("00000040  40 41 42 43 44 45 46 47  48 49 4A 4B 4C 4D 4E 4F  @ABCDEFGHIJKLMNO"));
@@ -100,13 +93,13 @@ void TestReceiveLogHex::RowsOfAPartialSelection()
 void TestReceiveLogHex::SelectsAndCopiesInTheHexView()
 {
     ShownLog shown;
-    shown.log.Append(allCodes());
+    shown.log.Append(AllCodes());
     shown.log.SetHexView(true);
     QCOMPARE(shown.log.RowCount(), 16);
 
     shown.log.SelectAll();
     shown.log.Copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(0, allCodes()));
+    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(0, AllCodes()));
 
     // A drag from byte 3 of row 1, in hex, to the right half of byte 5 of row 2, as text.
     QWidget *viewport = shown.log.viewport();
@@ -117,12 +110,12 @@ void TestReceiveLogHex::SelectsAndCopiesInTheHexView()
     QCOMPARE(shown.log.SelectionStart(), 19);
     QCOMPARE(shown.log.SelectionEnd(), 38);
     shown.log.Copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(19, allCodes().mid(19, 19)));
+    QCOMPARE(QGuiApplication::clipboard()->text(), ReceiveLogHex::Dump(19, AllCodes().mid(19, 19)));
 
     // Back in the text, the same selection copies as the bytes themselves.
     shown.log.SetHexView(false);
     shown.log.Copy();
-    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(allCodes().mid(19, 19)));
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromLatin1(AllCodes().mid(19, 19)));
 }
 
 void TestReceiveLogHex::TogglingKeepsTheTopByte()

@@ -1,22 +1,15 @@
 #include "app/receivelog/ReceiveLog.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
 namespace {
-
-constexpr QSize LogSize(353, 421);
-
-QByteArray numberedLines(int from, int count)
-{
-    QByteArray bytes;
-    for (int i = from; i < from + count; ++i)
-        bytes += "line " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
 
 // Records the paint events a widget gets: how many, and the region of the last.
 class PaintSpy : public QObject {
@@ -38,18 +31,37 @@ protected:
 
 struct ShownLog {
     ReceiveLog log;
+    PaintSpy framePaints{&log};
+    PaintSpy viewPaints{log.viewport()};
+    PaintSpy barPaints{log.verticalScrollBar()};
     ShownLog()
     {
         log.resize(LogSize);
         log.show();
         QVERIFY(QTest::qWaitForWindowExposed(&log));
     }
-    // Lets every pending paint happen.
-    static void Settle()
+    int Paints() const { return framePaints.count + viewPaints.count + barPaints.count; }
+    // Lets every paint the log asked for happen: events run until a spell with no
+    // paint passes, longer than the log's pace of frames after a quiet spell (and
+    // than the gap that makes appends a stream, so the next one is shown at once).
+    void Settle()
     {
-        QApplication::processEvents();
-        QTest::qWait(40);
-        QApplication::processEvents();
+        constexpr int QuietMs = 60;
+        int seen = Paints();
+        QElapsedTimer quiet;
+        quiet.start();
+        for (const QDeadlineTimer bound(10000); !bound.hasExpired();) {
+            QTest::qWait(5);
+            if (Paints() != seen) {
+                seen = Paints();
+                quiet.restart();
+            } else if (quiet.elapsed() >= QuietMs) {
+                QApplication::processEvents();
+                if (Paints() == seen)
+                    return;
+            }
+        }
+        QFAIL("the log kept painting");
     }
 };
 
@@ -68,19 +80,19 @@ void TestReceiveLogRepaint::ScrollBarRepaintsOnlyWhenItsPictureChanges()
 {
     ShownLog shown;
     // Many rows: the handle is at its smallest and sits at the bottom.
-    shown.log.Append(numberedLines(0, 5000));
-    ShownLog::Settle();
+    shown.log.Append(NumberedLines(0, 5000));
+    shown.Settle();
     PaintSpy bar(shown.log.verticalScrollBar());
     for (int tick = 0; tick < 20; ++tick) {
-        shown.log.Append(numberedLines(5000 + tick, 1));
-        ShownLog::Settle();
+        shown.log.Append(NumberedLines(5000 + tick, 1));
+        shown.Settle();
     }
     QCOMPARE(bar.count, 0);
     QCOMPARE(shown.log.verticalScrollBar()->value(), shown.log.verticalScrollBar()->maximum());
 
     // Moving the view moves the handle, which is painted.
     shown.log.verticalScrollBar()->setValue(0);
-    ShownLog::Settle();
+    shown.Settle();
     QVERIFY(bar.count > 0);
 }
 
@@ -90,8 +102,8 @@ void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves(
     QScrollBar *bar = shown.log.verticalScrollBar();
     // A short log: the handle is large, and shrinks and moves with every append.
     for (int tick = 0; tick < 40; ++tick) {
-        shown.log.Append(numberedLines(tick * 3, 3));
-        ShownLog::Settle();
+        shown.log.Append(NumberedLines(tick * 3, 3));
+        shown.Settle();
     }
     QVERIFY(bar->maximum() > 0);
     // What the screen holds (the window's backing store) against the bar painted
@@ -109,13 +121,13 @@ void TestReceiveLogRepaint::ScrollBarOnScreenMatchesAFreshPaintAsTheHandleMoves(
 void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 300));
+    shown.log.Append(NumberedLines(0, 300));
     shown.log.verticalScrollBar()->setValue(100);
-    ShownLog::Settle();
+    shown.Settle();
     const int maximum = shown.log.verticalScrollBar()->maximum();
     PaintSpy view(shown.log.viewport());
-    shown.log.Append(numberedLines(300, 5));
-    ShownLog::Settle();
+    shown.log.Append(NumberedLines(300, 5));
+    shown.Settle();
     QCOMPARE(view.count, 0);
     // The scroll bar still tells the truth.
     QCOMPARE(shown.log.verticalScrollBar()->value(), 100);
@@ -125,11 +137,11 @@ void TestReceiveLogRepaint::AppendsBelowTheViewRepaintNothingOfIt()
 void TestReceiveLogRepaint::FollowingTheEndRepaintsOnlyTheNewRows()
 {
     ShownLog shown;
-    shown.log.Append(numberedLines(0, 300));
-    ShownLog::Settle();
+    shown.log.Append(NumberedLines(0, 300));
+    shown.Settle();
     PaintSpy view(shown.log.viewport());
-    shown.log.Append(numberedLines(300, 2));
-    ShownLog::Settle();
+    shown.log.Append(NumberedLines(300, 2));
+    shown.Settle();
     QVERIFY(view.count > 0);
     // The open (empty) last row and the two new ones, not the whole view.
     const QRect painted = view.region.boundingRect();

@@ -1,7 +1,9 @@
 #include "app/receivelog/ReceiveLog.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -16,7 +18,10 @@ Tick append(ReceiveLog &log, const QByteArray &bytes)
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     log.Append(bytes);
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    QTest::qWait(15);  // the next tick comes later
+    // The next tick comes later: once the clock has moved on.
+    for (const QDeadlineTimer bound(1000);
+         QDateTime::currentMSecsSinceEpoch() <= after && !bound.hasExpired();)
+        QThread::yieldCurrentThread();
     return {before, after};
 }
 

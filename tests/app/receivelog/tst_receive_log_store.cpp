@@ -1,17 +1,10 @@
 #include "app/receivelog/ReceiveLogStore.h"
+#include "tests/app/receivelog/LogBytes.h"
 
 #include <QBuffer>
 #include <QTest>
 
 namespace {
-
-QByteArray allCodes()
-{
-    QByteArray bytes;
-    for (int c = 0; c < 256; ++c)
-        bytes.append(char(c));
-    return bytes;
-}
 
 // The lines as the store splits them, without their line ends.
 QList<QByteArray> linesOf(const ReceiveLogStore &store)
@@ -53,8 +46,8 @@ void TestReceiveLogStore::KeepsExactlyWhatWasAppended_data()
     QTest::addColumn<int>("piece");
 
     QTest::newRow("nothing") << QByteArray() << 1;
-    QTest::newRow("codes 0 to 255 in one append") << allCodes() << 256;
-    QTest::newRow("codes 0 to 255 one byte at a time") << allCodes() << 1;
+    QTest::newRow("codes 0 to 255 in one append") << AllCodes() << 256;
+    QTest::newRow("codes 0 to 255 one byte at a time") << AllCodes() << 1;
     QTest::newRow("CR and LF in every order") << QByteArray("a\r\nb\n\rc\r\rd\n\ne\r") << 3;
     QByteArray longLine(3 * 1024 * 1024 + 17, 'x');
     for (qsizetype i = 0; i < longLine.size(); i += 997)
@@ -165,7 +158,7 @@ void TestReceiveLogStore::FindsTheLineOfAnOffset()
 void TestReceiveLogStore::WritesEveryByte()
 {
     ReceiveLogStore store;
-    const QByteArray bytes = allCodes().repeated(5000);
+    const QByteArray bytes = AllCodes().repeated(5000);
     store.Append(bytes);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -9,14 +9,12 @@
 #include "app/Form1.h"
 #include "settings/SettingsRecords.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/SimulatedBoard.h"
 #include "tests/support/TestConsole.h"
 #include "tests/tools/screenshots/SessionWalk.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTest>
 
 #include <cstdio>
@@ -50,7 +48,7 @@ bool PlainPictures(const QDir &folder)
     if (!QTest::qWaitForWindowExposed(&form))
         return false;
     for (int index = 0; index < 4; ++index) {
-        Ui(form).SSTab1->setCurrentIndex(index);
+        Ui(form).tabs->setCurrentIndex(index);
         QTest::qWait(100);
         if (!Save(&form, folder.filePath(
                              QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
@@ -66,18 +64,15 @@ bool PlainPictures(const QDir &folder)
     return saved;
 }
 
-// The simulated board as its own process, linked as com2 in the console's port map.
+// A session with the simulated board, linked as com2 in the console's port map.
 bool SessionPictures(const QDir &folder)
 {
     using namespace SettingsRecords;
     const QByteArray settings = EncodeNumber(2) + *EncodeText("9600") + *EncodeText("None") + *EncodeText("8")
                                 + *EncodeText("1") + EncodeInt32(1);
     TestConsole console(settings, TestConsole::Start::Later);
-    const QString link = console.links.Folder() + QStringLiteral("/com2");
-    QFile::remove(link);  // the board never replaces a link it did not make
-    QProcess board;
-    board.start(QStringLiteral(VANTRELO_BOARD_PATH), {QStringLiteral("--port"), QStringLiteral("2")});
-    if (!QTest::qWaitFor([&] { return QFileInfo(link).isSymLink(); }, 5000)) {
+    const SimulatedBoard board(console.links, 2);
+    if (!board.IsValid()) {
         std::fprintf(stderr, "vantrelo-screenshots: the simulated board did not start\n");
         return false;
     }
@@ -92,15 +87,13 @@ bool SessionPictures(const QDir &folder)
         if (!ok)
             break;
         // Selecting a tab talks to the board; show the pages without that.
-        Ui(form).SSTab1->blockSignals(true);
-        Ui(form).SSTab1->setCurrentIndex(index);
-        Ui(form).SSTab1->blockSignals(false);
+        Ui(form).tabs->blockSignals(true);
+        Ui(form).tabs->setCurrentIndex(index);
+        Ui(form).tabs->blockSignals(false);
         QTest::qWait(300);
         ok = Save(&form, folder.filePath(QStringLiteral("session-%1.png").arg(QLatin1String(Pages[index]))));
     }
     console.Close();
-    board.terminate();
-    board.waitForFinished(5000);
     return ok;
 }
 
