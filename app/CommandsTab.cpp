@@ -19,11 +19,11 @@ void Form1::CommandEntryReaction(int keyCode)
     std::string taken;
     const SerialCode code = SendCommand(m_line, Latin1Bytes(m_commandEntry->text()), taken);
     // The one read's character goes to the log as it came, unfiltered.
-    if (code == SerialCodes::Ok && !taken.empty())
+    if (code == SerialCode::Ok && !taken.empty())
         AppendToLog(taken);
     ReportFailure(this, code,
-                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCode::SettingsRefused,
                     "The system can't support one or more setting, comunication aborted"}});
 }
 

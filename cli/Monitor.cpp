@@ -50,7 +50,7 @@ int RunMonitor(SerialPort &port, bool hex, bool timestamps)
 
     while (!StopRequested) {
         std::string got;
-        if (const SerialCode code = port.Input(got)) {
+        if (const SerialCode code = port.Input(got); code != SerialCode::Ok) {
             exit = Fail(ExitCode::LineFailed, QStringLiteral("could not read the line (%1)")
                                                   .arg(QString::fromLatin1(SerialCodeReason(code))));
             break;

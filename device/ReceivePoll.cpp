@@ -41,7 +41,7 @@ bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> 
         return false;
     // The read-back sets InputLen for its own reads; whatever is in force stays.
     const std::int16_t inputLen = port.InputLen();
-    if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
+    if (port.SetInputLen(TakeChunk) != SerialCode::Ok)
         return false;
     bool more = false;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
@@ -49,7 +49,7 @@ bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> 
     std::string passed;
     size_t moved = 0;
     while (true) {
-        if (port.Input(piece) != SerialCodes::Ok || piece.empty())
+        if (port.Input(piece) != SerialCode::Ok || piece.empty())
             break;
         moved += piece.size();
         // Most pieces have nothing to drop and go out as they came.

@@ -207,14 +207,14 @@ struct SerialPort::Impl {
     SerialCode Open()
     {
         if (IsOpen())
-            return SerialCodes::PortAlreadyOpen;
+            return SerialCode::PortAlreadyOpen;
         const std::string path
             = devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
         if (path.empty())
-            return SerialCodes::NoSuchPort;
+            return SerialCode::NoSuchPort;
         if (!chunk)
             chunk = std::make_unique<char[]>(ReadChunk);
-        if (const SerialCode code = OpenLineBackend(path, settings, line))
+        if (const SerialCode code = OpenLineBackend(path, settings, line); code != SerialCode::Ok)
             return code;
         hungUp = false;
         announced = busy = false;
@@ -222,18 +222,18 @@ struct SerialPort::Impl {
         lastRefill = Clock::time_point{};
         kernelWasEmpty = false;
         WatchInput();
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }
 
     SerialCode Close()
     {
         if (!IsOpen())
-            return SerialCodes::PortAlreadyClosed;
+            return SerialCode::PortAlreadyClosed;
         notifier.reset();
         line.reset();
         hungUp = false;
         received.Release();
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }
 
     // Waits for room on the line (or input to take) for up to `left`.
@@ -243,20 +243,20 @@ struct SerialPort::Impl {
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
         const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
         if (r < 0 && errno != EINTR)
-            return SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
+            return SerialCodeFromErrno(errno, SerialCode::WriteFailed);
         if (r > 0 && (p.revents & POLLHUP)) {
             MarkHungUp();
-            return SerialCodes::LineHungUp;
+            return SerialCode::LineHungUp;
         }
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }
 
     SerialCode Write(const std::string &bytes)
     {
         if (!IsOpen())
-            return SerialCodes::PortNotOpen;
+            return SerialCode::PortNotOpen;
         if (hungUp)
-            return SerialCodes::LineHungUp;
+            return SerialCode::LineHungUp;
         size_t done = 0;
         Clock::time_point lastProgress = Clock::now();
         while (done < bytes.size()) {
@@ -269,8 +269,8 @@ struct SerialPort::Impl {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0 && errno != EAGAIN) {
-                const SerialCode code = SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
-                if (code == SerialCodes::LineHungUp)
+                const SerialCode code = SerialCodeFromErrno(errno, SerialCode::WriteFailed);
+                if (code == SerialCode::LineHungUp)
                     MarkHungUp();
                 return code;
             }
@@ -278,14 +278,14 @@ struct SerialPort::Impl {
             // echoes and waits for us to read cannot stall the line.
             DrainKernel(false);
             if (hungUp)
-                return SerialCodes::LineHungUp;
+                return SerialCode::LineHungUp;
             const Clock::duration waited = Clock::now() - lastProgress;
             if (waited >= WriteStallLimit)
-                return SerialCodes::WriteTimedOut;
-            if (const SerialCode code = WaitForRoom(WriteStallLimit - waited))
+                return SerialCode::WriteTimedOut;
+            if (const SerialCode code = WaitForRoom(WriteStallLimit - waited); code != SerialCode::Ok)
                 return code;
         }
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }
 };
 
@@ -305,11 +305,11 @@ std::int16_t SerialPort::CommPort() const
 SerialCode SerialPort::SetCommPort(std::int16_t port)
 {
     if (d->IsOpen())
-        return SerialCodes::NotWhileOpen;
+        return SerialCode::NotWhileOpen;
     if (port <= 0)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     d->commPort = port;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 const std::string &SerialPort::DevicePath() const
@@ -320,9 +320,9 @@ const std::string &SerialPort::DevicePath() const
 SerialCode SerialPort::SetDevicePath(const std::string &path)
 {
     if (d->IsOpen())
-        return SerialCodes::NotWhileOpen;
+        return SerialCode::NotWhileOpen;
     d->devicePath = path;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 const std::string &SerialPort::Settings() const
@@ -334,17 +334,17 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
 {
     const std::optional<LineSettings> parsed = ParseLineSettings(settings);
     if (!parsed)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
         if (d->hungUp)
-            return SerialCodes::LineHungUp;
-        if (const SerialCode code = d->line->Apply(*parsed))
+            return SerialCode::LineHungUp;
+        if (const SerialCode code = d->line->Apply(*parsed); code != SerialCode::Ok)
             return code;
     }
     d->settingsText = settings;
     d->settings = *parsed;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 bool SerialPort::PortOpen() const
@@ -366,7 +366,7 @@ SerialCode SerialPort::Input(std::string &out)
 {
     if (!d->IsOpen()) {
         out.clear();
-        return SerialCodes::PortNotOpen;
+        return SerialCode::PortNotOpen;
     }
     // Taking one character at a time stays short: the kernel is asked only when the
     // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
@@ -381,7 +381,7 @@ SerialCode SerialPort::Input(std::string &out)
     d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
     if (wasFull)
         d->UpdateWatch();
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 std::int16_t SerialPort::InputLen() const
@@ -392,9 +392,9 @@ std::int16_t SerialPort::InputLen() const
 SerialCode SerialPort::SetInputLen(std::int16_t count)
 {
     if (count < 0)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     d->inputLen = count;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 std::int16_t SerialPort::InBufferCount()

@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 

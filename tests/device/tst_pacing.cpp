@@ -164,8 +164,8 @@ void PacingTest::DelayLastsAtLeastTheFactorsUnits()
     SerialLine line;
     SerialPort &port = line.port;
     if (openLine) {
-        QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCodes::Ok);
-        QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+        QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCode::Ok);
+        QCOMPARE(port.SetPortOpen(true), SerialCode::Ok);
     }
     std::int64_t counted = -1;
     const auto took = Timed([&] { counted = PacingDelay(port, factor); });

@@ -11,7 +11,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 

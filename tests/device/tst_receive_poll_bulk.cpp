@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The poll's bulk take against the character-by-character poll it replaces: the
 // same bytes through two real lines must give the log the same characters.

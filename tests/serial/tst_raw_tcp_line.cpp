@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The serial component on a line shared as raw bytes over TCP, against a loopback
 // listener the test holds as the server.

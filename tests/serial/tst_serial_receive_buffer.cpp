@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The component's own receive buffer under a board that sends far more than the
 // program takes, and the notice it gives when bytes reach an empty buffer.

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // Bytes both ways through the serial component, with a pseudo-terminal as the
 // board: the own receive buffer, big transfers, an echoing board, a hang-up.

@@ -29,9 +29,9 @@ std::string CardDevice()
 
 SerialCode OpenWith(SerialPort &port, int commPort, const std::string &settings)
 {
-    if (const SerialCode code = port.SetCommPort(std::int16_t(commPort)))
+    if (const SerialCode code = port.SetCommPort(std::int16_t(commPort)); code != SerialCode::Ok)
         return code;
-    if (const SerialCode code = port.SetSettings(settings))
+    if (const SerialCode code = port.SetSettings(settings); code != SerialCode::Ok)
         return code;
     return port.SetPortOpen(true);
 }
@@ -85,7 +85,7 @@ BlockExchange ExchangeBlock(SerialPort &port, const std::string &id, bool oneAtA
 void SayFarewell()
 {
     SerialPort port;
-    if (OpenWith(port, LinePort, "9600,N,8,1") != 0)
+    if (OpenWith(port, LinePort, "9600,N,8,1") != SerialCode::Ok)
         return;
     port.SetOutput("\n" + FarEnd::Farewell);
     Receive(port, FarEnd::Farewell.size(), 20000ms, false);

@@ -30,7 +30,7 @@ std::string Receive(SerialPort &port, size_t count, std::chrono::milliseconds ti
 bool Greet(SerialPort &port);
 
 struct BlockExchange {
-    SerialCode writeCode = SerialCodes::Ok;
+    SerialCode writeCode = SerialCode::Ok;
     bool hostGotExact = false;  // the host's verdict on the 256 values it received
     bool backExact = false;  // the 256 values the host sent, as the component gave them
     size_t received = 0;
