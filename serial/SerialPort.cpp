@@ -236,10 +236,13 @@ struct SerialPort::Impl {
         return SerialCode::Ok;
     }
 
-    // Waits for room on the line (or input to take) for up to `left`.
+    // Waits up to `left` for room on the line, or for input while the own buffer
+    // can take some. A full buffer reads nothing, so input would end the wait at
+    // once, again and again, until the write gives up.
     SerialCode WaitForRoom(Clock::duration left)
     {
-        pollfd p{line->Fd(), POLLOUT | POLLIN, 0};
+        const short events = received.Room() > 0 ? POLLOUT | POLLIN : POLLOUT;
+        pollfd p{line->Fd(), events, 0};
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
         const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
         if (r < 0 && errno != EINTR)

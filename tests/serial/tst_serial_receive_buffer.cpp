@@ -4,9 +4,11 @@
 #include <QTest>
 
 #include <poll.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using enum SerialCode;
@@ -17,6 +19,7 @@ class SerialReceiveBufferTest : public QObject {
     Q_OBJECT
 private slots:
     void FullBufferHoldsTheSenderBack();
+    void WriteWithAFullBufferWaitsWithoutSpinning();
     void ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer();
     void ArrivalDuringACallIsAnnouncedAfterIt();
 };
@@ -58,6 +61,29 @@ private:
     std::thread m_thread;
 };
 
+// Runs the event loop while nothing takes: the component fills its buffer, then
+// stops reading, and the sender waits. How long the filling takes depends on the
+// machine's load: waits (bounded) until the sender has been held for a while, and
+// returns how much it had sent then (-1 when it never was held).
+qsizetype SentOnceHeld(const CountingSender &sender)
+{
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        const qsizetype before = sender.Sent();
+        QTest::qWait(300);
+        if (sender.Sent() == before && before > 0)
+            return before;
+    }
+    return -1;
+}
+
+std::chrono::nanoseconds ThreadProcessorTime()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 }  // namespace
 
 void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
@@ -68,20 +94,7 @@ void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
     const QByteArray flood = AllByteValues(24 << 20);
     CountingSender sender(line.peer, flood);
 
-    // The event loop runs and nothing takes: the component fills its buffer, then
-    // stops reading, and the sender waits.
-    // How long the filling takes depends on the machine's load: wait (bounded) until
-    // the sender has been held for a while.
-    qsizetype held = -1;
-    QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        const qsizetype before = sender.Sent();
-        QTest::qWait(300);
-        if (sender.Sent() == before && before > 0) {
-            held = before;
-            break;
-        }
-    }
+    const qsizetype held = SentOnceHeld(sender);
     QVERIFY2(held > (1 << 20) && held < (8 << 20), qPrintable(QString::number(held)));
 
     // Taking lets it go on, and every byte arrives, in order.
@@ -89,6 +102,42 @@ void SerialReceiveBufferTest::FullBufferHoldsTheSenderBack()
     const QByteArray got = CollectInput(port, flood.size(), 60000);
     QCOMPARE(got.size(), flood.size());
     QVERIFY(got == flood);
+}
+
+// A write that finds no room on the line while the receive buffer is full waits
+// for room alone: input the buffer cannot take must not wake it. Told apart by the
+// processor time the writing thread spends while the board keeps the line blocked.
+void SerialReceiveBufferTest::WriteWithAFullBufferWaitsWithoutSpinning()
+{
+    SerialLine line;
+    SerialPort &port = line.port;
+    QCOMPARE(port.SetPortOpen(true), Ok);
+    CountingSender sender(line.peer, AllByteValues(24 << 20));
+    QVERIFY(SentOnceHeld(sender) > 0);
+
+    // More than the pseudo-terminal holds: the board takes none of it for a while,
+    // then all of it.
+    const QByteArray sent = AllByteValues(1 << 20);
+    constexpr auto Blocked = std::chrono::milliseconds(600);
+    QByteArray got;
+    std::thread board([&] {
+        std::this_thread::sleep_for(Blocked);
+        got = line.peer.Receive(int(sent.size()), 20000);
+    });
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto processorBefore = ThreadProcessorTime();
+    const SerialCode written = port.SetOutput(StdBytes(sent));
+    const auto processor = ThreadProcessorTime() - processorBefore;
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    board.join();
+
+    QCOMPARE(written, Ok);
+    QVERIFY(got == sent);
+    QVERIFY(wall >= Blocked / 2);
+    // A write that spins spends about all of its wall time; one that waits, little.
+    QVERIFY2(processor * 4 < wall, qPrintable(QStringLiteral("%1 ms of processor time in %2 ms")
+                                                  .arg(processor.count() / 1e6)
+                                                  .arg(wall.count() / 1e6)));
 }
 
 void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
