@@ -105,7 +105,8 @@ SerialCode Form1::EnsurePortOpen()
 void Form1::LineLostReaction()
 {
     // What the line delivered before it went reaches the log first.
-    while (TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); })) { }
+    const auto append = [this](std::string_view passed) { AppendToLog(passed); };
+    while (TakeReceived(m_line, append) == PollTake::More) { }
     (void)m_line.SetPortOpen(false);
     m_connectionStatus->setText(DisconnectedStatusText());
     m_applyButton->setEnabled(false);

@@ -8,23 +8,17 @@
 
 namespace {
 
-// One query: the frame, the pause, then one read of everything waiting.
-// InputLen is back at 1 on every path, as the receive poll expects.
+// One query: the frame, the pause, then one take of everything waiting.
 SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply,
                  std::vector<ReadBackReply> *replies)
 {
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
-    if (const SerialCode c = port.SetInputLen(0); c != SerialCode::Ok)
-        return c;
-    std::string waiting;
-    const SerialCode c = port.Input(waiting);
-    (void)port.SetInputLen(1);
-    reply = Latin1Text(waiting);
-    if (replies && c == SerialCode::Ok)
+    reply = Latin1Text(port.Take(SerialPort::AllWaiting));
+    if (replies)
         replies->push_back({frame, reply});
-    return c;
+    return SerialCode::Ok;
 }
 
 // Date and time replies carry their three values at places 10-9, 7-6 and 4-3

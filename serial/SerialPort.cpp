@@ -63,7 +63,7 @@ struct SerialPort::Impl {
     std::unique_ptr<QSocketNotifier> notifier;
     // Told, from the event loop, when bytes arrive while the own buffer was empty.
     std::function<void()> arrivalHandler;
-    // Once told, the program comes polling: until a poll finds nothing left the
+    // Once told, the program comes polling: until it re-arms the notice the
     // notifier rests, and the polls' own refills read the line, unless it floods.
     bool announced = false;
     bool busy = false;
@@ -96,22 +96,24 @@ struct SerialPort::Impl {
             notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
     }
 
-    // Asking for the count and finding nothing waiting, in the buffer or the kernel,
-    // ends a burst: the next arrival is announced again. Taking the last bytes does
-    // not, so a program that polls a steady stream is woken only by its own polls,
-    // and its first poll that finds the line quiet re-arms the notifier.
-    void AfterCountFound(size_t waiting)
+    // The program ends a burst once its take found nothing: the next arrival is
+    // announced again. Taking the last bytes does not end it, so a program that
+    // polls a steady stream is woken only by its own polls.
+    void Rearm()
     {
-        if (waiting == 0 && (announced || busy)) {
-            announced = false;
-            busy = false;
-            UpdateWatch();
-        }
+        if (!announced && !busy)
+            return;
+        announced = false;
+        busy = false;
+        UpdateWatch();
+        // Bytes that came in meanwhile are not left without a notice.
+        if (!received.Empty())
+            AnnounceArrival(false);
     }
 
     // Bytes came into an empty buffer. A wake-up of the line's notifier is an event
     // of its own and tells at once; a refill inside a call (a write waiting for room,
-    // a pause asking for the count) tells once the event loop runs again, so the
+    // a pause keeping the line flowing) tells once the event loop runs again, so the
     // handler never runs inside a use of the component.
     void AnnounceArrival(bool fromEventLoop)
     {
@@ -181,27 +183,41 @@ struct SerialPort::Impl {
     }
 
     // For a buffer that holds fewer bytes than wanted: the kernel is asked, but not
-    // again within the interval after it was found empty, so that one poll's
-    // several questions cost one system call.
+    // again within the interval after it was found empty, so that takes in quick
+    // succession on a quiet line cost one system call.
     void RefillWhenShort()
     {
         if (!kernelWasEmpty || Clock::now() - lastRefill >= RefillInterval)
             DrainKernel(false);
     }
 
-    // Asking for the count looks at the clock every time, so that what arrived while
-    // the thread was busy is counted; taking characters looks only every so often.
+    // For a buffer that holds enough: a take of many characters looks at the clock
+    // every time, so that a poll working through a full buffer keeps the line
+    // flowing; one of a single character looks only every so often.
     void RefillWhenDue(bool everyCall)
     {
-        if (received.Empty()) {
-            RefillWhenShort();
-            return;
-        }
         if (!everyCall && ++callsSinceClock < ClockEvery)
             return;
         callsSinceClock = 0;
         if (Clock::now() - lastRefill >= RefillInterval)
             DrainKernel(false);
+    }
+
+    // Reads the line as needed, then takes up to `max` characters.
+    std::string Take(size_t max)
+    {
+        std::string taken;
+        if (!IsOpen())
+            return taken;
+        if (received.Size() < max)
+            RefillWhenShort();
+        else
+            RefillWhenDue(max > 1);
+        const bool wasFull = received.Room() < WatchRoom;
+        received.TakeInto(taken, max);
+        if (wasFull)
+            UpdateWatch();
+        return taken;
     }
 
     SerialCode Open()
@@ -371,20 +387,18 @@ SerialCode SerialPort::Input(std::string &out)
         out.clear();
         return SerialCode::PortNotOpen;
     }
-    // Taking one character at a time stays short: the kernel is asked only when the
-    // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
-    const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
-    // A take of many characters looks at the clock each time: a poll working through
-    // a full buffer keeps the line flowing meanwhile.
-    if (d->received.Size() < wanted)
-        d->RefillWhenShort();
-    else
-        d->RefillWhenDue(wanted > 1);
-    const bool wasFull = d->received.Room() < WatchRoom;
-    d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
-    if (wasFull)
-        d->UpdateWatch();
+    out = d->Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
     return SerialCode::Ok;
+}
+
+std::string SerialPort::Take(std::size_t max)
+{
+    return d->Take(max);
+}
+
+void SerialPort::Refill()
+{
+    d->DrainKernel(false);
 }
 
 std::int16_t SerialPort::InputLen() const
@@ -400,12 +414,8 @@ SerialCode SerialPort::SetInputLen(std::int16_t count)
     return SerialCode::Ok;
 }
 
-std::int16_t SerialPort::InBufferCount()
+std::int16_t SerialPort::InBufferCount() const
 {
-    if (!d->IsOpen())
-        return 0;
-    d->RefillWhenDue(true);
-    d->AfterCountFound(d->received.Size());
     return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
 }
 
@@ -417,6 +427,11 @@ int SerialPort::BaudRate() const
 void SerialPort::SetArrivalHandler(std::function<void()> handler)
 {
     d->arrivalHandler = std::move(handler);
+}
+
+void SerialPort::RearmArrivalNotice()
+{
+    d->Rearm();
 }
 
 bool SerialPort::HungUp() const

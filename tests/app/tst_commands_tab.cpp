@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/SerialLine.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -87,7 +88,7 @@ void TerminalTest::EmptyEntryStillTakesOneWaitingCharacter()
     // entry's own read is not filtered.
     Ui(form).Timer1->blockSignals(true);
     QVERIFY(console.board.Send(QByteArray("\x07xy", 3)));
-    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
+    QTRY_COMPARE(WaitingAfterRefill(form.MSComm1()), std::int16_t(3));
 
     QTest::keyClick(Ui(form).Text1, Qt::Key_Return);
 
@@ -122,7 +123,7 @@ void TerminalTest::ClearLeavesWaitingCharacters()
 
     Ui(form).Timer1->blockSignals(true);
     QVERIFY(console.board.Send("new"));
-    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
+    QTRY_COMPARE(WaitingAfterRefill(form.MSComm1()), std::int16_t(3));
     Ui(form).Clear->trigger();
     QCOMPARE(Ui(form).Text5->Text(), QByteArray());
     Ui(form).Timer1->blockSignals(false);

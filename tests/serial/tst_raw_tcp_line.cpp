@@ -138,7 +138,7 @@ void RawTcpLineTest::ServerClosingIsHangUp()
     QVERIFY(line.server.Send("bye"));
     line.server.CloseClient();
     QTRY_VERIFY([&] {
-        (void)line.port.InBufferCount();
+        line.port.Refill();
         return line.port.HungUp();
     }());
     QCOMPARE(line.port.SetOutput("X0000000"), LineHungUp);

@@ -196,7 +196,7 @@ void Rfc2217LineTest::ServerStoppedIsHangUpAndComesBack()
 
     line.server.Stop();
     QTRY_VERIFY([&] {
-        (void)line.port.InBufferCount();
+        line.port.Refill();
         return line.port.HungUp();
     }());
     QVERIFY(line.port.PortOpen());

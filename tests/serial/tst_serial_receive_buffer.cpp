@@ -159,28 +159,29 @@ void SerialReceiveBufferTest::ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer()
     QTRY_COMPARE(announced, 1);
     // More bytes behind ones still waiting: no new notice.
     QVERIFY(line.peer.Send("b"));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(2));
     QTest::qWait(50);
     QCOMPARE(announced, 1);
 
-    QCOMPARE(port.SetInputLen(0), Ok);
-    std::string got;
     insideCall = true;
-    QCOMPARE(port.Input(got), Ok);
+    QCOMPARE(port.Take(SerialPort::AllWaiting), std::string("ab"));
     insideCall = false;
-    QCOMPARE(got, std::string("ab"));
     // Taking the last bytes does not end the burst: the program polls on, and its
-    // polls find what comes next without a notice.
+    // takes read what comes next from the line, without a notice.
     QVERIFY(line.peer.Send("c"));
-    QThread::msleep(50);
-    QCOMPARE(port.InBufferCount(), std::int16_t(1));
-    QCOMPARE(announced, 1);
-    QCOMPARE(port.Input(got), Ok);
-    QCOMPARE(got, std::string("c"));
-    // A poll that finds nothing ends it; the next arrival is told again.
+    QTest::qWait(50);
+    QCOMPARE(port.InBufferCount(), std::int16_t(0));
+    QCOMPARE(port.Take(SerialPort::AllWaiting), std::string("c"));
+    // Neither a take nor a count that finds nothing ends it: only the program
+    // re-arming the notice does, and then an arrival that came meanwhile is told.
+    QCOMPARE(port.Take(SerialPort::AllWaiting), std::string());
     QCOMPARE(port.InBufferCount(), std::int16_t(0));
     QVERIFY(line.peer.Send("d"));
+    QTest::qWait(50);
+    QCOMPARE(announced, 1);
+    port.RearmArrivalNotice();
     QTRY_COMPARE(announced, 2);
+    QCOMPARE(port.Take(SerialPort::AllWaiting), std::string("d"));
     QVERIFY(!calledInside);
 }
 
@@ -197,11 +198,12 @@ void SerialReceiveBufferTest::ArrivalDuringACallIsAnnouncedAfterIt()
     });
     QCOMPARE(port.SetPortOpen(true), Ok);
 
-    // The thread is held (as in a pause) while the board answers; asking for the
-    // count takes the bytes in, and the notice waits for the event loop.
+    // The thread is held (as in a pause) while the board answers; the pause's
+    // refill takes the bytes in, and the notice waits for the event loop.
     QVERIFY(line.peer.Send("late"));
     QThread::msleep(50);
     insideCall = true;
+    port.Refill();
     QCOMPARE(port.InBufferCount(), std::int16_t(4));
     insideCall = false;
     QCOMPARE(announced, 0);

@@ -40,20 +40,17 @@ std::string Receive(SerialPort &port, size_t count, std::chrono::milliseconds ti
 {
     std::string received;
     std::string piece;
-    port.SetInputLen(oneAtATime ? 1 : 0);
+    port.SetInputLen(1);
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (received.size() < count && std::chrono::steady_clock::now() < end) {
-        int waiting = oneAtATime ? port.InBufferCount() : 1;
-        bool gotAny = false;
-        while (waiting-- > 0) {
+        if (oneAtATime)
             port.Input(piece);
-            gotAny = gotAny || !piece.empty();
-            received += piece;
-        }
-        if (!gotAny)
+        else
+            piece = port.Take(SerialPort::AllWaiting);
+        if (piece.empty())
             std::this_thread::sleep_for(5ms);
+        received += piece;
     }
-    port.SetInputLen(1);
     return received;
 }
 

@@ -47,6 +47,7 @@ void RunUnplugChecks()
         port.SetOutput(FarEnd::KeepRequest);
     const size_t kept = FarEnd::KeepReply.size();
     const bool taken = greeted && WaitFor(port, TakeTimeout, [](SerialPort &p) {
+                           p.Refill();
                            return size_t(p.InBufferCount()) >= FarEnd::KeepReply.size();
                        });
     Check("unplug.card-open", taken,
@@ -59,7 +60,7 @@ void RunUnplugChecks()
     std::fflush(stdout);
     // The component notices the hang-up when it next asks the kernel for input.
     const bool hungUp = WaitFor(port, HangUpTimeout, [](SerialPort &p) {
-        p.InBufferCount();
+        p.Refill();
         return p.HungUp();
     });
     Check("unplug.hang-up-seen", hungUp,
