@@ -9,9 +9,10 @@
 #include <memory>
 #include <string>
 
-// The serial-line component: a small synchronous layer over POSIX termios with the
-// classic communications-control vocabulary. Text is bytes: one std::string char is
-// one 8-bit character on the line, nothing added or removed.
+// The serial-line component: a small synchronous layer with the classic
+// communications-control vocabulary over a line backend (a termios device, or a
+// network serial server through RFC 2217 or raw TCP). Text is bytes: one
+// std::string char is one 8-bit character on the line, nothing added or removed.
 //
 // Initial configuration: CommPort 1, Settings "9600,n,8,1", InputLen 1, no flow
 // control, DTR raised and RTS lowered while open, parity errors delivered as '?',
