@@ -198,12 +198,8 @@ int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
     const auto deadline
         = Clock::now()
           + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
-    (void)port.SetInputLen(0);
     for (;;) {
-        std::string got;
-        if (const SerialCode code = port.Input(got); code != SerialCode::Ok)
-            return Fail(ExitCode::LineFailed,
-                        QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
+        const std::string got = port.Take(SerialPort::AllWaiting);
         WriteOut(got);
         if (got.empty() && port.HungUp())
             return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
