@@ -19,24 +19,25 @@ void Form1::CommandEntryReaction(int keyCode)
     std::string taken;
     const SerialCode code = SendCommand(m_line, Latin1Bytes(m_commandEntry->text()), taken);
     // The one read's character goes to the log as it came, unfiltered.
-    if (code == SerialCodes::Ok && !taken.empty())
+    if (code == SerialCode::Ok && !taken.empty())
         AppendToLog(taken);
     ReportFailure(this, code,
-                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCode::SettingsRefused,
                     "The system can't support one or more setting, comunication aborted"}});
 }
 
-bool Form1::ReceivePoll()
+PollTake Form1::ReceivePoll()
 {
     // Appended piece by piece, so the line is read again in between.
-    const bool more = TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); });
-    // A line that hung up is closed at once, with what it delivered in the log.
+    const PollTake took = TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); });
+    // A line that hung up is closed at once, with what it delivered in the log;
+    // nothing more comes until it is opened again.
     if (m_line.HungUp()) {
         LineLostReaction();
-        return false;
+        return PollTake::Nothing;
     }
-    return more;
+    return took;
 }
 
 void Form1::AppendToLog(std::string_view bytes)

@@ -28,20 +28,19 @@ SerialCode Form1::OpenLine()
 {
     // An open port is found out by the open failing with 8005, not by asking first.
     if (m_lineSettingsRefused && !m_line.PortOpen())
-        return SerialCodes::SettingsRefused;
-    if (const SerialCode c = m_line.SetPortOpen(true))
+        return SerialCode::SettingsRefused;
+    if (const SerialCode c = m_line.SetPortOpen(true); c != SerialCode::Ok)
         return c;
     m_connectionStatus->setToolTip(QString());
     m_watch->Stop();
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 bool Form1::ReportOpenFailure(SerialCode code)
 {
     // 8005 and 8015 keep each reaction's own words; every other failed open says
     // what the port reaches and why it could not be opened.
-    if (code == SerialCodes::Ok || code == SerialCodes::PortAlreadyOpen
-        || code == SerialCodes::SettingsRefused)
+    if (code == SerialCode::Ok || code == SerialCode::PortAlreadyOpen || code == SerialCode::SettingsRefused)
         return false;
     const int port = m_line.CommPort();
     const QString name = PortTextForNumber(port);
@@ -56,20 +55,20 @@ bool Form1::ReportOpenFailure(SerialCode code)
 void Form1::ConnectReaction()
 {
     const SerialCode code = [this] {
-        if (const SerialCode c = OpenLine()) {
+        if (const SerialCode c = OpenLine(); c != SerialCode::Ok) {
             if (ReportOpenFailure(c))
-                return SerialCodes::Ok;
+                return SerialCode::Ok;
             return c;
         }
         m_connectionStatus->setText(ConnectedStatusText());
-        if (const SerialCode c = m_line.SetOutput(Frames::Connect))
+        if (const SerialCode c = m_line.SetOutput(Frames::Connect); c != SerialCode::Ok)
             return c;
         m_applyButton->setEnabled(true);
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }();
     ReportFailure(this, code,
-                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCode::SettingsRefused,
                     "The system can't support one or more USART setting, comunication aborted"}});
 }
 
@@ -84,29 +83,30 @@ void Form1::DisconnectReaction()
     }
     m_watch->Stop();
     const SerialCode code = [this] {
-        if (const SerialCode c = m_line.SetPortOpen(false))
+        if (const SerialCode c = m_line.SetPortOpen(false); c != SerialCode::Ok)
             return c;
         m_connectionStatus->setText(DisconnectedStatusText());
         m_applyButton->setEnabled(false);
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }();
-    ReportFailure(this, code, {{SerialCodes::PortAlreadyClosed, "The selected port is already closed"}});
+    ReportFailure(this, code, {{SerialCode::PortAlreadyClosed, "The selected port is already closed"}});
 }
 
 SerialCode Form1::EnsurePortOpen()
 {
     if (!m_line.PortOpen()) {
-        if (const SerialCode c = OpenLine())
+        if (const SerialCode c = OpenLine(); c != SerialCode::Ok)
             return c;
     }
     m_connectionStatus->setText(ConnectedStatusText());
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 void Form1::LineLostReaction()
 {
     // What the line delivered before it went reaches the log first.
-    while (TakeReceived(m_line, [this](std::string_view passed) { AppendToLog(passed); })) { }
+    const auto append = [this](std::string_view passed) { AppendToLog(passed); };
+    while (TakeReceived(m_line, append) == PollTake::More) { }
     (void)m_line.SetPortOpen(false);
     m_connectionStatus->setText(DisconnectedStatusText());
     m_applyButton->setEnabled(false);
@@ -123,9 +123,9 @@ void Form1::DeviceBackReaction()
 {
     // As Connect, without a message box: a device that is not ready yet is tried
     // again at the next look.
-    if (OpenLine() != SerialCodes::Ok)
+    if (OpenLine() != SerialCode::Ok)
         return;
     m_connectionStatus->setText(ConnectedStatusText());
-    if (m_line.SetOutput(Frames::Connect) == SerialCodes::Ok)
+    if (m_line.SetOutput(Frames::Connect) == SerialCode::Ok)
         m_applyButton->setEnabled(true);
 }

@@ -15,14 +15,14 @@
 void Form1::SendDrivingFrame(const std::string &frame)
 {
     const SerialCode code = [&] {
-        if (const SerialCode c = EnsurePortOpen())
-            return ReportOpenFailure(c) ? SerialCodes::Ok : c;
+        if (const SerialCode c = EnsurePortOpen(); c != SerialCode::Ok)
+            return ReportOpenFailure(c) ? SerialCode::Ok : c;
         BusyCursor busy;
         return SendFrameAndPause(m_line, frame, m_delayFactor);
     }();
     ReportFailure(this, code,
-                  {{SerialCodes::PortAlreadyOpen, "La porta selezionata è gia aperta"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "La porta selezionata è gia aperta"},
+                   {SerialCode::SettingsRefused,
                     "Il sistema non supporta alcune impostazioni, comunicazione bloccata"}});
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/BoardSettings.h"
+#include "device/ReceivePoll.h"
 #include "device/SettingsCheck.h"
 #include "serial/SerialCodes.h"
 #include "serial/SerialPort.h"
@@ -60,8 +61,8 @@ public:
 
     // "Commands" (CommandsTab.cpp).
     void CommandEntryReaction(int keyCode);
-    // True when it left bytes waiting for want of time.
-    bool ReceivePoll();
+    // What the tick's take found; Nothing once a hung-up line is closed.
+    PollTake ReceivePoll();
     void ClearLogReaction();
 
     // "Driving" (DrivingTab.cpp).

@@ -42,7 +42,7 @@ void Form1::LineFieldReaction()
     const QString settings = ComposeLineSettings();
     // A text the line cannot take leaves the old settings in force inside the
     // component; the line then stays closed until the fields say something it can.
-    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCodes::Ok;
+    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCode::Ok;
     MarkLineFields();
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
     UpdateDelayFieldTooltip();

@@ -62,7 +62,7 @@ void Form1::SettingsReadBack()
     }
     // What was read is shown even when a later step failed.
     ShowSettingTabContents(settings);
-    if (code == SerialCodes::Ok) {
+    if (code == SerialCode::Ok) {
         m_applyButton->setEnabled(false);
         return;
     }
@@ -133,7 +133,7 @@ void Form1::SettingsApply()
         BusyCursor busy;
         code = WriteBoardSettings(m_line, m_delayFactor, contents);
     }
-    if (code != SerialCodes::Ok) {
+    if (code != SerialCode::Ok) {
         // Not all frames reached the board: no success notice, and Apply stays
         // enabled so that the operator can try again.
         InfoBox(this,

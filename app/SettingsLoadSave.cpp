@@ -49,7 +49,7 @@ void Form1::LoadSettings()
     m_delayField->setText(QString::number(m_delayFactor));
 
     const QString settings = ComposeLineSettings();
-    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCodes::Ok;
+    m_lineSettingsRefused = m_line.SetSettings(Latin1Bytes(settings)) != SerialCode::Ok;
     MarkLineFields();
     m_lineStatus->setText(LineSettingsStatusText(m_portField->currentText(), settings));
     m_connectionStatus->setText(DisconnectedStatusText());

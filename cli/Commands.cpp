@@ -53,11 +53,11 @@ int OpenLine(SerialPort &port, const LineChoice &choice)
         (void)port.SetDevicePath(choice.device);
     else
         (void)port.SetCommPort(std::int16_t(choice.port));
-    if (port.SetSettings(choice.settings) != SerialCodes::Ok) {
+    if (port.SetSettings(choice.settings) != SerialCode::Ok) {
         return Fail(ExitCode::Usage, QStringLiteral("the line settings \"%1\" are not valid (give --line)")
                                          .arg(Latin1Text(choice.settings)));
     }
-    if (const SerialCode code = port.SetPortOpen(true)) {
+    if (const SerialCode code = port.SetPortOpen(true); code != SerialCode::Ok) {
         const bool byPath = !choice.device.empty();
         const QString device = QString::fromLocal8Bit(choice.device.c_str());
         QString reason
@@ -86,7 +86,7 @@ QString QueryName(const QString &frame)
 int ReadBoard(SerialPort &port, std::int32_t factor, BoardSettings &settings)
 {
     std::vector<ReadBackReply> replies;
-    if (const SerialCode code = ReadBoardSettings(port, factor, settings, &replies))
+    if (const SerialCode code = ReadBoardSettings(port, factor, settings, &replies); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not read the board's settings (%1)").arg(Reason(code)));
     for (const ReadBackReply &query : replies) {
@@ -173,7 +173,7 @@ int RunApply(SerialPort &port, const LineChoice &line, const ApplyChanges &chang
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1, the board holds \"%2\")")
                         .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
-    if (const SerialCode code = WriteBoardSettings(port, line.factor, settings))
+    if (const SerialCode code = WriteBoardSettings(port, line.factor, settings); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1)").arg(Reason(code)));
     return ExitCode::Ok;
@@ -183,7 +183,7 @@ int RunDrive(SerialPort &port, const LineChoice &line, char direction, int speed
 {
     for (const std::string &frame :
          {std::string(Frames::DrivingTab), Latin1Bytes(MotionFrame(direction, speed))}) {
-        if (const SerialCode code = SendFrameAndPause(port, frame, line.factor))
+        if (const SerialCode code = SendFrameAndPause(port, frame, line.factor); code != SerialCode::Ok)
             return Fail(ExitCode::LineFailed,
                         QStringLiteral("could not drive the board (%1)").arg(Reason(code)));
     }
@@ -192,18 +192,14 @@ int RunDrive(SerialPort &port, const LineChoice &line, char direction, int speed
 
 int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
 {
-    if (const SerialCode code = port.SetOutput(bytes))
+    if (const SerialCode code = port.SetOutput(bytes); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
     using Clock = std::chrono::steady_clock;
     const auto deadline
         = Clock::now()
           + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
-    (void)port.SetInputLen(0);
     for (;;) {
-        std::string got;
-        if (const SerialCode code = port.Input(got))
-            return Fail(ExitCode::LineFailed,
-                        QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
+        const std::string got = port.Take(SerialPort::AllWaiting);
         WriteOut(got);
         if (got.empty() && port.HungUp())
             return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
