@@ -58,8 +58,8 @@ void CommandsPage::ReportCommandFailure(const Outcome &outcome)
     if (outcome.sequence != Sequence::Command)
         return;
     ReportFailure(this, outcome.code,
-                  {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+                   {SerialCode::SettingsRefused,
                     "The system can't support one or more setting, comunication aborted"}});
 }
 

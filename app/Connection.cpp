@@ -36,12 +36,12 @@ void Form1::ReportConnectionFailure(const Outcome &outcome)
 {
     if (outcome.sequence == Sequence::Connect)
         ReportOutcome(this, *m_controller, outcome,
-                      {{SerialCodes::PortAlreadyOpen, "The selected port is already open"},
-                       {SerialCodes::SettingsRefused,
+                      {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+                       {SerialCode::SettingsRefused,
                         "The system can't support one or more USART setting, comunication aborted"}});
     else if (outcome.sequence == Sequence::Disconnect)
         ReportOutcome(this, *m_controller, outcome,
-                      {{SerialCodes::PortAlreadyClosed, "The selected port is already closed"}});
+                      {{SerialCode::PortAlreadyClosed, "The selected port is already closed"}});
 }
 
 void Form1::LineStateReaction(LineState state)

@@ -70,8 +70,8 @@ void DrivingPage::ReportDrivingFailure(const Outcome &outcome)
     if (outcome.sequence != Sequence::DrivingEntry && outcome.sequence != Sequence::Motion)
         return;
     ReportOutcome(this, m_controller, outcome,
-                  {{SerialCodes::PortAlreadyOpen, "La porta selezionata è gia aperta"},
-                   {SerialCodes::SettingsRefused,
+                  {{SerialCode::PortAlreadyOpen, "La porta selezionata è gia aperta"},
+                   {SerialCode::SettingsRefused,
                     "Il sistema non supporta alcune impostazioni, comunicazione bloccata"}});
 }
 

@@ -25,8 +25,8 @@ void ReportOutcome(QWidget *parent, const BoardController &controller, const Out
                    std::initializer_list<FailureMessage> table)
 {
     // 8005 and 8015 keep each reaction's own words.
-    if (outcome.atOpen && outcome.code != SerialCodes::PortAlreadyOpen
-        && outcome.code != SerialCodes::SettingsRefused) {
+    if (outcome.atOpen && outcome.code != SerialCode::PortAlreadyOpen
+        && outcome.code != SerialCode::SettingsRefused) {
         InfoBox(
             parent,
             QStringLiteral("Could not open %1 (%2)").arg(controller.PortName(), controller.Reason(outcome)),

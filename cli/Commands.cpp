@@ -193,18 +193,14 @@ int RunDrive(BoardController &board, char direction, int speed)
 
 int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
 {
-    if (const SerialCode code = port.SetOutput(bytes))
+    if (const SerialCode code = port.SetOutput(bytes); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
     using Clock = std::chrono::steady_clock;
     const auto deadline
         = Clock::now()
           + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
-    (void)port.SetInputLen(0);
     for (;;) {
-        std::string got;
-        if (const SerialCode code = port.Input(got))
-            return Fail(ExitCode::LineFailed,
-                        QStringLiteral("could not read the answer (%1)").arg(Reason(code)));
+        const std::string got = port.Take(SerialPort::AllWaiting);
         WriteOut(got);
         if (got.empty() && port.HungUp())
             return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));

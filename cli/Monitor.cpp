@@ -42,19 +42,12 @@ int RunMonitor(SerialPort &port, bool hex, bool timestamps)
 {
     using Clock = std::chrono::steady_clock;
     CatchStopSignals();
-    (void)port.SetInputLen(0);
     HexRows rows;
     LineStamps stamps;
     auto lastData = Clock::now();
-    int exit = ExitCode::Ok;
 
     while (!StopRequested) {
-        std::string got;
-        if (const SerialCode code = port.Input(got)) {
-            exit = Fail(ExitCode::LineFailed, QStringLiteral("could not read the line (%1)")
-                                                  .arg(QString::fromLatin1(SerialCodeReason(code))));
-            break;
-        }
+        std::string got = port.Take(SerialPort::AllWaiting);
         if (!got.empty()) {
             lastData = Clock::now();
             if (timestamps)
@@ -72,5 +65,5 @@ int RunMonitor(SerialPort &port, bool hex, bool timestamps)
         SleepBriefly();
     }
     WriteOut(rows.Flush());
-    return exit;
+    return ExitCode::Ok;
 }

@@ -28,13 +28,13 @@ SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const Board
 {
     // A field that would break the board's eight-character framing sends nothing.
     if (FirstMisfit(settings))
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     for (const std::string &frame : ApplyFrames(settings)) {
-        if (const SerialCode c = port.SetOutput(frame))
+        if (const SerialCode c = port.SetOutput(frame); c != SerialCode::Ok)
             return c;
         PacingDelay(port, factor);
         if (sent)
             sent();
     }
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }

@@ -117,7 +117,7 @@ bool BoardController::ChooseLineSettings(const std::string &settings)
     CloseForNewChoice();
     // A text the line cannot take leaves the old settings in force inside the
     // component; the line then stays closed until a choice it can take.
-    m_settingsRefused = m_line.SetSettings(settings) != SerialCodes::Ok;
+    m_settingsRefused = m_line.SetSettings(settings) != SerialCode::Ok;
     return !m_settingsRefused;
 }
 
@@ -136,21 +136,22 @@ void BoardController::Deliver(std::string_view bytes)
     emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
-bool BoardController::ReceivePoll()
+PollTake BoardController::ReceivePoll()
 {
     // Handed on piece by piece, so the line is read again in between.
-    const bool more = TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); });
+    const PollTake took = TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); });
     // A line that hung up is closed at once, with what it delivered told first.
     if (m_line.HungUp()) {
         LoseLine();
-        return false;
+        return PollTake::Nothing;
     }
-    return more;
+    return took;
 }
 
 void BoardController::LoseLine()
 {
-    while (TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); })) { }
+    const auto deliver = [this](std::string_view passed) { Deliver(passed); };
+    while (TakeReceived(m_line, deliver) == PollTake::More) { }
     (void)m_line.SetPortOpen(false);
     m_watch->WaitForDevice();
     emit LineStateChanged(LineState::Lost);
@@ -162,13 +163,13 @@ void BoardController::Reconnect()
     // watch's next look.
     emit SequenceStarted(Sequence::Reconnect);
     const SerialCode opened = OpenLine();
-    if (opened != SerialCodes::Ok) {
+    if (opened != SerialCode::Ok) {
         Finish(Sequence::Reconnect, opened, true);
         return;
     }
     emit LineStateChanged(LineState::Back);
     const SerialCode greeted = m_line.SetOutput(Frames::Connect);
-    if (greeted == SerialCodes::Ok)
+    if (greeted == SerialCode::Ok)
         emit SequenceProgress(Sequence::Reconnect, 1, 1);
     Finish(Sequence::Reconnect, greeted);
 }

@@ -3,6 +3,7 @@
 #include "device/BoardSettings.h"
 #include "device/Pacing.h"
 #include "device/ReadBack.h"
+#include "device/ReceivePoll.h"
 #include "serial/SerialCodes.h"
 #include "serial/SerialPort.h"
 
@@ -45,11 +46,11 @@ bool SequencePauses(Sequence sequence);
 // How a sequence ended: Ok, or the code of the step that stopped it.
 struct Outcome {
     Sequence sequence = Sequence::Connect;
-    SerialCode code = SerialCodes::Ok;
+    SerialCode code = SerialCode::Ok;
     // The step that failed was the opening of the line.
     bool atOpen = false;
 
-    bool Succeeded() const { return code == SerialCodes::Ok; }
+    bool Succeeded() const { return code == SerialCode::Ok; }
 };
 
 // The board on its serial line, for the window and for vantrelo-cli alike. It owns
@@ -121,9 +122,9 @@ public:
     QString Reason(const Outcome &outcome) const;
 
     // One tick of the receive poll: what waits goes out through Received, codes 0
-    // to 9 dropped; a line found hung up is closed and waited for (Lost). True
-    // when bytes were left waiting for want of time.
-    bool ReceivePoll();
+    // to 9 dropped; a line found hung up is closed and waited for (Lost), and the
+    // tick then found Nothing: nothing more comes until the line opens again.
+    PollTake ReceivePoll();
 
     // The owner goes away: the line is closed and no longer watched, untold.
     void Release();

@@ -11,7 +11,7 @@
 
 Outcome BoardController::Finish(Sequence sequence, SerialCode code, bool atOpen)
 {
-    const Outcome outcome{sequence, code, atOpen && code != SerialCodes::Ok};
+    const Outcome outcome{sequence, code, atOpen && code != SerialCode::Ok};
     emit SequenceFinished(outcome);
     return outcome;
 }
@@ -20,9 +20,9 @@ SerialCode BoardController::OpenLine()
 {
     // An open port is found out by the open failing with 8005, not by asking first.
     if (m_settingsRefused && !m_line.PortOpen())
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     const SerialCode code = m_line.SetPortOpen(true);
-    if (code == SerialCodes::Ok)
+    if (code == SerialCode::Ok)
         m_watch->Stop();
     return code;
 }
@@ -31,23 +31,23 @@ SerialCode BoardController::OpenOnDemand()
 {
     if (!m_line.PortOpen()) {
         const SerialCode code = OpenLine();
-        if (code != SerialCodes::Ok)
+        if (code != SerialCode::Ok)
             return code;
     }
     emit LineStateChanged(LineState::Connected);
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 Outcome BoardController::Connect()
 {
     emit SequenceStarted(Sequence::Connect);
     const SerialCode opened = OpenLine();
-    if (opened != SerialCodes::Ok)
+    if (opened != SerialCode::Ok)
         return Finish(Sequence::Connect, opened, true);
     emit LineStateChanged(LineState::Connected);
     // No pause and no read: the board's greeting reaches the log through the poll.
     const SerialCode greeted = m_line.SetOutput(Frames::Connect);
-    if (greeted == SerialCodes::Ok)
+    if (greeted == SerialCode::Ok)
         emit SequenceProgress(Sequence::Connect, 1, 1);
     return Finish(Sequence::Connect, greeted);
 }
@@ -60,13 +60,13 @@ Outcome BoardController::Disconnect()
         emit SequenceStarted(Sequence::StopWaiting);
         m_watch->Stop();
         emit LineStateChanged(LineState::Disconnected);
-        return Finish(Sequence::StopWaiting, SerialCodes::Ok);
+        return Finish(Sequence::StopWaiting, SerialCode::Ok);
     }
     emit SequenceStarted(Sequence::Disconnect);
     m_watch->Stop();
     // Nothing is sent before closing.
     const SerialCode closed = m_line.SetPortOpen(false);
-    if (closed == SerialCodes::Ok)
+    if (closed == SerialCode::Ok)
         emit LineStateChanged(LineState::Disconnected);
     return Finish(Sequence::Disconnect, closed);
 }
@@ -80,12 +80,12 @@ Outcome BoardController::EnsurePortOpen()
 Outcome BoardController::SendCommand(const std::string &text)
 {
     if (!m_line.PortOpen())
-        return {Sequence::Command, SerialCodes::PortNotOpen};
+        return {Sequence::Command, SerialCode::PortNotOpen};
     emit SequenceStarted(Sequence::Command);
     std::string taken;
     const SerialCode code = ::SendCommand(m_line, text, taken);
     // The one read's character goes to the log as it came, unfiltered.
-    if (code == SerialCodes::Ok && !taken.empty())
+    if (code == SerialCode::Ok && !taken.empty())
         Deliver(taken);
     return Finish(Sequence::Command, code);
 }
@@ -94,11 +94,11 @@ Outcome BoardController::SendFrame(Sequence sequence, const std::string &frame)
 {
     emit SequenceStarted(sequence);
     const SerialCode opened = OpenOnDemand();
-    if (opened != SerialCodes::Ok)
+    if (opened != SerialCode::Ok)
         return Finish(sequence, opened, true);
     // The board's answer is left to the receive poll.
     const SerialCode code = SendFrameAndPause(m_line, frame, m_delayFactor);
-    if (code == SerialCodes::Ok)
+    if (code == SerialCode::Ok)
         emit SequenceProgress(sequence, 1, 1);
     return Finish(sequence, code);
 }
@@ -117,7 +117,7 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
 {
     // It never opens the line.
     if (!m_line.PortOpen())
-        return {Sequence::ReadBack, SerialCodes::PortNotOpen};
+        return {Sequence::ReadBack, SerialCode::PortNotOpen};
     emit SequenceStarted(Sequence::ReadBack);
     int sent = 0;
     const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, replies, [this, &sent] {
@@ -131,7 +131,7 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
 Outcome BoardController::Apply(const BoardSettings &settings)
 {
     if (!m_line.PortOpen())
-        return {Sequence::Apply, SerialCodes::PortNotOpen};
+        return {Sequence::Apply, SerialCode::PortNotOpen};
     emit SequenceStarted(Sequence::Apply);
     int sent = 0;
     const SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, [this, &sent] {

@@ -5,8 +5,8 @@
 
 SerialCode SendFrameAndPause(SerialPort &port, const std::string &frame, std::int32_t factor)
 {
-    if (const SerialCode c = port.SetOutput(frame))
+    if (const SerialCode c = port.SetOutput(frame); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }

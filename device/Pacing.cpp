@@ -94,7 +94,7 @@ std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
 
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor)
 {
-    const auto drain = [](void *p) { static_cast<SerialPort *>(p)->InBufferCount(); };
+    const auto drain = [](void *p) { static_cast<SerialPort *>(p)->Refill(); };
     const std::chrono::nanoseconds unit = PacingUnit(port.BaudRate());
     return CountPacingSteps(PauseSteps(factor, unit), unit, drain, &port);
 }

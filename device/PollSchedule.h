@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/ReceivePoll.h"
+
 #include <functional>
 
 class QTimer;
@@ -10,5 +12,5 @@ class SerialPort;
 // waiting stops it. Bytes still reach the log only through a tick, one interval
 // after they arrive at the latest, in order and never during another reaction;
 // an idle console, line closed or open and silent, does not wake up at all.
-// `poll` says whether it left bytes waiting for want of time.
-void SchedulePoll(QTimer &timer, SerialPort &port, std::function<bool()> poll);
+// `poll` says what its take found.
+void SchedulePoll(QTimer &timer, SerialPort &port, std::function<PollTake()> poll);

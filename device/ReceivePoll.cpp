@@ -8,8 +8,8 @@
 
 namespace {
 
-// One Input takes at most this much; InputLen is a 16-bit count.
-constexpr std::int16_t TakeChunk = 32 * 1024 - 1;
+// One take moves at most this much, so that the log gets a flood piece by piece.
+constexpr size_t TakeChunk = 32 * 1024;
 // One tick moves at most this much, and stops sooner once its time is up, so that
 // a flood cannot hold the window; the rest waits in the component's buffer.
 constexpr size_t TickBytes = 512 * 1024;
@@ -35,22 +35,15 @@ void AppendPassingPollFilter(std::string_view bytes, std::string &out)
 
 }  // namespace
 
-bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
+PollTake TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
 {
-    if (port.InBufferCount() == 0)
-        return false;
-    // The read-back sets InputLen for its own reads; whatever is in force stays.
-    const std::int16_t inputLen = port.InputLen();
-    if (port.SetInputLen(TakeChunk) != SerialCodes::Ok)
-        return false;
-    bool more = false;
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
-    std::string piece;
     std::string passed;
     size_t moved = 0;
     while (true) {
-        if (port.Input(piece) != SerialCodes::Ok || piece.empty())
-            break;
+        const std::string piece = port.Take(TakeChunk);
+        if (piece.empty())
+            return moved == 0 ? PollTake::Nothing : PollTake::All;
         moved += piece.size();
         // Most pieces have nothing to drop and go out as they came.
         if (std::all_of(piece.begin(), piece.end(), PassesPollFilter)) {
@@ -62,15 +55,11 @@ bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> 
                 deliver(passed);
         }
         // A short piece was all there was.
-        if (piece.size() < size_t(TakeChunk))
-            break;
-        if (moved >= TickBytes || std::chrono::steady_clock::now() >= deadline) {
-            more = true;
-            break;
-        }
+        if (piece.size() < TakeChunk)
+            return PollTake::All;
+        if (moved >= TickBytes || std::chrono::steady_clock::now() >= deadline)
+            return PollTake::More;
     }
-    port.SetInputLen(inputLen);
-    return more;
 }
 
 std::string TakeReceived(SerialPort &port)

@@ -12,8 +12,14 @@ class SerialPort;
 // stops after a bounded amount of work; what is left waits for the next tick.
 std::string TakeReceived(SerialPort &port);
 
+// What one tick's take found.
+enum class PollTake {
+    Nothing,  // nothing waited, in the component or on the line (or it is closed)
+    All,  // it took all there was
+    More,  // it stopped at the tick's bound with more still waiting
+};
+
 // The same, handed over piece by piece as it is taken: the component reads the
 // line again between pieces, so a fast sender is not held back while the
-// program works through what came before. True when it stopped for the tick's
-// bound with more still waiting, false when it took all there was.
-bool TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);
+// program works through what came before.
+PollTake TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);

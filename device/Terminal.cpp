@@ -6,7 +6,7 @@ SerialCode SendCommand(SerialPort &port, const std::string &command, std::string
 {
     taken.clear();
     if (!command.empty()) {
-        if (const SerialCode c = port.SetOutput(command))
+        if (const SerialCode c = port.SetOutput(command); c != SerialCode::Ok)
             return c;
     }
     return port.Input(taken);

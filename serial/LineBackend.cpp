@@ -13,7 +13,7 @@ SerialCode OpenLineBackend(const std::string &target, const LineSettings &settin
         return TermiosBackend::Open(target, settings, line);
     const std::optional<NetAddress> address = ParseNetAddress(target);
     if (!address)
-        return SerialCodes::NoSuchPort;
+        return SerialCode::NoSuchPort;
     if (address->kind == NetLineKind::RawTcp)
         return RawTcpBackend::Open(*address, settings, line);
     return Rfc2217Backend::Open(*address, settings, line);

@@ -149,9 +149,9 @@ ConnectFailure ProbeServer(const NetAddress &address, std::chrono::milliseconds 
 SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd)
 {
     if (!UartCanTake(settings))
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd))
-        return failure.unknownHost ? SerialCodes::NoServer
-                                   : SerialCodeFromErrno(failure.err, SerialCodes::NoServer);
-    return SerialCodes::Ok;
+        return failure.unknownHost ? SerialCode::NoServer
+                                   : SerialCodeFromErrno(failure.err, SerialCode::NoServer);
+    return SerialCode::Ok;
 }

@@ -156,17 +156,17 @@ SerialCode TakePortLock(const std::string &devicePath, std::string &lockPath, Po
     for (int attempt = 0; attempt < 2; ++attempt) {
         holder = HolderOf(path, true);
         if (holder.kind != PortLockHolder::Kind::Nobody)
-            return SerialCodes::PortInUse;
+            return SerialCode::PortInUse;
         bool written = false;
         if (CreateLockFile(path, written)) {
             if (written) {
                 lockPath = path;
                 HeldHere().insert(path);
             }
-            return SerialCodes::Ok;  // written, or a folder that takes no lock files
+            return SerialCode::Ok;  // written, or a folder that takes no lock files
         }
     }
-    return SerialCodes::PortInUse;
+    return SerialCode::PortInUse;
 }
 
 void ReleasePortLock(std::string &lockPath)

@@ -109,16 +109,31 @@ PortProbe ProbeDevice(PortProbe probe)
     struct stat info = {};
     if (::stat(path.constData(), &info) != 0) {
         const int err = errno;
-        switch (SerialCodeFromErrno(err, SerialCodes::DeviceFailed)) {
-            case SerialCodes::NoSuchPort:
+        switch (SerialCodeFromErrno(err, SerialCode::DeviceFailed)) {
+            case SerialCode::NoSuchPort:
                 return Refused(probe, PortState::NoDevice, MissingDeviceReason(probe.device));
-            case SerialCodes::PermissionDenied:
+            case SerialCode::PermissionDenied:
                 return Refused(probe, PortState::NoPermission,
                                PermissionReason(probe.device, DefaultSerialGroup));
-            default:
-                return Refused(probe, PortState::NoDevice,
-                               OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
+            // Any other failure of stat is told in the system's own words.
+            case SerialCode::Ok:
+            case SerialCode::InvalidValue:
+            case SerialCode::NotWhileOpen:
+            case SerialCode::NotSerialLine:
+            case SerialCode::PortAlreadyOpen:
+            case SerialCode::PortInUse:
+            case SerialCode::PortAlreadyClosed:
+            case SerialCode::SettingsRefused:
+            case SerialCode::PortNotOpen:
+            case SerialCode::ReadFailed:
+            case SerialCode::WriteFailed:
+            case SerialCode::LineHungUp:
+            case SerialCode::WriteTimedOut:
+            case SerialCode::NoServer:
+            case SerialCode::DeviceFailed: break;
         }
+        return Refused(probe, PortState::NoDevice,
+                       OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
     }
     if (!S_ISCHR(info.st_mode))
         return Refused(probe, PortState::NotSerialLine, NotSerialLineReason(probe.device));
@@ -131,7 +146,7 @@ PortProbe ProbeDevice(PortProbe probe)
         case CharDeviceKind::Unknown: break;
     }
     if (::access(path.constData(), R_OK | W_OK) != 0
-        && SerialCodeFromErrno(errno, SerialCodes::DeviceFailed) == SerialCodes::PermissionDenied)
+        && SerialCodeFromErrno(errno, SerialCode::DeviceFailed) == SerialCode::PermissionDenied)
         return Refused(probe, PortState::NoPermission,
                        PermissionReason(probe.device, GroupThatMayOpen(info)));
 
@@ -155,13 +170,26 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
     if (probe.state != PortState::Available)
         return probe.reason;
     switch (code) {
-        case SerialCodes::PermissionDenied: return PermissionReason(probe.device, DefaultSerialGroup);
-        case SerialCodes::PortInUse: return InUseReason(probe.device, 0);
-        case SerialCodes::NotSerialLine: return NotSerialLineReason(probe.device);
-        case SerialCodes::NoSuchPort:
-        case SerialCodes::LineHungUp: return DeviceGoneReason(probe.device);
-        default: return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
+        case SerialCode::PermissionDenied: return PermissionReason(probe.device, DefaultSerialGroup);
+        case SerialCode::PortInUse: return InUseReason(probe.device, 0);
+        case SerialCode::NotSerialLine: return NotSerialLineReason(probe.device);
+        case SerialCode::NoSuchPort:
+        case SerialCode::LineHungUp: return DeviceGoneReason(probe.device);
+        // The rest have no words of their own here: the code's reason says it.
+        case SerialCode::Ok:
+        case SerialCode::InvalidValue:
+        case SerialCode::NotWhileOpen:
+        case SerialCode::PortAlreadyOpen:
+        case SerialCode::PortAlreadyClosed:
+        case SerialCode::SettingsRefused:
+        case SerialCode::PortNotOpen:
+        case SerialCode::ReadFailed:
+        case SerialCode::WriteFailed:
+        case SerialCode::WriteTimedOut:
+        case SerialCode::NoServer:
+        case SerialCode::DeviceFailed: break;
     }
+    return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@ SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &se
                                std::unique_ptr<LineBackend> &line)
 {
     int fd = -1;
-    if (const SerialCode code = ConnectLine(address, settings, fd))
+    if (const SerialCode code = ConnectLine(address, settings, fd); code != SerialCode::Ok)
         return code;
     line.reset(new RawTcpBackend(fd));
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 RawTcpBackend::~RawTcpBackend()
@@ -34,5 +34,5 @@ ssize_t RawTcpBackend::Write(const char *bytes, size_t size)
 
 SerialCode RawTcpBackend::Apply(const LineSettings &settings)
 {
-    return UartCanTake(settings) ? SerialCodes::Ok : SerialCodes::SettingsRefused;
+    return UartCanTake(settings) ? SerialCode::Ok : SerialCode::SettingsRefused;
 }

@@ -89,15 +89,15 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
                                 std::unique_ptr<LineBackend> &line)
 {
     int fd = -1;
-    if (const SerialCode code = ConnectLine(address, settings, fd))
+    if (const SerialCode code = ConnectLine(address, settings, fd); code != SerialCode::Ok)
         return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
-    if (const SerialCode code = opened->Negotiate())
+    if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok)
         return code;
     // A server that drops the connection while it is being opened serves someone
     // else, whenever in the opening it says so.
-    if (const SerialCode code = opened->SetAndConfirm(settings))
-        return code == SerialCodes::LineHungUp ? SerialCodes::PortInUse : code;
+    if (const SerialCode code = opened->SetAndConfirm(settings); code != SerialCode::Ok)
+        return code == SerialCode::LineHungUp ? SerialCode::PortInUse : code;
     opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl))
                         + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
@@ -105,7 +105,7 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     // board sent during the opening is not handed on.
     opened->m_pending.clear();
     line = std::move(opened);
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 SerialCode Rfc2217Backend::Negotiate()
@@ -119,10 +119,10 @@ SerialCode Rfc2217Backend::Negotiate()
     const bool decided = Pump(Clock::now() + NetAnswerTimeout,
                               [this] { return m_ours[Telnet::ComPortOption] || m_comPortRefused; });
     if (m_serverGone)
-        return SerialCodes::PortInUse;
+        return SerialCode::PortInUse;
     if (!decided || m_comPortRefused)
-        return SerialCodes::SettingsRefused;
-    return SerialCodes::Ok;
+        return SerialCode::SettingsRefused;
+    return SerialCode::Ok;
 }
 
 void Rfc2217Backend::SendSettings(const LineSettings &settings)
@@ -143,26 +143,26 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
     };
     Pump(Clock::now() + NetAnswerTimeout, allAnswered);
     if (m_serverGone)
-        return SerialCodes::LineHungUp;
+        return SerialCode::LineHungUp;
     if (!allAnswered())
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     const long baud = long(*m_confirmed[SetBaudRate]);
     const bool taken = std::abs(baud - settings.baud) * 100 <= long(settings.baud) * BaudTolerancePercent
                        && *m_confirmed[SetDataSize] == unsigned(settings.dataBits)
                        && *m_confirmed[SetParity] == ParityCode(settings.parity)
                        && *m_confirmed[SetStopSize] == StopSizeCode(settings.stopTenths);
     if (!taken)
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     m_inForce = settings;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 SerialCode Rfc2217Backend::Apply(const LineSettings &settings)
 {
     if (!UartCanTake(settings))
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     const SerialCode code = SetAndConfirm(settings);
-    if (code == SerialCodes::SettingsRefused)
+    if (code == SerialCode::SettingsRefused)
         SendSettings(m_inForce);  // the line is put back as it was, as a UART's would be
     return code;
 }

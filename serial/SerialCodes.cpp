@@ -9,25 +9,25 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
         case ENOENT:
         case ENOTDIR:
         case ENODEV:
-        case ENXIO: return SerialCodes::NoSuchPort;
+        case ENXIO: return SerialCode::NoSuchPort;
         case ENOTTY:  // the path names something that is not a terminal
-            return SerialCodes::NotSerialLine;
+            return SerialCode::NotSerialLine;
         case EACCES:
         case EPERM:
-        case EROFS: return SerialCodes::PermissionDenied;
+        case EROFS: return SerialCode::PermissionDenied;
         case EBUSY:
         case EWOULDBLOCK:  // a lock held by another process
-            return SerialCodes::PortInUse;
+            return SerialCode::PortInUse;
         case EIO:
         case EPIPE:
         case ECONNRESET:  // a network line whose server went away
-        case ECONNABORTED: return SerialCodes::LineHungUp;
+        case ECONNABORTED: return SerialCode::LineHungUp;
         case ECONNREFUSED:  // nothing listens at a network line's address
         case ETIMEDOUT:
         case EHOSTUNREACH:
         case ENETUNREACH:
         case EHOSTDOWN:
-        case ENETDOWN: return SerialCodes::NoServer;
+        case ENETDOWN: return SerialCode::NoServer;
         default: return fallback;
     }
 }
@@ -35,23 +35,24 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
 const char *SerialCodeReason(SerialCode code)
 {
     switch (code) {
-        case SerialCodes::Ok: return "no error";
-        case SerialCodes::InvalidValue: return "invalid value";
-        case SerialCodes::NotWhileOpen: return "not allowed while the port is open";
-        case SerialCodes::NoSuchPort: return "no such device";
-        case SerialCodes::NotSerialLine: return "not a serial line";
-        case SerialCodes::PortAlreadyOpen: return "port already open";
-        case SerialCodes::PortInUse: return "device busy";
-        case SerialCodes::PermissionDenied: return "permission denied";
-        case SerialCodes::PortAlreadyClosed: return "port already closed";
-        case SerialCodes::SettingsRefused: return "line settings not supported";
-        case SerialCodes::PortNotOpen: return "port not open";
-        case SerialCodes::ReadFailed: return "read failed";
-        case SerialCodes::WriteFailed: return "write failed";
-        case SerialCodes::LineHungUp: return "line hung up";
-        case SerialCodes::WriteTimedOut: return "line takes no data";
-        case SerialCodes::NoServer: return "no server answers";
-        case SerialCodes::DeviceFailed: return "device failure";
-        default: return "unknown failure";
+        case SerialCode::Ok: return "no error";
+        case SerialCode::InvalidValue: return "invalid value";
+        case SerialCode::NotWhileOpen: return "not allowed while the port is open";
+        case SerialCode::NoSuchPort: return "no such device";
+        case SerialCode::NotSerialLine: return "not a serial line";
+        case SerialCode::PortAlreadyOpen: return "port already open";
+        case SerialCode::PortInUse: return "device busy";
+        case SerialCode::PermissionDenied: return "permission denied";
+        case SerialCode::PortAlreadyClosed: return "port already closed";
+        case SerialCode::SettingsRefused: return "line settings not supported";
+        case SerialCode::PortNotOpen: return "port not open";
+        case SerialCode::ReadFailed: return "read failed";
+        case SerialCode::WriteFailed: return "write failed";
+        case SerialCode::LineHungUp: return "line hung up";
+        case SerialCode::WriteTimedOut: return "line takes no data";
+        case SerialCode::NoServer: return "no server answers";
+        case SerialCode::DeviceFailed: return "device failure";
     }
+    // A number that names no code (one read back from a file or a pipe, say).
+    return "unknown failure";
 }

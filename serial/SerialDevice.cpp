@@ -25,10 +25,10 @@ SerialCode SetModemLines(int fd)
     const int dtr = TIOCM_DTR;
     const int rts = TIOCM_RTS;
     if (::ioctl(fd, TIOCMBIS, &dtr) != 0 && !ModemLinesMissing(errno))
-        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+        return SerialCodeFromErrno(errno, SerialCode::DeviceFailed);
     if (::ioctl(fd, TIOCMBIC, &rts) != 0 && !ModemLinesMissing(errno))
-        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
-    return SerialCodes::Ok;
+        return SerialCodeFromErrno(errno, SerialCode::DeviceFailed);
+    return SerialCode::Ok;
 }
 
 }  // namespace
@@ -40,17 +40,17 @@ SerialCode OpenSerialDevice(const std::string &path, const LineSettings &setting
     struct stat node = {};
     if (::stat(path.c_str(), &node) == 0 && S_ISCHR(node.st_mode)
         && KindOfCharDevice(node.st_rdev) == CharDeviceKind::EmptySlot)
-        return SerialCodes::NoSuchPort;
+        return SerialCode::NoSuchPort;
     // Opening a tty already moves its modem lines, so a held port is refused here.
     std::string lockPath;
     PortLockHolder holder;
-    if (const SerialCode code = TakePortLock(path, lockPath, holder))
+    if (const SerialCode code = TakePortLock(path, lockPath, holder); code != SerialCode::Ok)
         return code;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         ReleasePortLock(lockPath);
-        return SerialCodeFromErrno(err, SerialCodes::DeviceFailed);
+        return SerialCodeFromErrno(err, SerialCode::DeviceFailed);
     }
     SerialDevice opened{fd, false, lockPath};
     bool exclusive = false;
@@ -63,47 +63,47 @@ SerialCode OpenSerialDevice(const std::string &path, const LineSettings &setting
     };
 
     if (!::isatty(fd))
-        return fail(SerialCodeFromErrno(ENOTTY, SerialCodes::NotSerialLine));
+        return fail(SerialCodeFromErrno(ENOTTY, SerialCode::NotSerialLine));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return fail(SerialCodeFromErrno(errno, SerialCodes::PortInUse));
+        return fail(SerialCodeFromErrno(errno, SerialCode::PortInUse));
     if (::ioctl(fd, TIOCEXCL) != 0)
-        return fail(SerialCodeFromErrno(errno, SerialCodes::DeviceFailed));
+        return fail(SerialCodeFromErrno(errno, SerialCode::DeviceFailed));
     exclusive = true;
 
     int lines = 0;
     opened.isUart = ::ioctl(fd, TIOCMGET, &lines) == 0;
-    if (const SerialCode code = ApplyLineSettings(opened, settings))
+    if (const SerialCode code = ApplyLineSettings(opened, settings); code != SerialCode::Ok)
         return fail(code);
-    if (const SerialCode code = SetModemLines(fd))
+    if (const SerialCode code = SetModemLines(fd); code != SerialCode::Ok)
         return fail(code);
     // A real UART receives nothing while closed; what a pseudo-terminal gathered
     // meanwhile is stale in the same way.
     ::tcflush(fd, TCIFLUSH);
     device = opened;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 SerialCode ApplyLineSettings(const SerialDevice &device, const LineSettings &settings)
 {
     if (!LineCanBeSet(settings))
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     termios before{};
     if (::tcgetattr(device.fd, &before) != 0)
-        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+        return SerialCodeFromErrno(errno, SerialCode::DeviceFailed);
     const termios wanted = RawLineTermios(before, settings);
     if (::tcsetattr(device.fd, TCSANOW, &wanted) != 0)
-        return SerialCodeFromErrno(errno, SerialCodes::SettingsRefused);
+        return SerialCodeFromErrno(errno, SerialCode::SettingsRefused);
     // tcsetattr succeeds when any part of the change was made: only the read-back
     // tells whether the UART runs the settings. A pseudo-terminal always reads back
     // 8 data bits without parity, so it is not held to the format.
     termios readBack{};
     if (::tcgetattr(device.fd, &readBack) != 0)
-        return SerialCodeFromErrno(errno, SerialCodes::DeviceFailed);
+        return SerialCodeFromErrno(errno, SerialCode::DeviceFailed);
     if (device.isUart && !LineTookSettings(settings, readBack)) {
         ::tcsetattr(device.fd, TCSANOW, &before);
-        return SerialCodes::SettingsRefused;
+        return SerialCode::SettingsRefused;
     }
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 void CloseSerialDevice(SerialDevice &device)

@@ -1,50 +1,21 @@
 #include "serial/SerialPort.h"
 
 #include "serial/LineBackend.h"
+#include "serial/LineReceiver.h"
 #include "serial/LineSettings.h"
+#include "serial/LineWriter.h"
 #include "serial/PortMap.h"
-#include "serial/ReceiveBuffer.h"
-#include "serial/TermiosLine.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
-#include <QSocketNotifier>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <limits>
-#include <poll.h>
-#include <unistd.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr size_t ReadChunk = 64 * 1024;
-// While the own buffer holds bytes, the kernel is asked again at most this often,
-// so that a poll taking one character at a time costs no system call per character;
-// the clock itself is read only every so many calls. A pseudo-terminal holds well
-// under a millisecond of a fast sender's bytes, so the kernel is asked again
-// sooner than that.
-constexpr auto RefillInterval = std::chrono::microseconds(250);
-constexpr unsigned ClockEvery = 256;
-// One refill reads at most this much, so that no single call (nor one wake-up of
-// the event loop) takes long however fast the board sends.
-constexpr size_t RefillLimit = 256 * 1024;
-// The line is watched only while the own buffer has room for a whole read; when it
-// is fuller the kernel's buffer fills and the sender is held back.
-constexpr size_t WatchRoom = ReadChunk;
-// One refill that reads this much means the board is flooding: the line is then
-// drained between polls too, not only when the program polls.
-constexpr size_t BusyRefill = 4096;
-// A line that takes no byte for this long is given up.
-constexpr auto WriteStallLimit = std::chrono::seconds(2);
 
 const char *const InitialSettings = "9600,n,8,1";
 
 }  // namespace
 
+// The properties, and the open line with its receive side.
 struct SerialPort::Impl {
     std::int16_t commPort = 1;
     std::string devicePath;
@@ -53,239 +24,31 @@ struct SerialPort::Impl {
     std::int16_t inputLen = 1;
 
     std::unique_ptr<LineBackend> line;
-    bool hungUp = false;
-    ReceiveBuffer received;
-    Clock::time_point lastRefill{};
-    bool kernelWasEmpty = false;  // the last refill read all the kernel held
-    unsigned callsSinceClock = 0;
-    std::unique_ptr<char[]> chunk;
-    // Drains the kernel whenever the line has input and the thread is idle.
-    std::unique_ptr<QSocketNotifier> notifier;
-    // Told, from the event loop, when bytes arrive while the own buffer was empty.
-    std::function<void()> arrivalHandler;
-    // Once told, the program comes polling: until a poll finds nothing left the
-    // notifier rests, and the polls' own refills read the line, unless it floods.
-    bool announced = false;
-    bool busy = false;
+    LineReceiver receiver;
 
     bool IsOpen() const { return line != nullptr; }
-
-    // A hang-up is told like an arrival, whoever finds it (a refill, a write): the
-    // program polls, and finds it out through HungUp.
-    void MarkHungUp(bool fromEventLoop = false)
-    {
-        hungUp = true;
-        if (notifier)
-            notifier->setEnabled(false);
-        AnnounceArrival(fromEventLoop);
-    }
-
-    void WatchInput()
-    {
-        if (!QCoreApplication::instance())
-            return;
-        notifier = std::make_unique<QSocketNotifier>(line->Fd(), QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] { DrainKernel(true); });
-    }
-
-    // The notifier rests while the own buffer is (nearly) full and wakes once it is
-    // taken; it rests too while the program, told of arrivals, polls a calm line.
-    void UpdateWatch()
-    {
-        if (notifier && !hungUp)
-            notifier->setEnabled(received.Room() >= WatchRoom && (!announced || busy));
-    }
-
-    // Asking for the count and finding nothing waiting, in the buffer or the kernel,
-    // ends a burst: the next arrival is announced again. Taking the last bytes does
-    // not, so a program that polls a steady stream is woken only by its own polls,
-    // and its first poll that finds the line quiet re-arms the notifier.
-    void AfterCountFound(size_t waiting)
-    {
-        if (waiting == 0 && (announced || busy)) {
-            announced = false;
-            busy = false;
-            UpdateWatch();
-        }
-    }
-
-    // Bytes came into an empty buffer. A wake-up of the line's notifier is an event
-    // of its own and tells at once; a refill inside a call (a write waiting for room,
-    // a pause asking for the count) tells once the event loop runs again, so the
-    // handler never runs inside a use of the component.
-    void AnnounceArrival(bool fromEventLoop)
-    {
-        // Within a burst the program is polling already.
-        if (!arrivalHandler || announced)
-            return;
-        if (fromEventLoop) {
-            Announce();
-            return;
-        }
-        if (notifier) {
-            QMetaObject::invokeMethod(
-                notifier.get(),
-                [this] {
-                    if ((!received.Empty() || hungUp) && arrivalHandler)
-                        Announce();
-                },
-                Qt::QueuedConnection);
-        }
-    }
-
-    void Announce()
-    {
-        announced = true;
-        UpdateWatch();
-        arrivalHandler();
-    }
-
-    // Moves what the kernel holds into the own buffer, at most RefillLimit and never
-    // more than the buffer has room for. After a hang-up it does nothing at all, so
-    // a poll on a dead line makes no system calls.
-    void DrainKernel(bool fromEventLoop)
-    {
-        if (!IsOpen() || hungUp)
-            return;
-        lastRefill = Clock::now();
-        callsSinceClock = 0;
-        kernelWasEmpty = false;
-        const bool wasEmpty = received.Empty();
-        size_t taken = 0;
-        // The backend gives back at most as many bytes as there is room for.
-        size_t budget = std::min(RefillLimit, received.Room());
-        while (budget > 0) {
-            const ssize_t n = line->Read(chunk.get(), std::min(ReadChunk, budget));
-            if (n > 0) {
-                received.Back(size_t(n)).append(chunk.get(), size_t(n));
-                taken += size_t(n);
-                budget -= std::min(budget, size_t(n));
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno == EAGAIN) {
-                kernelWasEmpty = true;
-                break;
-            }
-            // 0 (the other end is gone) or an error: either way the line is dead.
-            MarkHungUp(fromEventLoop);
-            break;
-        }
-        // Judged afresh by each refill: one large take (after a long paint, say)
-        // must not leave the notifier waking on every arrival of a steady stream.
-        busy = taken >= BusyRefill;
-        UpdateWatch();
-        if (wasEmpty && !received.Empty())
-            AnnounceArrival(fromEventLoop);
-    }
-
-    // For a buffer that holds fewer bytes than wanted: the kernel is asked, but not
-    // again within the interval after it was found empty, so that one poll's
-    // several questions cost one system call.
-    void RefillWhenShort()
-    {
-        if (!kernelWasEmpty || Clock::now() - lastRefill >= RefillInterval)
-            DrainKernel(false);
-    }
-
-    // Asking for the count looks at the clock every time, so that what arrived while
-    // the thread was busy is counted; taking characters looks only every so often.
-    void RefillWhenDue(bool everyCall)
-    {
-        if (received.Empty()) {
-            RefillWhenShort();
-            return;
-        }
-        if (!everyCall && ++callsSinceClock < ClockEvery)
-            return;
-        callsSinceClock = 0;
-        if (Clock::now() - lastRefill >= RefillInterval)
-            DrainKernel(false);
-    }
 
     SerialCode Open()
     {
         if (IsOpen())
-            return SerialCodes::PortAlreadyOpen;
+            return SerialCode::PortAlreadyOpen;
         const std::string path
             = devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
         if (path.empty())
-            return SerialCodes::NoSuchPort;
-        if (!chunk)
-            chunk = std::make_unique<char[]>(ReadChunk);
-        if (const SerialCode code = OpenLineBackend(path, settings, line))
+            return SerialCode::NoSuchPort;
+        if (const SerialCode code = OpenLineBackend(path, settings, line); code != SerialCode::Ok)
             return code;
-        hungUp = false;
-        announced = busy = false;
-        received.Release();
-        lastRefill = Clock::time_point{};
-        kernelWasEmpty = false;
-        WatchInput();
-        return SerialCodes::Ok;
+        receiver.Attach(*line);
+        return SerialCode::Ok;
     }
 
     SerialCode Close()
     {
         if (!IsOpen())
-            return SerialCodes::PortAlreadyClosed;
-        notifier.reset();
+            return SerialCode::PortAlreadyClosed;
+        receiver.Detach();
         line.reset();
-        hungUp = false;
-        received.Release();
-        return SerialCodes::Ok;
-    }
-
-    // Waits for room on the line (or input to take) for up to `left`.
-    SerialCode WaitForRoom(Clock::duration left)
-    {
-        pollfd p{line->Fd(), POLLOUT | POLLIN, 0};
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-        const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
-        if (r < 0 && errno != EINTR)
-            return SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
-        if (r > 0 && (p.revents & POLLHUP)) {
-            MarkHungUp();
-            return SerialCodes::LineHungUp;
-        }
-        return SerialCodes::Ok;
-    }
-
-    SerialCode Write(const std::string &bytes)
-    {
-        if (!IsOpen())
-            return SerialCodes::PortNotOpen;
-        if (hungUp)
-            return SerialCodes::LineHungUp;
-        size_t done = 0;
-        Clock::time_point lastProgress = Clock::now();
-        while (done < bytes.size()) {
-            const ssize_t n = line->Write(bytes.data() + done, bytes.size() - done);
-            if (n > 0) {
-                done += size_t(n);
-                lastProgress = Clock::now();
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0 && errno != EAGAIN) {
-                const SerialCode code = SerialCodeFromErrno(errno, SerialCodes::WriteFailed);
-                if (code == SerialCodes::LineHungUp)
-                    MarkHungUp();
-                return code;
-            }
-            // No room: take what the board sent meanwhile, so that a board that
-            // echoes and waits for us to read cannot stall the line.
-            DrainKernel(false);
-            if (hungUp)
-                return SerialCodes::LineHungUp;
-            const Clock::duration waited = Clock::now() - lastProgress;
-            if (waited >= WriteStallLimit)
-                return SerialCodes::WriteTimedOut;
-            if (const SerialCode code = WaitForRoom(WriteStallLimit - waited))
-                return code;
-        }
-        return SerialCodes::Ok;
+        return SerialCode::Ok;
     }
 };
 
@@ -305,11 +68,11 @@ std::int16_t SerialPort::CommPort() const
 SerialCode SerialPort::SetCommPort(std::int16_t port)
 {
     if (d->IsOpen())
-        return SerialCodes::NotWhileOpen;
+        return SerialCode::NotWhileOpen;
     if (port <= 0)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     d->commPort = port;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 const std::string &SerialPort::DevicePath() const
@@ -320,9 +83,9 @@ const std::string &SerialPort::DevicePath() const
 SerialCode SerialPort::SetDevicePath(const std::string &path)
 {
     if (d->IsOpen())
-        return SerialCodes::NotWhileOpen;
+        return SerialCode::NotWhileOpen;
     d->devicePath = path;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 const std::string &SerialPort::Settings() const
@@ -334,17 +97,17 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
 {
     const std::optional<LineSettings> parsed = ParseLineSettings(settings);
     if (!parsed)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
-        if (d->hungUp)
-            return SerialCodes::LineHungUp;
-        if (const SerialCode code = d->line->Apply(*parsed))
+        if (d->receiver.HungUp())
+            return SerialCode::LineHungUp;
+        if (const SerialCode code = d->line->Apply(*parsed); code != SerialCode::Ok)
             return code;
     }
     d->settingsText = settings;
     d->settings = *parsed;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 bool SerialPort::PortOpen() const
@@ -359,29 +122,29 @@ SerialCode SerialPort::SetPortOpen(bool open)
 
 SerialCode SerialPort::SetOutput(const std::string &bytes)
 {
-    return d->Write(bytes);
+    if (!d->IsOpen())
+        return SerialCode::PortNotOpen;
+    return WriteToLine(*d->line, d->receiver, bytes);
 }
 
 SerialCode SerialPort::Input(std::string &out)
 {
     if (!d->IsOpen()) {
         out.clear();
-        return SerialCodes::PortNotOpen;
+        return SerialCode::PortNotOpen;
     }
-    // Taking one character at a time stays short: the kernel is asked only when the
-    // buffer holds fewer than wanted, and now and then (all of it for InputLen 0).
-    const size_t wanted = d->inputLen == 0 ? ReceiveBuffer::Capacity : size_t(d->inputLen);
-    // A take of many characters looks at the clock each time: a poll working through
-    // a full buffer keeps the line flowing meanwhile.
-    if (d->received.Size() < wanted)
-        d->RefillWhenShort();
-    else
-        d->RefillWhenDue(wanted > 1);
-    const bool wasFull = d->received.Room() < WatchRoom;
-    d->received.TakeInto(out, d->inputLen == 0 ? d->received.Size() : wanted);
-    if (wasFull)
-        d->UpdateWatch();
-    return SerialCodes::Ok;
+    out = d->receiver.Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
+    return SerialCode::Ok;
+}
+
+std::string SerialPort::Take(std::size_t max)
+{
+    return d->receiver.Take(max);
+}
+
+void SerialPort::Refill()
+{
+    d->receiver.Refill();
 }
 
 std::int16_t SerialPort::InputLen() const
@@ -392,18 +155,14 @@ std::int16_t SerialPort::InputLen() const
 SerialCode SerialPort::SetInputLen(std::int16_t count)
 {
     if (count < 0)
-        return SerialCodes::InvalidValue;
+        return SerialCode::InvalidValue;
     d->inputLen = count;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
-std::int16_t SerialPort::InBufferCount()
+std::int16_t SerialPort::InBufferCount() const
 {
-    if (!d->IsOpen())
-        return 0;
-    d->RefillWhenDue(true);
-    d->AfterCountFound(d->received.Size());
-    return std::int16_t(std::min<size_t>(d->received.Size(), std::numeric_limits<std::int16_t>::max()));
+    return std::int16_t(std::min<size_t>(d->receiver.Waiting(), std::numeric_limits<std::int16_t>::max()));
 }
 
 int SerialPort::BaudRate() const
@@ -413,10 +172,15 @@ int SerialPort::BaudRate() const
 
 void SerialPort::SetArrivalHandler(std::function<void()> handler)
 {
-    d->arrivalHandler = std::move(handler);
+    d->receiver.SetArrivalHandler(std::move(handler));
+}
+
+void SerialPort::RearmArrivalNotice()
+{
+    d->receiver.RearmArrivalNotice();
 }
 
 bool SerialPort::HungUp() const
 {
-    return d->IsOpen() && d->hungUp;
+    return d->IsOpen() && d->receiver.HungUp();
 }

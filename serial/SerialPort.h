@@ -2,20 +2,28 @@
 
 #include "serial/SerialCodes.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
-// The serial-line component: a small synchronous layer over POSIX termios with the
-// classic communications-control vocabulary. Text is bytes: one std::string char is
-// one 8-bit character on the line, nothing added or removed.
+// The serial-line component: a small synchronous layer with the classic
+// communications-control vocabulary over a line backend (a termios device, or a
+// network serial server through RFC 2217 or raw TCP). Text is bytes: one
+// std::string char is one 8-bit character on the line, nothing added or removed.
 //
 // Initial configuration: CommPort 1, Settings "9600,n,8,1", InputLen 1, no flow
 // control, DTR raised and RTS lowered while open, parity errors delivered as '?',
 // NUL and 0xFF kept. The program polls; the one notice the component gives is that
 // bytes arrived while none waited (SetArrivalHandler), so that an idle program need
 // not wake up to find nothing.
+//
+// Received bytes wait in the component's own buffer (a few MiB at most: when it is
+// full the line is not read and the kernel holds the sender back). The line is read
+// into it by Take, Input and Refill, by a write that waits for room, and between
+// calls by the line's watch in the event loop; asking how many wait reads nothing.
 class SerialPort {
 public:
     SerialPort();
@@ -43,21 +51,32 @@ public:
     bool PortOpen() const;
     SerialCode SetPortOpen(bool open);
 
-    // Writes every byte in order; keeps draining input while it waits for room.
+    // Writes every byte in order. While the line has no room it reads input into
+    // the receive buffer as long as the buffer has room, so that a board that echoes
+    // and waits to be read cannot stall the line; a line that takes no byte for
+    // 2 s fails the write with 8023.
     SerialCode SetOutput(const std::string &bytes);
 
-    // Removes and returns up to InputLen waiting characters (all when InputLen is 0);
-    // "" when none wait.
+    // Removes and returns up to `max` waiting characters (all with AllWaiting); ""
+    // when none wait or the port is closed. The line is read first when fewer than
+    // `max` wait, and otherwise now and then, so that taking one character at a time
+    // costs no system call per character.
+    std::string Take(std::size_t max);
+    static constexpr std::size_t AllWaiting = std::numeric_limits<std::size_t>::max();
+
+    // Reads what the line holds into the buffer, taking nothing: for a program that
+    // waits without taking (a pause) and keeps the line flowing meanwhile.
+    void Refill();
+
+    // Take(InputLen), all waiting when InputLen is 0; 8018 and "" while closed.
     SerialCode Input(std::string &out);
 
     std::int16_t InputLen() const;
     SerialCode SetInputLen(std::int16_t count);
 
-    // Received characters waiting; never fails, 0 while closed. Answered from the
-    // component's own buffer (a few MiB at most: when it is full the line is not
-    // read and the kernel holds the sender back), refilled from the kernel without
-    // a system call per character.
-    std::int16_t InBufferCount();
+    // Received characters waiting in the buffer (at most 32767); never fails, 0 while
+    // closed. It only reports: nothing is read, nothing re-armed.
+    std::int16_t InBufferCount() const;
 
     // The baud rate of the Settings in force (for the pacing pause).
     int BaudRate() const;
@@ -65,13 +84,20 @@ public:
     // True once the open device has hung up (adapter pulled, peer closed).
     bool HungUp() const;
 
-    // Called from the event loop, never inside a use of the component, when bytes
-    // arrive while its buffer was empty, and when the line hangs up. It only says
-    // that; the bytes are still taken through Input, the hang-up read from HungUp.
-    // After a notice the program is expected to poll until InBufferCount finds
-    // nothing waiting; until then no further notice is given, and the program's own
-    // polls read the line.
+    // Called from the event loop (of a QCoreApplication; without one no notice is
+    // given), never inside a use of the component, when bytes arrive while its
+    // buffer was empty, and when the line hangs up. It only says that; the bytes are
+    // still taken through Take or Input, the hang-up read from HungUp.
+    // A notice starts a burst: no further notice is given until the program calls
+    // RearmArrivalNotice, and meanwhile the line is read by the program's own takes
+    // (and between them too while the line floods). So a program that polls a
+    // steady stream is woken by its own polls only.
     void SetArrivalHandler(std::function<void()> handler);
+
+    // Ends a burst: for a program whose take found nothing and that stops polling.
+    // The next arrival is told again; bytes already waiting are told at the next
+    // turn of the event loop, so none wait without a notice.
+    void RearmArrivalNotice();
 
 private:
     struct Impl;

@@ -9,10 +9,10 @@ SerialCode TermiosBackend::Open(const std::string &path, const LineSettings &set
                                 std::unique_ptr<LineBackend> &line)
 {
     SerialDevice device;
-    if (const SerialCode code = OpenSerialDevice(path, settings, device))
+    if (const SerialCode code = OpenSerialDevice(path, settings, device); code != SerialCode::Ok)
         return code;
     line.reset(new TermiosBackend(device, LineMarksReceivedBytes(settings)));
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }
 
 TermiosBackend::~TermiosBackend()
@@ -53,11 +53,11 @@ ssize_t TermiosBackend::Write(const char *bytes, size_t size)
 
 SerialCode TermiosBackend::Apply(const LineSettings &settings)
 {
-    if (const SerialCode code = ApplyLineSettings(m_device, settings))
+    if (const SerialCode code = ApplyLineSettings(m_device, settings); code != SerialCode::Ok)
         return code;
     const bool marked = LineMarksReceivedBytes(settings);
     if (marked != m_marked)
         m_decoder.Reset();
     m_marked = marked;
-    return SerialCodes::Ok;
+    return SerialCode::Ok;
 }

@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/SerialLine.h"
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
@@ -89,7 +90,7 @@ void TerminalTest::EmptyEntryStillTakesOneWaitingCharacter()
     // entry's own read is not filtered.
     Ui(form).pollTimer->blockSignals(true);
     QVERIFY(console.board.Send(QByteArray("\x07xy", 3)));
-    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
+    QTRY_COMPARE(WaitingAfterRefill(form.MSComm1()), std::int16_t(3));
 
     QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
 
@@ -124,7 +125,7 @@ void TerminalTest::ClearLeavesWaitingCharacters()
 
     Ui(form).pollTimer->blockSignals(true);
     QVERIFY(console.board.Send("new"));
-    QTRY_COMPARE(form.MSComm1().InBufferCount(), std::int16_t(3));
+    QTRY_COMPARE(WaitingAfterRefill(form.MSComm1()), std::int16_t(3));
     Ui(form).clearLogAction->trigger();
     QCOMPARE(Ui(form).receiveLog->Text(), QByteArray());
     Ui(form).pollTimer->blockSignals(false);

@@ -118,11 +118,11 @@ void ConnectionControlTest::EnsurePortOpenLeavesApplyAndSendsNothing()
     TestConsole console;
     Form1 &form = console.Form();
 
-    QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);
+    QCOMPARE(form.EnsurePortOpen(), SerialCode::Ok);
     QVERIFY(form.MSComm1().PortOpen());
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     Ui(form).connectionStatus->clear();
-    QCOMPARE(form.EnsurePortOpen(), SerialCodes::Ok);  // already open: no failure
+    QCOMPARE(form.EnsurePortOpen(), SerialCode::Ok);  // already open: no failure
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     QVERIFY(!Ui(form).applyButton->isEnabled());
 

@@ -148,7 +148,7 @@ void LineSettingsFieldsTest::LineFieldTexts()
     TestConsole console;
     Form1 &form = console.Form();
     showRs232Tab(form);
-    QCOMPARE(form.MSComm1().SetCommPort(3), SerialCodes::Ok);  // the line reaction leaves it alone
+    QCOMPARE(form.MSComm1().SetCommPort(3), SerialCode::Ok);  // the line reaction leaves it alone
 
     retype(field(form, fieldName), typed);
 
@@ -202,7 +202,7 @@ void LineSettingsFieldsTest::PortTexts()
     Ui(form).portField->setEditText(QStringLiteral("Comm3"));
     QCOMPARE(form.MSComm1().CommPort(), std::int16_t(3));
     // The port reaction does not write Settings: what is in force stays.
-    QCOMPARE(form.MSComm1().SetSettings("4800,E,7,1"), SerialCodes::Ok);
+    QCOMPARE(form.MSComm1().SetSettings("4800,E,7,1"), SerialCode::Ok);
 
     pasteOver(Ui(form).portField, typed);
 

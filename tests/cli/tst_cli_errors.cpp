@@ -115,8 +115,8 @@ void CliErrorsTest::OpenFailures()
         args += {"--device", path};
         error = "could not open " + path.toLocal8Bit() + " (" + path.toLocal8Bit() + " is not a serial line)";
     } else if (how == "in use") {
-        QCOMPARE(holder.SetCommPort(1), SerialCodes::Ok);
-        QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
+        QCOMPARE(holder.SetCommPort(1), SerialCode::Ok);
+        QCOMPARE(holder.SetPortOpen(true), SerialCode::Ok);
         error = "could not open Comm1 (" + peer.DevicePath().toLocal8Bit()
                 + " is in use by another program (process " + QByteArray::number(::getpid()) + "))";
     } else {
@@ -183,8 +183,8 @@ void CliErrorsTest::PortsWithoutOpening()
     links.Link(3, held.DevicePath());
     links.Link(4, locked.DevicePath());
     SerialPort holder;
-    QCOMPARE(holder.SetCommPort(3), SerialCodes::Ok);
-    QCOMPARE(holder.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(holder.SetCommPort(3), SerialCode::Ok);
+    QCOMPARE(holder.SetPortOpen(true), SerialCode::Ok);
 
     const int baudBefore = free.BaudRate();
     const CliResult run

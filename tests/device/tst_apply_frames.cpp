@@ -9,7 +9,7 @@
 
 #include <chrono>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 
@@ -61,7 +61,7 @@ struct ControlledBoard {
         QObject::connect(&controller, &BoardController::SequenceFinished, [this](const Outcome &o) {
             told << QStringLiteral("finished %1 %2%3")
                         .arg(Name(o.sequence))
-                        .arg(o.code)
+                        .arg(SerialCodeNumber(o.code))
                         .arg(o.atOpen ? QStringLiteral(" at open") : QString());
         });
         QObject::connect(&controller, &BoardController::Received,

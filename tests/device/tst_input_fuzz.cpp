@@ -121,22 +121,21 @@ void InputFuzzTest::SettingsTextsKeepTheComponentConsistent()
             text += pool[random.bounded(quint32(sizeof pool - 1))];
         const std::string before = port.Settings();
         const SerialCode written = port.SetSettings(text);
-        QVERIFY2(written == SerialCodes::Ok || written == SerialCodes::InvalidValue, text.c_str());
-        QCOMPARE(port.Settings(), written == SerialCodes::Ok ? text : before);
+        QVERIFY2(written == SerialCode::Ok || written == SerialCode::InvalidValue, text.c_str());
+        QCOMPARE(port.Settings(), written == SerialCode::Ok ? text : before);
 
         const SerialCode opened = port.SetPortOpen(true);
-        QVERIFY2(opened == SerialCodes::Ok || opened == SerialCodes::SettingsRefused,
-                 port.Settings().c_str());
-        QCOMPARE(port.PortOpen(), opened == SerialCodes::Ok);
-        if (opened == SerialCodes::Ok)
-            QCOMPARE(port.SetPortOpen(false), SerialCodes::Ok);
+        QVERIFY2(opened == SerialCode::Ok || opened == SerialCode::SettingsRefused, port.Settings().c_str());
+        QCOMPARE(port.PortOpen(), opened == SerialCode::Ok);
+        if (opened == SerialCode::Ok)
+            QCOMPARE(port.SetPortOpen(false), SerialCode::Ok);
     }
 }
 
 void InputFuzzTest::RandomBytesPassThePollFiltered()
 {
     SerialLine line;
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     QRandomGenerator random(13);
     QByteArray sent, expected;
     for (int i = 0; i < 200000; ++i) {

@@ -155,8 +155,8 @@ void PacingTest::DelayLastsTheFactorsUnits()
     SerialLine line;
     SerialPort &port = line.port;
     if (openLine) {
-        QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCodes::Ok);
-        QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+        QCOMPARE(port.SetSettings("115200,n,8,1"), SerialCode::Ok);
+        QCOMPARE(port.SetPortOpen(true), SerialCode::Ok);
     }
     const auto took = Timed([&] { (void)PacingDelay(port, factor); });
     const QString missed = PauseMissesItsRule(took, std::chrono::nanoseconds(ruleNanoseconds));

@@ -5,7 +5,7 @@
 
 #include <QTest>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 
@@ -143,7 +143,7 @@ void ReceivePollTest::CommandGoesOutAsTyped()
     SerialLine line;
     QVERIFY(OpenAt115200(line));
     QVERIFY(line.peer.Send(waiting));
-    QTRY_COMPARE(line.port.InBufferCount(), std::int16_t(waiting.size()));
+    QTRY_COMPARE(WaitingAfterRefill(line.port), std::int16_t(waiting.size()));
 
     std::string got = "stale";
     QCOMPARE(SendCommand(line.port, command.toStdString(), got), Ok);

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The poll's bulk take against the character-by-character poll it replaces: the
 // same bytes through two real lines must give the log the same characters.
@@ -23,15 +23,13 @@ private slots:
 
 namespace {
 
-// One tick of the poll as one character a read: count, read, drop codes below 10,
-// until nothing waits.
+// One tick of the poll as one character a read (InputLen 1): read, drop codes
+// below 10, until a read gives nothing.
 std::string OneCharacterARead(SerialPort &port)
 {
     std::string log;
     std::string c;
-    while (port.InBufferCount() != 0) {
-        if (port.Input(c) != Ok || c.empty())
-            break;
+    while (port.Input(c) == Ok && !c.empty()) {
         if (static_cast<unsigned char>(c[0]) >= 10)
             log += c;
     }
@@ -157,8 +155,9 @@ void ReceivePollBulkTest::PieceByPieceTakeSaysWhetherBytesWereLeft()
     // All of it taken: nothing left.
     QVERIFY(line.peer.Send("abc\x01"));
     QTRY_COMPARE(port.InBufferCount(), std::int16_t(4));
-    QVERIFY(!TakeReceived(port, collect));
+    QCOMPARE(TakeReceived(port, collect), PollTake::All);
     QCOMPARE(got, std::string("abc"));
+    QCOMPARE(TakeReceived(port, collect), PollTake::Nothing);
 
     // Far more waiting than one tick moves: the take stops with bytes left, and
     // later takes bring the rest, every byte in order.
@@ -168,14 +167,14 @@ void ReceivePollBulkTest::PieceByPieceTakeSaysWhetherBytesWereLeft()
     std::thread board([&] { sentAll = line.peer.Send(flood); });
     QTRY_VERIFY_WITH_TIMEOUT(sentAll, 30000);
     board.join();
-    QVERIFY(TakeReceived(port, collect));
+    QCOMPARE(TakeReceived(port, collect), PollTake::More);
     QVERIFY(got.size() < size_t(flood.size()));
     QElapsedTimer clock;
     clock.start();
     while (got.size() < size_t(flood.size()) && clock.elapsed() < 10000)
         TakeReceived(port, collect);
     QCOMPARE(QByteArray::fromStdString(got), flood);
-    QVERIFY(!TakeReceived(port, collect));
+    QCOMPARE(TakeReceived(port, collect), PollTake::Nothing);
 }
 
 QTEST_MAIN(ReceivePollBulkTest)

@@ -130,7 +130,7 @@ void SettingsCheckTest::MisfitWritesNothing()
     // A closed port would fail the first write; a misfit is refused before it.
     SerialPort port;
     s.year = "2026";
-    QCOMPARE(WriteBoardSettings(port, 1, s), SerialCodes::InvalidValue);
+    QCOMPARE(WriteBoardSettings(port, 1, s), SerialCode::InvalidValue);
 }
 
 QTEST_APPLESS_MAIN(SettingsCheckTest)

@@ -76,10 +76,10 @@ void PortLockTest::LockFollowsTheOpen()
     const QString lock = LockFileOf(line);
     QVERIFY(!QFile::exists(lock));
 
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     QCOMPARE(ReadAll(lock), LockNaming(::getpid()));
     QCOMPARE(QFileInfo(lock).permissions() & QFile::ReadOther, QFile::ReadOther);
-    QCOMPARE(line.port.SetPortOpen(false), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(false), SerialCode::Ok);
     QVERIFY(!QFile::exists(lock));
 }
 
@@ -111,7 +111,7 @@ void PortLockTest::HeldLockRefusesWithoutOpening()
     OpenWatch watch(QFileInfo(line.peer.DevicePath()).path());
     QVERIFY(watch.IsValid());
 
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::PortInUse);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::PortInUse);
     QVERIFY(!line.port.PortOpen());
     QVERIFY(!watch.Opened().contains(ptyName));
     QVERIFY(QFile::exists(lock));
@@ -120,7 +120,7 @@ void PortLockTest::HeldLockRefusesWithoutOpening()
 
     // Once the holder is gone the port opens, and the watch sees that open.
     QVERIFY(QFile::remove(lock));
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     QVERIFY(watch.Opened().contains(ptyName));
 }
 
@@ -145,11 +145,11 @@ void PortLockTest::StaleLockIsReplaced()
         QVERIFY(::utime(QFile::encodeName(lock).constData(), &times) == 0);
     }
 
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     QCOMPARE(ReadAll(lock), LockNaming(::getpid()));
     // Ours now: a second component of this program is refused.
     SerialPort second;
-    QCOMPARE(second.SetPortOpen(true), SerialCodes::PortInUse);
+    QCOMPARE(second.SetPortOpen(true), SerialCode::PortInUse);
 }
 
 void PortLockTest::FolderThatTakesNoLocks_data()
@@ -172,13 +172,13 @@ void PortLockTest::FolderThatTakesNoLocks()
     }
     ScopedEnv lockFolder("VANTRELO_LOCK_DIR", folder);
 
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     QVERIFY(QDir(folder).isEmpty());
     // Without a lock file the device is still held exclusively.
     SerialPort second;
-    QCOMPARE(second.SetPortOpen(true), SerialCodes::PortInUse);
-    QCOMPARE(line.port.SetPortOpen(false), SerialCodes::Ok);
-    QCOMPARE(second.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(second.SetPortOpen(true), SerialCode::PortInUse);
+    QCOMPARE(line.port.SetPortOpen(false), SerialCode::Ok);
+    QCOMPARE(second.SetPortOpen(true), SerialCode::Ok);
 }
 
 void PortLockTest::AnotherProgramsLockIsKept()
@@ -187,11 +187,11 @@ void PortLockTest::AnotherProgramsLockIsKept()
     RunningProcess other;
     QVERIFY(other.pid > 0);
     const QString lock = LockFileOf(line);
-    QCOMPARE(line.port.SetPortOpen(true), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(true), SerialCode::Ok);
     // Another program removed our lock as it saw fit and wrote its own.
     QVERIFY(QFile::remove(lock));
     QVERIFY(WriteAll(lock, LockNaming(other.pid)));
-    QCOMPARE(line.port.SetPortOpen(false), SerialCodes::Ok);
+    QCOMPARE(line.port.SetPortOpen(false), SerialCode::Ok);
     QCOMPARE(ReadAll(lock), LockNaming(other.pid));
 }
 

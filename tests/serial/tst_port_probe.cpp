@@ -213,7 +213,7 @@ void PortProbeTest::ProbeStates()
         case Setup::LockOfEndedProgram: QVERIFY(WriteLock(device, LockText(EndedProcessPid()))); break;
         case Setup::OpenHere:
             QVERIFY(links.Link(1, device));
-            QCOMPARE(port.SetPortOpen(true), SerialCodes::Ok);
+            QCOMPARE(port.SetPortOpen(true), SerialCode::Ok);
             pid = ::getpid();
             break;
     }
@@ -267,7 +267,7 @@ void PortProbeTest::NoPermission()
     QCOMPARE(probe.reason, reason);
     SerialPort port;
     const SerialCode code = port.SetPortOpen(true);
-    QCOMPARE(code, SerialCodes::PermissionDenied);
+    QCOMPARE(code, SerialCode::PermissionDenied);
     QCOMPARE(OpenFailureReason(1, code), reason);
 }
 
@@ -275,16 +275,16 @@ void PortProbeTest::ReasonsAfterFailedOpen_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<bool>("heldElsewhere");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<SerialCode>("code");
     QTest::addColumn<QString>("reason");
 
     // sysfs of the test's machine says nothing of /dev/null: only the open finds out.
     QTest::newRow("device that is no terminal")
-        << "/dev/null" << false << SerialCodes::NotSerialLine << "/dev/null is not a serial line";
+        << "/dev/null" << false << SerialCode::NotSerialLine << "/dev/null is not a serial line";
     QTest::newRow("held by a program that writes no lock")
-        << "pty" << true << SerialCodes::PortInUse << "%dev is in use by another program";
+        << "pty" << true << SerialCode::PortInUse << "%dev is in use by another program";
     QTest::newRow("link to a missing device")
-        << "missing" << false << SerialCodes::NoSuchPort
+        << "missing" << false << SerialCode::NoSuchPort
         << "no device: the link com1 points to %dev, which does not exist";
 }
 
@@ -292,7 +292,7 @@ void PortProbeTest::ReasonsAfterFailedOpen()
 {
     QFETCH(QString, device);
     QFETCH(bool, heldElsewhere);
-    QFETCH(int, code);
+    QFETCH(SerialCode, code);
     QFETCH(QString, reason);
     PortLinks links;
     PtyPeer peer;

@@ -12,7 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The serial component on a line shared as raw bytes over TCP, against a loopback
 // listener the test holds as the server.
@@ -138,7 +138,7 @@ void RawTcpLineTest::ServerClosingIsHangUp()
     QVERIFY(line.server.Send("bye"));
     line.server.CloseClient();
     QTRY_VERIFY([&] {
-        (void)line.port.InBufferCount();
+        line.port.Refill();
         return line.port.HungUp();
     }());
     QCOMPARE(line.port.SetOutput("X0000000"), LineHungUp);

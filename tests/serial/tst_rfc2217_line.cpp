@@ -9,7 +9,7 @@
 
 #include <termios.h>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // The serial component on a board behind a network serial server: ser2net in front
 // of a pseudo-terminal the test holds, reached as rfc2217://127.0.0.1:PORT.
@@ -106,7 +106,7 @@ void Rfc2217LineTest::EveryByteValueBothWays()
 void Rfc2217LineTest::SettingsReachTheServersPort_data()
 {
     QTest::addColumn<QString>("settings");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<SerialCode>("code");
     QTest::addColumn<int>("boardBaud");
     QTest::addColumn<bool>("twoStopBits");
 
@@ -125,7 +125,7 @@ void Rfc2217LineTest::SettingsReachTheServersPort_data()
 void Rfc2217LineTest::SettingsReachTheServersPort()
 {
     QFETCH(QString, settings);
-    QFETCH(int, code);
+    QFETCH(SerialCode, code);
     QFETCH(int, boardBaud);
     QFETCH(bool, twoStopBits);
     NetLine line;
@@ -196,7 +196,7 @@ void Rfc2217LineTest::ServerStoppedIsHangUpAndComesBack()
 
     line.server.Stop();
     QTRY_VERIFY([&] {
-        (void)line.port.InBufferCount();
+        line.port.Refill();
         return line.port.HungUp();
     }());
     QVERIFY(line.port.PortOpen());

@@ -4,7 +4,7 @@
 
 #include <QTest>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // A device path given to the component in place of the port map: it wins over
 // CommPort while set, cannot change under an open line, and empty hands the

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <termios.h>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 namespace {
 
@@ -82,7 +82,7 @@ void SerialPortTest::CodesForMisuse()
 void SerialPortTest::CodesFromErrno_data()
 {
     QTest::addColumn<int>("err");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<SerialCode>("code");
     QTest::addColumn<QByteArray>("reason");
 
     QTest::newRow("missing device") << ENOENT << NoSuchPort << QByteArray("no such device");
@@ -98,7 +98,7 @@ void SerialPortTest::CodesFromErrno_data()
 void SerialPortTest::CodesFromErrno()
 {
     QFETCH(int, err);
-    QFETCH(int, code);
+    QFETCH(SerialCode, code);
     QFETCH(QByteArray, reason);
     QCOMPARE(SerialCodeFromErrno(err, WriteFailed), code);
     QCOMPARE(QByteArray(SerialCodeReason(code)), reason);
@@ -107,7 +107,7 @@ void SerialPortTest::CodesFromErrno()
 void SerialPortTest::CommPortValues_data()
 {
     QTest::addColumn<int>("value");
-    QTest::addColumn<int>("code");
+    QTest::addColumn<SerialCode>("code");
     QTest::addColumn<int>("inForce");
 
     QTest::newRow("first port") << 1 << Ok << 1;
@@ -119,7 +119,7 @@ void SerialPortTest::CommPortValues_data()
 void SerialPortTest::CommPortValues()
 {
     QFETCH(int, value);
-    QFETCH(int, code);
+    QFETCH(SerialCode, code);
     QFETCH(int, inForce);
     SerialPort port;
     QCOMPARE(port.SetCommPort(3), Ok);

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-using namespace SerialCodes;
+using enum SerialCode;
 
 // Bytes both ways through the serial component, with a pseudo-terminal as the
 // board: the own receive buffer, big transfers, an echoing board, a hang-up.
@@ -38,11 +38,11 @@ void SerialStreamTest::BytesArrivingWhileBusyAreCounted()
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
     QVERIFY(line.peer.Send(QByteArray(leftInBuffer, 'o')));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(leftInBuffer));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(leftInBuffer));
 
     // The user-interface thread is held while the board answers.
     QVERIFY(line.peer.Send(QByteArray(100, 'n')));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(leftInBuffer + 100));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(leftInBuffer + 100));
     QCOMPARE(port.SetInputLen(0), Ok);
     std::string got;
     QCOMPARE(port.Input(got), Ok);
@@ -56,7 +56,7 @@ void SerialStreamTest::InputLenRules()
     QCOMPARE(port.InputLen(), std::int16_t(1));
     QCOMPARE(port.SetPortOpen(true), Ok);
     QVERIFY(line.peer.Send("0123456789"));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(10));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(10));
 
     std::string got;
     QCOMPARE(port.Input(got), Ok);
@@ -83,7 +83,7 @@ void SerialStreamTest::CountClampsButNothingIsDropped()
     QCOMPARE(port.SetPortOpen(true), Ok);
     const QByteArray sent = AllByteValues(40000);
     std::thread board([&] { line.peer.Send(sent); });
-    QTRY_COMPARE_WITH_TIMEOUT(port.InBufferCount(), std::int16_t(32767), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(WaitingAfterRefill(port), std::int16_t(32767), 10000);
     board.join();
     QCOMPARE(port.SetInputLen(0), Ok);
     QCOMPARE(CollectInput(port, sent.size()), sent);
@@ -171,13 +171,13 @@ void SerialStreamTest::HangUp()
     SerialPort &port = line.port;
     QCOMPARE(port.SetPortOpen(true), Ok);
     QVERIFY(line.peer.Send("before"));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(6));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(6));
 
     line.peer.HangUp();
     if (noticedByWrite)
         QCOMPARE(port.SetOutput("x"), LineHungUp);
     else
-        QTRY_VERIFY(port.InBufferCount() == 6 && port.HungUp());
+        QTRY_VERIFY(WaitingAfterRefill(port) == 6 && port.HungUp());
     QVERIFY(port.HungUp());
     QVERIFY(port.PortOpen());
 
@@ -202,7 +202,7 @@ void SerialStreamTest::HangUp()
     QCOMPARE(port.SetOutput("again"), Ok);
     QCOMPARE(back.Receive(5), QByteArray("again"));
     QVERIFY(back.Send("hi"));
-    QTRY_COMPARE(port.InBufferCount(), std::int16_t(2));
+    QTRY_COMPARE(WaitingAfterRefill(port), std::int16_t(2));
     QCOMPARE(port.SetPortOpen(false), Ok);
 }
 

@@ -26,7 +26,7 @@ QByteArray CollectInput(SerialPort &port, qsizetype count, int timeoutMs)
     clock.start();
     std::string piece;
     while (got.size() < count && clock.elapsed() < timeoutMs) {
-        if (port.Input(piece) != SerialCodes::Ok)
+        if (port.Input(piece) != SerialCode::Ok)
             break;
         if (piece.empty())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

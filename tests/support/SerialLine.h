@@ -27,5 +27,13 @@ inline std::string StdBytes(const QByteArray &bytes)
 // sequences the kernel uses to mark received bytes (0xFF 0xFF, 0xFF 0x00 X).
 QByteArray AllByteValues(qsizetype size);
 
+// How many characters wait once the component has read the line: for tests that
+// wait (QTRY_COMPARE) for bytes to reach it while nothing takes them.
+inline std::int16_t WaitingAfterRefill(SerialPort &port)
+{
+    port.Refill();
+    return port.InBufferCount();
+}
+
 // Reads Input of `port` until `count` bytes came or `timeoutMs` passed.
 QByteArray CollectInput(SerialPort &port, qsizetype count, int timeoutMs = 20000);

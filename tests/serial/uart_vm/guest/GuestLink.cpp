@@ -29,9 +29,9 @@ std::string CardDevice()
 
 SerialCode OpenWith(SerialPort &port, int commPort, const std::string &settings)
 {
-    if (const SerialCode code = port.SetCommPort(std::int16_t(commPort)))
+    if (const SerialCode code = port.SetCommPort(std::int16_t(commPort)); code != SerialCode::Ok)
         return code;
-    if (const SerialCode code = port.SetSettings(settings))
+    if (const SerialCode code = port.SetSettings(settings); code != SerialCode::Ok)
         return code;
     return port.SetPortOpen(true);
 }
@@ -40,20 +40,17 @@ std::string Receive(SerialPort &port, size_t count, std::chrono::milliseconds ti
 {
     std::string received;
     std::string piece;
-    port.SetInputLen(oneAtATime ? 1 : 0);
+    port.SetInputLen(1);
     const auto end = std::chrono::steady_clock::now() + timeout;
     while (received.size() < count && std::chrono::steady_clock::now() < end) {
-        int waiting = oneAtATime ? port.InBufferCount() : 1;
-        bool gotAny = false;
-        while (waiting-- > 0) {
+        if (oneAtATime)
             port.Input(piece);
-            gotAny = gotAny || !piece.empty();
-            received += piece;
-        }
-        if (!gotAny)
+        else
+            piece = port.Take(SerialPort::AllWaiting);
+        if (piece.empty())
             std::this_thread::sleep_for(5ms);
+        received += piece;
     }
-    port.SetInputLen(1);
     return received;
 }
 
@@ -85,7 +82,7 @@ BlockExchange ExchangeBlock(SerialPort &port, const std::string &id, bool oneAtA
 void SayFarewell()
 {
     SerialPort port;
-    if (OpenWith(port, LinePort, "9600,N,8,1") != 0)
+    if (OpenWith(port, LinePort, "9600,N,8,1") != SerialCode::Ok)
         return;
     port.SetOutput("\n" + FarEnd::Farewell);
     Receive(port, FarEnd::Farewell.size(), 20000ms, false);

@@ -22,15 +22,15 @@ std::string CardDevice();
 SerialCode OpenWith(SerialPort &port, int commPort, const std::string &settings);
 
 // Takes what arrives until `count` bytes came or `timeout` passed. One at a time
-// goes the way the receive poll does (InBufferCount, then Input with InputLen 1);
-// otherwise InputLen 0 takes everything waiting.
+// reads Input with InputLen 1, one character a read; otherwise each take is of
+// everything waiting, as the console's receive poll takes.
 std::string Receive(SerialPort &port, size_t count, std::chrono::milliseconds timeout, bool oneAtATime);
 
 // Greets the host until it answers; false when it never does.
 bool Greet(SerialPort &port);
 
 struct BlockExchange {
-    SerialCode writeCode = SerialCodes::Ok;
+    SerialCode writeCode = SerialCode::Ok;
     bool hostGotExact = false;  // the host's verdict on the 256 values it received
     bool backExact = false;  // the 256 values the host sent, as the component gave them
     size_t received = 0;

@@ -17,7 +17,7 @@ int main(int argc, char **argv)
     {
         SerialPort port;
         const SerialCode opened = OpenWith(port, LinePort, "9600,N,8,1");
-        const bool greeted = opened == 0 && Greet(port);
+        const bool greeted = opened == SerialCode::Ok && Greet(port);
         Check("host-answers", greeted, "open=" + Num(opened) + " on " + LineDevice());
         if (!greeted) {
             ReportDone();

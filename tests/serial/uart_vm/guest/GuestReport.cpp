@@ -39,3 +39,8 @@ std::string Num(long long value)
 {
     return std::to_string(value);
 }
+
+std::string Num(SerialCode code)
+{
+    return Num(SerialCodeNumber(code));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SerialCodes.h"
+
 #include <string>
 
 // Results go to the guest's console, one line each, for the host to collect:
@@ -14,3 +16,4 @@ void ReportDone();
 // Small formatting helpers for evidence texts.
 std::string Hex(int value);
 std::string Num(long long value);
+std::string Num(SerialCode code);

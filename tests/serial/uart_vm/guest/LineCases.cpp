@@ -41,14 +41,15 @@ void LineCase(const std::string &settings, int index)
     const UartRegisters uart(LineDevice());
     SerialPort port;
     const SerialCode opened = OpenWith(port, LinePort, settings);
-    Check("line.in-force[" + settings + "]", opened == 0 && ChipRuns(uart, want),
+    Check("line.in-force[" + settings + "]", opened == SerialCode::Ok && ChipRuns(uart, want),
           "open=" + Num(opened) + " " + RegisterEvidence(uart, want));
-    if (opened != 0)
+    if (opened != SerialCode::Ok)
         return;
     // Alternate the two ways of taking input, so both meet the kernel's parity marking.
     const bool oneAtATime = index % 2 == 0;
     const BlockExchange block = ExchangeBlock(port, "L" + Num(index), oneAtATime);
-    Check("line.bytes[" + settings + "]", block.writeCode == 0 && block.hostGotExact && block.backExact,
+    Check("line.bytes[" + settings + "]",
+          block.writeCode == SerialCode::Ok && block.hostGotExact && block.backExact,
           "write=" + Num(block.writeCode) + " host-received=" + (block.hostGotExact ? "exact" : "WRONG")
               + " received-back=" + Num(long(block.received)) + (block.backExact ? " exact" : " WRONG")
               + (oneAtATime ? " (one at a time)" : " (all waiting)"));
@@ -62,7 +63,7 @@ void RefusedAtOpen(const std::string &settings)
     const SerialCode opened = OpenWith(port, LinePort, settings);
     const int mcr = uart.ModemControl();
     Check("refuse.at-open[" + settings + "]",
-          opened == SerialCodes::SettingsRefused && !port.PortOpen() && (mcr & (McrDtr | McrRts)) == 0,
+          opened == SerialCode::SettingsRefused && !port.PortOpen() && (mcr & (McrDtr | McrRts)) == 0,
           "open=" + Num(opened) + " (want 8015) PortOpen=" + Num(port.PortOpen()) + " MCR after=" + Hex(mcr)
               + " (DTR and RTS must be down)");
     if (port.PortOpen())
@@ -81,7 +82,7 @@ void RefusedWhileOpen()
          {"230400,N,8,1", "921600,N,8,1", "14400,N,8,1", "9600,N,4,1", "9600,N,7,1.5", "9600,N,5,2"}) {
         const SerialCode code = port.SetSettings(bad);
         Check("refuse.while-open[" + bad + "]",
-              opened == 0 && code == SerialCodes::SettingsRefused && port.PortOpen()
+              opened == SerialCode::Ok && code == SerialCode::SettingsRefused && port.PortOpen()
                   && port.Settings() == held && ChipRuns(uart, want),
               "open=" + Num(opened) + " SetSettings=" + Num(code)
                   + " (want 8015) still open=" + Num(port.PortOpen()) + " Settings=" + port.Settings() + " "
@@ -92,7 +93,7 @@ void RefusedWhileOpen()
     const ExpectedLine nextWant = ExpectedLine::FromText(next);
     const BlockExchange block = ExchangeBlock(port, "W", true);
     Check("line.changed-while-open[" + held + "->" + next + "]",
-          changed == 0 && ChipRuns(uart, nextWant) && block.hostGotExact && block.backExact,
+          changed == SerialCode::Ok && ChipRuns(uart, nextWant) && block.hostGotExact && block.backExact,
           "SetSettings=" + Num(changed) + " " + RegisterEvidence(uart, nextWant) + " bytes both ways "
               + (block.hostGotExact && block.backExact ? "exact" : "WRONG"));
     port.SetPortOpen(false);
@@ -121,7 +122,7 @@ void RunRefusalChecks()
     // The refusals leave nothing behind: the port opens right after.
     SerialPort port;
     const SerialCode opened = OpenWith(port, LinePort, "9600,N,8,1");
-    Check("refuse.port-free-after", opened == 0, "open after the refusals=" + Num(opened));
+    Check("refuse.port-free-after", opened == SerialCode::Ok, "open after the refusals=" + Num(opened));
     port.SetPortOpen(false);
     RefusedWhileOpen();
 }

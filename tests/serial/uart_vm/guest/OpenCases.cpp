@@ -26,7 +26,7 @@ std::string Lines(int mcr)
 struct ChildOpen {
     bool ran = false;
     bool asUser = false;  // the child really ran as the other user
-    SerialCode code = -1;
+    SerialCode code = SerialCode::DeviceFailed;  // until the child reports one
 };
 
 // Runs this program again as `uid` to open the line once; the child reports its
@@ -71,7 +71,7 @@ ChildOpen OpenInOtherProcess(const char *self, int uid)
     if (std::sscanf(reply.c_str(), "%d %d", &childUid, &code) == 2) {
         result.ran = true;
         result.asUser = childUid == uid;
-        result.code = code;
+        result.code = static_cast<SerialCode>(code);
     }
     return result;
 }
@@ -87,15 +87,16 @@ template <typename SecondOpen> void HeldPortCase(const std::string &who, SecondO
     const int before = uart.ModemControl();
     const std::string refusal = secondOpen();
     const int after = uart.ModemControl();
-    Check("second-open." + who + ".code", held == 0 && holder.PortOpen() && refusal.empty(),
+    Check("second-open." + who + ".code", held == SerialCode::Ok && holder.PortOpen() && refusal.empty(),
           "holder open=" + Num(held) + (refusal.empty() ? " second refused with 8010" : " " + refusal));
     Check("second-open." + who + ".lines",
-          held == 0 && before >= 0 && (before & (McrDtr | McrRts)) == (after & (McrDtr | McrRts)),
+          held == SerialCode::Ok && before >= 0
+              && (before & (McrDtr | McrRts)) == (after & (McrDtr | McrRts)),
           "holder's lines before: " + Lines(before) + " (MCR " + Hex(before) + "), after: " + Lines(after)
               + " (MCR " + Hex(after) + ")");
     const BlockExchange block = ExchangeBlock(holder, "H" + who, true);
     Check("second-open." + who + ".holder-works",
-          block.writeCode == 0 && block.hostGotExact && block.backExact,
+          block.writeCode == SerialCode::Ok && block.hostGotExact && block.backExact,
           "bytes both ways after the refused open: "
               + std::string(block.hostGotExact && block.backExact ? "exact" : "WRONG")
               + " write=" + Num(block.writeCode));
@@ -107,7 +108,7 @@ std::string Judge(bool ran, SerialCode code, bool leftOpen)
 {
     if (!ran)
         return "the second opener did not report";
-    if (code == SerialCodes::PortInUse && !leftOpen)
+    if (code == SerialCode::PortInUse && !leftOpen)
         return "";
     return "second open=" + Num(code) + " (want 8010)" + (leftOpen ? " and left open" : "");
 }
@@ -128,15 +129,16 @@ void RunModemLineChecks()
     SerialPort port;
     const SerialCode opened = OpenWith(port, LinePort, "9600,N,8,1");
     const int open = uart.ModemControl();
-    Check("modem.open", opened == 0 && open >= 0 && (open & (McrDtr | McrRts)) == McrDtr,
+    Check("modem.open", opened == SerialCode::Ok && open >= 0 && (open & (McrDtr | McrRts)) == McrDtr,
           "open=" + Num(opened) + " " + Lines(open) + " (MCR " + Hex(open) + "; want DTR up, RTS down)");
     const SerialCode changed = port.SetSettings("2400,E,7,2");
     const int afterChange = uart.ModemControl();
-    Check("modem.after-settings-change", changed == 0 && (afterChange & (McrDtr | McrRts)) == McrDtr,
+    Check("modem.after-settings-change",
+          changed == SerialCode::Ok && (afterChange & (McrDtr | McrRts)) == McrDtr,
           "SetSettings=" + Num(changed) + " " + Lines(afterChange) + " (MCR " + Hex(afterChange) + ")");
     const SerialCode closed = port.SetPortOpen(false);
     const int down = uart.ModemControl();
-    Check("modem.closed", closed == 0 && down >= 0 && (down & (McrDtr | McrRts)) == 0,
+    Check("modem.closed", closed == SerialCode::Ok && down >= 0 && (down & (McrDtr | McrRts)) == 0,
           "close=" + Num(closed) + " " + Lines(down) + " (MCR " + Hex(down) + "; want both down)");
 }
 
@@ -157,7 +159,8 @@ void RunSecondOpenChecks(const char *self)
     const SerialCode refused = OpenWith(second, LinePort, "9600,N,8,1");
     first.SetPortOpen(false);
     const SerialCode after = second.SetPortOpen(true);
-    Check("second-open.free-after-close", held == 0 && refused == SerialCodes::PortInUse && after == 0,
+    Check("second-open.free-after-close",
+          held == SerialCode::Ok && refused == SerialCode::PortInUse && after == SerialCode::Ok,
           "first=" + Num(held) + " second while held=" + Num(refused) + " second after close=" + Num(after));
     second.SetPortOpen(false);
 }

@@ -42,11 +42,12 @@ void RunUnplugChecks()
     }
     SerialPort port;
     const SerialCode opened = OpenWith(port, CardPort, "9600,N,8,1");
-    const bool greeted = opened == 0 && Greet(port);
+    const bool greeted = opened == SerialCode::Ok && Greet(port);
     if (greeted)
         port.SetOutput(FarEnd::KeepRequest);
     const size_t kept = FarEnd::KeepReply.size();
     const bool taken = greeted && WaitFor(port, TakeTimeout, [](SerialPort &p) {
+                           p.Refill();
                            return size_t(p.InBufferCount()) >= FarEnd::KeepReply.size();
                        });
     Check("unplug.card-open", taken,
@@ -59,7 +60,7 @@ void RunUnplugChecks()
     std::fflush(stdout);
     // The component notices the hang-up when it next asks the kernel for input.
     const bool hungUp = WaitFor(port, HangUpTimeout, [](SerialPort &p) {
-        p.InBufferCount();
+        p.Refill();
         return p.HungUp();
     });
     Check("unplug.hang-up-seen", hungUp,
@@ -68,15 +69,15 @@ void RunUnplugChecks()
     port.SetInputLen(0);
     std::string delivered;
     const SerialCode read = port.Input(delivered);
-    Check("unplug.taken-bytes-delivered", read == 0 && delivered == FarEnd::KeepReply,
+    Check("unplug.taken-bytes-delivered", read == SerialCode::Ok && delivered == FarEnd::KeepReply,
           "Input=" + Num(read) + " gave " + Num(long(delivered.size())) + " of " + Num(long(kept)) + " bytes"
               + (delivered == FarEnd::KeepReply ? " exact" : " WRONG"));
     const SerialCode written = port.SetOutput("after the card went\n");
-    Check("unplug.write-fails", written == SerialCodes::LineHungUp, "write=" + Num(written) + " (want 8022)");
+    Check("unplug.write-fails", written == SerialCode::LineHungUp, "write=" + Num(written) + " (want 8022)");
     const SerialCode closed = port.SetPortOpen(false);
-    Check("unplug.close", closed == 0 && !port.PortOpen(),
+    Check("unplug.close", closed == SerialCode::Ok && !port.PortOpen(),
           "close=" + Num(closed) + " PortOpen=" + Num(port.PortOpen()));
     const SerialCode reopened = port.SetPortOpen(true);
-    Check("unplug.reopen-no-such-port", reopened == SerialCodes::NoSuchPort && !port.PortOpen(),
+    Check("unplug.reopen-no-such-port", reopened == SerialCode::NoSuchPort && !port.PortOpen(),
           "open again=" + Num(reopened) + " (want 8002) PortOpen=" + Num(port.PortOpen()));
 }

@@ -1,0 +1,201 @@
+#include "serial/LineReceiver.h"
+
+#include "serial/LineBackend.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace {
+
+constexpr size_t ReadChunk = 64 * 1024;
+// While the own buffer holds bytes, the kernel is asked again at most this often,
+// so that a poll taking one character at a time costs no system call per character;
+// the clock itself is read only every so many calls. A pseudo-terminal holds well
+// under a millisecond of a fast sender's bytes, so the kernel is asked again
+// sooner than that.
+constexpr auto RefillInterval = std::chrono::microseconds(250);
+constexpr unsigned ClockEvery = 256;
+// One refill reads at most this much, so that no single call (nor one wake-up of
+// the event loop) takes long however fast the board sends.
+constexpr size_t RefillLimit = 256 * 1024;
+// The line is watched only while the own buffer has room for a whole read; when it
+// is fuller the kernel's buffer fills and the sender is held back.
+constexpr size_t WatchRoom = ReadChunk;
+// One refill that reads this much means the board is flooding: the line is then
+// drained between polls too, not only when the program polls.
+constexpr size_t BusyRefill = 4096;
+
+}  // namespace
+
+LineReceiver::LineReceiver() = default;
+
+LineReceiver::~LineReceiver() = default;
+
+void LineReceiver::Attach(LineBackend &line)
+{
+    if (!m_chunk)
+        m_chunk = std::make_unique<char[]>(ReadChunk);
+    m_line = &line;
+    m_hungUp = false;
+    m_announced = m_busy = false;
+    m_received.Release();
+    m_lastRefill = {};
+    m_kernelWasEmpty = false;
+    if (!QCoreApplication::instance())
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(line.Fd(), QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { DrainKernel(true); });
+}
+
+void LineReceiver::Detach()
+{
+    m_notifier.reset();
+    m_line = nullptr;
+    m_hungUp = false;
+    m_received.Release();
+}
+
+// A hang-up is told like an arrival: the program polls, and finds it out through
+// HungUp.
+void LineReceiver::HangUpFound(bool fromEventLoop)
+{
+    m_hungUp = true;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    AnnounceArrival(fromEventLoop);
+}
+
+// The notifier rests while the own buffer is (nearly) full and wakes once it is
+// taken; it rests too while the program, told of arrivals, polls a calm line.
+void LineReceiver::UpdateWatch()
+{
+    if (m_notifier && !m_hungUp)
+        m_notifier->setEnabled(m_received.Room() >= WatchRoom && (!m_announced || m_busy));
+}
+
+// The program ends a burst once its take found nothing: the next arrival is
+// announced again. Taking the last bytes does not end it, so a program that polls
+// a steady stream is woken only by its own polls.
+void LineReceiver::RearmArrivalNotice()
+{
+    if (!m_announced && !m_busy)
+        return;
+    m_announced = false;
+    m_busy = false;
+    UpdateWatch();
+    // Bytes that came in meanwhile are not left without a notice.
+    if (!m_received.Empty())
+        AnnounceArrival(false);
+}
+
+// Bytes came into an empty buffer. A wake-up of the line's notifier is an event of
+// its own and tells at once; a refill inside a call (a write waiting for room, a
+// pause keeping the line flowing) tells once the event loop runs again, so the
+// handler never runs inside a use of the component.
+void LineReceiver::AnnounceArrival(bool fromEventLoop)
+{
+    // Within a burst the program is polling already.
+    if (!m_arrivalHandler || m_announced)
+        return;
+    if (fromEventLoop) {
+        Announce();
+        return;
+    }
+    if (m_notifier) {
+        QMetaObject::invokeMethod(
+            m_notifier.get(),
+            [this] {
+                if ((!m_received.Empty() || m_hungUp) && m_arrivalHandler)
+                    Announce();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void LineReceiver::Announce()
+{
+    m_announced = true;
+    UpdateWatch();
+    m_arrivalHandler();
+}
+
+// Moves what the kernel holds into the own buffer, at most RefillLimit and never
+// more than the buffer has room for. After a hang-up it does nothing at all, so a
+// poll on a dead line makes no system calls.
+void LineReceiver::DrainKernel(bool fromEventLoop)
+{
+    if (!m_line || m_hungUp)
+        return;
+    m_lastRefill = Clock::now();
+    m_callsSinceClock = 0;
+    m_kernelWasEmpty = false;
+    const bool wasEmpty = m_received.Empty();
+    size_t taken = 0;
+    // The backend gives back at most as many bytes as there is room for.
+    size_t budget = std::min(RefillLimit, m_received.Room());
+    while (budget > 0) {
+        const ssize_t n = m_line->Read(m_chunk.get(), std::min(ReadChunk, budget));
+        if (n > 0) {
+            m_received.Back(size_t(n)).append(m_chunk.get(), size_t(n));
+            taken += size_t(n);
+            budget -= std::min(budget, size_t(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN) {
+            m_kernelWasEmpty = true;
+            break;
+        }
+        // 0 (the other end is gone) or an error: either way the line is dead.
+        HangUpFound(fromEventLoop);
+        break;
+    }
+    // Judged afresh by each refill: one large take (after a long paint, say) must
+    // not leave the notifier waking on every arrival of a steady stream.
+    m_busy = taken >= BusyRefill;
+    UpdateWatch();
+    if (wasEmpty && !m_received.Empty())
+        AnnounceArrival(fromEventLoop);
+}
+
+// For a buffer that holds fewer bytes than wanted: the kernel is asked, but not
+// again within the interval after it was found empty, so that takes in quick
+// succession on a quiet line cost one system call.
+void LineReceiver::RefillWhenShort()
+{
+    if (!m_kernelWasEmpty || Clock::now() - m_lastRefill >= RefillInterval)
+        DrainKernel(false);
+}
+
+// For a buffer that holds enough: a take of many characters looks at the clock
+// every time, so that a poll working through a full buffer keeps the line flowing;
+// one of a single character looks only every so often.
+void LineReceiver::RefillWhenDue(bool everyCall)
+{
+    if (!everyCall && ++m_callsSinceClock < ClockEvery)
+        return;
+    m_callsSinceClock = 0;
+    if (Clock::now() - m_lastRefill >= RefillInterval)
+        DrainKernel(false);
+}
+
+std::string LineReceiver::Take(size_t max)
+{
+    std::string taken;
+    if (!m_line)
+        return taken;
+    if (m_received.Size() < max)
+        RefillWhenShort();
+    else
+        RefillWhenDue(max > 1);
+    const bool wasFull = m_received.Room() < WatchRoom;
+    m_received.TakeInto(taken, max);
+    if (wasFull)
+        UpdateWatch();
+    return taken;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "serial/ReceiveBuffer.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+class LineBackend;
+class QSocketNotifier;
+
+// The receive side of an open line: the component's own buffer, when the line is
+// read into it, and the notice that bytes arrived (SerialPort.h states what the
+// program sees of it). Between calls the line's notifier drains it, while the
+// program has not been told of arrivals and while the line floods.
+class LineReceiver {
+public:
+    LineReceiver();
+    ~LineReceiver();
+    LineReceiver(const LineReceiver &) = delete;
+    LineReceiver &operator=(const LineReceiver &) = delete;
+
+    // Starts on a freshly opened line: empty buffer, notice armed, the line watched
+    // while an event loop exists. Detach stops watching and gives the buffer's
+    // memory back. The line stays the caller's, and must outlive the attachment.
+    void Attach(LineBackend &line);
+    void Detach();
+
+    size_t Waiting() const { return m_received.Size(); }
+    // A full buffer reads nothing from the line.
+    bool Full() const { return m_received.Room() == 0; }
+    bool HungUp() const { return m_hungUp; }
+    // The line went away, whoever found it (a refill, a write): told like an
+    // arrival, and from then on the line is not read again.
+    void MarkHungUp() { HangUpFound(false); }
+
+    // Reads the line as needed, then takes up to `max` characters.
+    std::string Take(size_t max);
+    // Reads what the line holds now, as far as the buffer has room.
+    void Refill() { DrainKernel(false); }
+
+    void SetArrivalHandler(std::function<void()> handler) { m_arrivalHandler = std::move(handler); }
+    // Ends a burst: the next arrival is announced again.
+    void RearmArrivalNotice();
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    void HangUpFound(bool fromEventLoop);
+    void UpdateWatch();
+    void AnnounceArrival(bool fromEventLoop);
+    void Announce();
+    void DrainKernel(bool fromEventLoop);
+    void RefillWhenShort();
+    void RefillWhenDue(bool everyCall);
+
+    LineBackend *m_line = nullptr;
+    bool m_hungUp = false;
+    ReceiveBuffer m_received;
+    Clock::time_point m_lastRefill = {};
+    bool m_kernelWasEmpty = false;  // the last refill read all the kernel held
+    unsigned m_callsSinceClock = 0;
+    std::unique_ptr<char[]> m_chunk;
+    // Drains the kernel whenever the line has input and the thread is idle.
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    // Told, from the event loop, when bytes arrive while the own buffer was empty.
+    std::function<void()> m_arrivalHandler;
+    // Once told, the program comes polling: until it re-arms the notice the
+    // notifier rests, and the polls' own refills read the line, unless it floods.
+    bool m_announced = false;
+    bool m_busy = false;
+};
