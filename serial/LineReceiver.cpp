@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 
 namespace {
 
@@ -198,4 +199,27 @@ std::string LineReceiver::Take(size_t max)
     if (wasFull)
         UpdateWatch();
     return taken;
+}
+
+bool LineReceiver::WaitForInput(std::chrono::milliseconds timeout)
+{
+    if (!m_line)
+        return false;
+    if (m_received.Empty())
+        DrainKernel(false);
+    const auto deadline = Clock::now() + timeout;
+    // A readable descriptor may carry only line framing (telnet commands of a
+    // network server): then the wait goes on until data or the deadline.
+    while (m_received.Empty() && !m_hungUp) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{m_line->Fd(), POLLIN, 0};
+        const int ready = ::poll(&p, 1, int(left.count()));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready > 0)
+            DrainKernel(false);
+    }
+    return !m_received.Empty();
 }

@@ -40,6 +40,9 @@ public:
     std::string Take(size_t max);
     // Reads what the line holds now, as far as the buffer has room.
     void Refill() { DrainKernel(false); }
+    // Waits on the line's descriptor until characters wait in the buffer or
+    // `timeout` has passed; true when they wait.
+    bool WaitForInput(std::chrono::milliseconds timeout);
 
     void SetArrivalHandler(std::function<void()> handler) { m_arrivalHandler = std::move(handler); }
     // Ends a burst: the next arrival is announced again.

@@ -147,6 +147,11 @@ void SerialPort::Refill()
     d->receiver.Refill();
 }
 
+bool SerialPort::WaitForInput(std::chrono::milliseconds timeout)
+{
+    return d->IsOpen() && d->receiver.WaitForInput(timeout);
+}
+
 std::int16_t SerialPort::InputLen() const
 {
     return d->inputLen;

@@ -2,6 +2,7 @@
 
 #include "serial/SerialCodes.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +68,12 @@ public:
     // Reads what the line holds into the buffer, taking nothing: for a program that
     // waits without taking (a pause) and keeps the line flowing meanwhile.
     void Refill();
+
+    // Blocks on the line (no spinning) until characters wait in the receive buffer
+    // or `timeout` has passed, reading what arrives into the buffer and taking
+    // nothing. True when characters wait, at once when some already did; false on
+    // timeout, while closed and once the line has hung up with nothing waiting.
+    bool WaitForInput(std::chrono::milliseconds timeout);
 
     // Take(InputLen), all waiting when InputLen is 0; 8018 and "" while closed.
     SerialCode Input(std::string &out);

@@ -22,6 +22,8 @@ private slots:
     void WriteWithAFullBufferWaitsWithoutSpinning();
     void ArrivalIsAnnouncedOnlyIntoAnEmptyBuffer();
     void ArrivalDuringACallIsAnnouncedAfterIt();
+    void WaitForInput_data();
+    void WaitForInput();
 };
 
 namespace {
@@ -217,6 +219,59 @@ void SerialReceiveBufferTest::ArrivalDuringACallIsAnnouncedAfterIt()
     QCOMPARE(announced, 0);
     QTRY_COMPARE(announced, 1);
     QVERIFY(!calledInside);
+}
+
+void SerialReceiveBufferTest::WaitForInput_data()
+{
+    QTest::addColumn<QString>("board");  // what the board's end does
+    QTest::addColumn<bool>("waiting");
+
+    QTest::newRow("bytes already there") << "before" << true;
+    QTest::newRow("bytes come during the wait") << "during" << true;
+    QTest::newRow("nothing comes") << "silent" << false;
+    QTest::newRow("line hung up") << "hang up" << false;
+    QTest::newRow("port closed") << "closed" << false;
+}
+
+// The wait blocks on the line until bytes come, then leaves them for a take; it
+// gives up at its timeout, and at once on a line that is gone. It never spins.
+void SerialReceiveBufferTest::WaitForInput()
+{
+    QFETCH(QString, board);
+    QFETCH(bool, waiting);
+
+    SerialLine line;
+    SerialPort &port = line.port;
+    if (board != "closed")
+        QCOMPARE(port.SetPortOpen(true), Ok);
+    if (board == "before")
+        QVERIFY(line.peer.Send("ab"));
+    if (board == "hang up")
+        line.peer.HangUp();
+    constexpr auto Timeout = std::chrono::milliseconds(400);
+    std::thread sender([&] {
+        if (board == "during") {
+            std::this_thread::sleep_for(Timeout / 4);
+            line.peer.Send("ab");
+        }
+    });
+    const auto wallBefore = std::chrono::steady_clock::now();
+    const auto processorBefore = ThreadProcessorTime();
+    const bool got = port.WaitForInput(Timeout);
+    const auto processor = ThreadProcessorTime() - processorBefore;
+    const auto wall = std::chrono::steady_clock::now() - wallBefore;
+    sender.join();
+
+    QCOMPARE(got, waiting);
+    QCOMPARE(port.Take(SerialPort::AllWaiting), std::string(waiting ? "ab" : ""));
+    if (board == "silent")
+        QVERIFY(wall >= Timeout / 2);
+    if (board == "hang up" || board == "closed")
+        QVERIFY(wall < Timeout);
+    QVERIFY2(processor * 4 < wall + std::chrono::milliseconds(4),
+             qPrintable(QStringLiteral("%1 ms of processor time in %2 ms")
+                            .arg(processor.count() / 1e6)
+                            .arg(wall.count() / 1e6)));
 }
 
 QTEST_MAIN(SerialReceiveBufferTest)
