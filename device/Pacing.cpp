@@ -2,6 +2,8 @@
 
 #include "serial/SerialPort.h"
 
+#include <algorithm>
+
 namespace {
 
 // The largest factor whose step count fits the 32-bit counter: 21474 x 100000.
@@ -55,6 +57,16 @@ std::chrono::nanoseconds PacingUnit(int baud)
     const std::int64_t lineNanoseconds
         = CharactersPerUnit * BitsPerCharacter * std::int64_t(1'000'000'000) / baud;
     return std::chrono::nanoseconds(lineNanoseconds) + AnswerAllowance;
+}
+
+std::chrono::milliseconds ReplyGap(int baud)
+{
+    if (baud <= 0)
+        baud = DefaultBaud;
+    constexpr std::int64_t GapCharacters = 3;
+    const auto line = std::chrono::ceil<std::chrono::milliseconds>(
+        std::chrono::nanoseconds(GapCharacters * BitsPerCharacter * std::int64_t(1'000'000'000) / baud));
+    return std::max(line, std::chrono::milliseconds(ReplyGapFloor));
 }
 
 std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit, void (*onIdle)(void *),

@@ -32,6 +32,12 @@ struct PauseLength {
 };
 PauseLength PauseLengthFor(std::int32_t factor, int baud);
 
+// A reply that has begun ends once the line has been quiet this long: three
+// character times at the baud rate, never less than ReplyGapFloor, so that
+// scheduling on a pseudo-terminal or a network server does not cut a reply in two.
+inline constexpr std::chrono::milliseconds ReplyGapFloor{8};
+std::chrono::milliseconds ReplyGap(int baud);
+
 // Counts `bound` steps, each lasting unit / 100000 on the steady clock. Calls
 // `onIdle` now and then while it waits (used to keep the port's receive buffer
 // drained). Returns the number of steps counted.

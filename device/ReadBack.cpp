@@ -6,16 +6,40 @@
 #include "serial/Latin1.h"
 #include "serial/SerialPort.h"
 
+#include <chrono>
+
 namespace {
 
-// One query: the frame, the pause, then one take of everything waiting.
+// What the board answers to a query once the pause is over: all that waits, then,
+// while the board is still sending, what follows until the line has been quiet for
+// a gap. A reply not begun by the end of the pause is waited for up to one more
+// pause, so that a slow answer lands in its own step and not in front of the next
+// step's reply. A board that never stops sending is cut off after the ceiling.
+std::string TakeReply(SerialPort &port, std::int32_t factor)
+{
+    using Clock = std::chrono::steady_clock;
+    std::string reply = port.Take(SerialPort::AllWaiting);
+    if (reply.empty()) {
+        const auto pause = PauseLengthFor(factor, port.BaudRate()).length;
+        if (!port.WaitForInput(std::chrono::ceil<std::chrono::milliseconds>(pause)))
+            return reply;
+        reply = port.Take(SerialPort::AllWaiting);
+    }
+    const auto gap = ReplyGap(port.BaudRate());
+    const auto cutOff = Clock::now() + PauseCeiling;
+    while (Clock::now() < cutOff && port.WaitForInput(gap))
+        reply += port.Take(SerialPort::AllWaiting);
+    return reply;
+}
+
+// One query: the frame, the pause, then the reply.
 SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply,
                  std::vector<ReadBackReply> *replies, const FrameSent &sent)
 {
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
-    reply = Latin1Text(port.Take(SerialPort::AllWaiting));
+    reply = Latin1Text(TakeReply(port, factor));
     if (replies)
         replies->push_back({frame, reply});
     if (sent)

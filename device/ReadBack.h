@@ -12,7 +12,9 @@
 class SerialPort;
 
 // Asks the board for its settings on an open line: nine queries, each followed by
-// the pause and one take of everything waiting, then the read-back end frame.
+// the pause and its reply (what waits then, and what follows while the board is
+// still sending; a reply not begun is waited for up to one more pause), then the
+// read-back end frame.
 // Each value is written into `settings` as soon as its reply is in, so that when
 // a step fails the values read so far are there and the rest are as they were.
 // Returns the code of the first failing step, or Ok.

@@ -1,3 +1,4 @@
+#include "device/Pacing.h"
 #include "device/ReadBack.h"
 #include "serial/SerialPort.h"
 #include "tests/support/ScriptedBoard.h"
@@ -37,10 +38,17 @@ struct BoardOnLine {
     SerialLine line;
     ScriptedBoard board{line.peer};
     static constexpr std::int32_t Factor = 3;
+    static constexpr int Baud = 115200;
+
+    static std::chrono::milliseconds Pause()
+    {
+        return std::chrono::ceil<std::chrono::milliseconds>(PauseLengthFor(Factor, Baud).length);
+    }
 
     BoardOnLine()
     {
-        if (line.port.SetSettings("115200,n,8,1") != Ok || line.port.SetPortOpen(true) != Ok)
+        if (line.port.SetSettings(QByteArray::number(Baud).append(",n,8,1").toStdString()) != Ok
+            || line.port.SetPortOpen(true) != Ok)
             qFatal("the test line does not open");
     }
 };
@@ -60,7 +68,9 @@ private slots:
     void ValueReplies_data();
     void ValueReplies();
     void EveryReplyEmpty();
-    void LateReplyIsIgnoredAtTheFrontOfTheNext();
+    void LateReplyWithinOneMorePauseLandsInItsOwnStep();
+    void ReplyOutsideThePause_data();
+    void ReplyOutsideThePause();
     void FailingStepKeepsWhatWasRead_data();
     void FailingStepKeepsWhatWasRead();
     void ClosedPortFailsAtOnce();
@@ -206,23 +216,66 @@ void ReadBackTest::EveryReplyEmpty()
     QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
 }
 
-void ReadBackTest::LateReplyIsIgnoredAtTheFrontOfTheNext()
+void ReadBackTest::LateReplyWithinOneMorePauseLandsInItsOwnStep()
 {
-    // The first reply comes only after its step has read: with the second query,
-    // just before the second reply.
+    // The first reply begins only half a pause after its step's pause has ended:
+    // the step waits for it, and the second query goes out after it.
     BoardOnLine b;
     ScriptedBoard &board = b.board;
-    board.Reply("C0051000", "1a0b");
+    board.ReplyLate("C0050000", {}, "1a", b.Pause() + b.Pause() / 2);
+    board.Reply("C0051000", "0b");
     board.Reply("C0052000", "1c");
     board.Start();
-    BoardSettings settings = Filled(true);
+    BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    QVERIFY(!settings.lampBeep);  // its reply came too late
-    QVERIFY(!settings.modalityBeep);  // read "1a0b": the place counts from the end
+    QVERIFY(settings.lampBeep);  // "1a", in its own step
+    QVERIFY(!settings.modalityBeep);  // "0b", with nothing of "1a" in front
     QVERIFY(settings.crashBeep);
     QTRY_COMPARE(board.Received(), EveryFrameOfOneReadBack());
+    QCOMPARE(CollectInput(b.line.port, 1, 100), QByteArray());
+}
+
+void ReadBackTest::ReplyOutsideThePause_data()
+{
+    QTest::addColumn<bool>("answers");
+    QTest::addColumn<QByteArray>("early");  // sent as soon as the date query has come
+    QTest::addColumn<QByteArray>("late");
+    QTest::addColumn<int>("afterPause");  // ms after the pause that the late part goes
+    QTest::addColumn<QStringList>("date");
+
+    const int halfPause = int(BoardOnLine::Pause().count() / 2);
+    const QStringList date{"21", "12", "24"};
+    QTest::newRow("reply split across the pause")
+        << true << QByteArray("21/12") << QByteArray("/24;.") << 1 << date;
+    QTest::newRow("reply begun late, within one more pause")
+        << true << QByteArray() << QByteArray("21/12/24;.") << halfPause << date;
+    QTest::newRow("reply missing") << false << QByteArray() << QByteArray() << 0 << QStringList{"", "", ""};
+}
+
+// The date reply off its time, the time reply at once: each lands in its own step.
+void ReadBackTest::ReplyOutsideThePause()
+{
+    QFETCH(bool, answers);
+    QFETCH(QByteArray, early);
+    QFETCH(QByteArray, late);
+    QFETCH(int, afterPause);
+    QFETCH(QStringList, date);
+
+    BoardOnLine b;
+    if (answers)
+        b.board.ReplyLate("d0000000", early, late, b.Pause() + std::chrono::milliseconds(afterPause));
+    b.board.Reply("t0000000", "08:30:15;.");
+    b.board.Start();
+    BoardSettings settings = Filled(false);
+
+    QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
+
+    QCOMPARE((QStringList{settings.day, settings.month, settings.year}), date);
+    QCOMPARE((QStringList{settings.hours, settings.minutes, settings.seconds}),
+             (QStringList{"08", "30", "15"}));
+    QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
     QCOMPARE(CollectInput(b.line.port, 1, 100), QByteArray());
 }
 

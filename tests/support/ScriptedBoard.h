@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,11 @@ public:
 
     // Set before start(); a reply is written as soon as its frame has come.
     void Reply(const QByteArray &frame, const QByteArray &answer);
+    // Set before start(): a reply in two parts, `early` as soon as the frame has come
+    // and `late` once `after` has passed since (either may be empty), as a board
+    // that answers slowly or whose reply is held up on the way.
+    void ReplyLate(const QByteArray &frame, const QByteArray &early, const QByteArray &late,
+                   std::chrono::milliseconds after);
     // Set before start(): once this frame has come (and its reply, if any, has gone),
     // the board hangs up its end of the line and stops, as a board that is unplugged.
     void HangUpAfter(const QByteArray &frame) { m_hangUpAfter = frame; }
@@ -34,7 +40,12 @@ private:
     void Run();
 
     PtyPeer &m_peer;
+    struct LatePart {
+        QByteArray bytes;
+        std::chrono::milliseconds after;
+    };
     QHash<QByteArray, QByteArray> m_script;
+    QHash<QByteArray, LatePart> m_late;
     QByteArray m_hangUpAfter;
     mutable std::mutex m_mutex;
     QByteArray m_received;
