@@ -190,21 +190,22 @@ std::string Lower(std::string_view text)
 
 // Two frames written close together reach the board as one message: each is
 // answered in turn when the message is made of whole frames only.
-static std::optional<std::string> BackToBackFramesReply(BoardState &state, std::string_view text,
-                                                        BoardClock::Instant now)
+static std::optional<std::vector<FrameAnswer>>
+BackToBackFramesAnswers(BoardState &state, std::string_view text, BoardClock::Instant now)
 {
     if (text.size() <= 8 || text.size() % 8 != 0)
         return std::nullopt;
     BoardState trial = state;
-    std::string replies;
+    std::vector<FrameAnswer> answers;
     for (std::size_t at = 0; at < text.size(); at += 8) {
-        const auto reply = FrameReply(trial, text.substr(at, 8), now);
+        const std::string_view frame = text.substr(at, 8);
+        auto reply = FrameReply(trial, frame, now);
         if (!reply)
             return std::nullopt;
-        replies += *reply;
+        answers.push_back(FrameAnswer{std::string(frame), std::move(*reply)});
     }
     state = trial;
-    return replies;
+    return answers;
 }
 
 std::optional<std::string> FrameReply(BoardState &state, std::string_view frame, BoardClock::Instant now)
@@ -296,7 +297,7 @@ std::string TextCommandReply(const BoardState &state, std::string_view text, Boa
     return ErrorLine("unknown command", Printable(trimmed));
 }
 
-std::string BoardReply(BoardState &state, std::string_view message, BoardClock::Instant now)
+std::vector<FrameAnswer> BoardAnswers(BoardState &state, std::string_view message, BoardClock::Instant now)
 {
     // A frame has no blanks; those around a message come from a terminal program's
     // line end and are not part of it.
@@ -304,10 +305,18 @@ std::string BoardReply(BoardState &state, std::string_view message, BoardClock::
     if (text.empty())
         return {};
     if (auto reply = FrameReply(state, text, now))
-        return *reply;
-    if (auto replies = BackToBackFramesReply(state, text, now))
-        return *replies;
-    return TextCommandReply(state, text, now);
+        return {FrameAnswer{std::string(text), std::move(*reply)}};
+    if (auto answers = BackToBackFramesAnswers(state, text, now))
+        return std::move(*answers);
+    return {FrameAnswer{std::string(text), TextCommandReply(state, text, now)}};
+}
+
+std::string BoardReply(BoardState &state, std::string_view message, BoardClock::Instant now)
+{
+    std::string replies;
+    for (const FrameAnswer &answer : BoardAnswers(state, message, now))
+        replies += answer.reply;
+    return replies;
 }
 
 std::string DateText(const BoardState &state, BoardClock::Instant now)

@@ -11,12 +11,12 @@ nanoseconds CharacterTime(int baud)
     return nanoseconds(10'000'000'000LL / baud);
 }
 
-void LinePacer::Queue(std::string bytes, Instant start, int baud)
+void LinePacer::Queue(std::string bytes, Instant start, int baud, nanoseconds gap)
 {
     if (bytes.empty())
         return;
     if (!m_chunks.empty())
-        start = std::max(start, m_chunks.back().end());
+        start = std::max(start, m_chunks.back().end() + gap);
     m_chunks.push_back(Chunk{std::move(bytes), start, CharacterTime(baud)});
 }
 

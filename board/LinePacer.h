@@ -15,8 +15,9 @@ public:
     using Instant = std::chrono::steady_clock::time_point;
 
     // Queues an answer whose first character starts at `start` (or when the answer
-    // before it has gone out, if later). Baud 0 sends it all at once.
-    void Queue(std::string bytes, Instant start, int baud);
+    // before it has gone out, if later, and `gap` after that). Baud 0 sends it all
+    // at once.
+    void Queue(std::string bytes, Instant start, int baud, std::chrono::nanoseconds gap = {});
     bool Empty() const { return m_chunks.empty(); }
     // The bytes due by `now` that have not been taken yet, in order.
     std::string_view Due(Instant now) const;
