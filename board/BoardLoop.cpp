@@ -4,6 +4,7 @@
 #include "board/LinePacer.h"
 #include "board/MessageFramer.h"
 #include "board/PtyEndpoint.h"
+#include "board/ReplyFaults.h"
 #include "board/StreamPattern.h"
 
 #include <algorithm>
@@ -102,11 +103,21 @@ private:
         }
         if (m_options.silent)
             return true;
-        std::string reply = BoardReply(m_state, *message, Clock::now());
         const auto start = std::max(Clock::now(), m_framer.LastByteAt() + milliseconds(m_options.latencyMs)
                                                       + milliseconds(m_options.lateMs));
         // The baud rate is read again for every answer: the console may have changed it.
-        m_pacer.Queue(std::move(reply), start, m_options.pace ? m_pty.BaudRate() : 0);
+        const int answerBaud = m_options.pace ? m_pty.BaudRate() : 0;
+        // A late piece only waits in the pacer's queue, so the loop goes on reading,
+        // and the answers queued behind it leave after it, in order.
+        for (FrameAnswer &answer : BoardAnswers(m_state, *message, Clock::now())) {
+            auto pieces = FaultedReply(m_options.faults, answer.frame, std::move(answer.reply));
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                if (i == 0)
+                    m_pacer.Queue(std::move(pieces[i].bytes), start + pieces[i].pause, answerBaud);
+                else
+                    m_pacer.Queue(std::move(pieces[i].bytes), start, answerBaud, pieces[i].pause);
+            }
+        }
         return true;
     }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "board/ReplyFaults.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct BoardOptions {
     int port = 0;  // 0: no comN link
@@ -13,6 +16,7 @@ struct BoardOptions {
     std::int64_t streamRate = -1;  // bytes per second of stream mode; -1: off, 0: as fast as possible
     int streamLine = 64;  // characters per stream line; 0: no line breaks
     std::int64_t streamBytes = -1;  // stream length; -1: endless
+    std::vector<ReplyFault> faults;  // in the order given
     bool help = false;
 };
 
