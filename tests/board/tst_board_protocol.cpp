@@ -225,6 +225,14 @@ void BoardProtocolTest::Options_data()
     QTest::newRow("not a number") << QStringList{"--stream", "5k"}
                                   << "--stream takes a whole number from 0 to 1000000000, not \"5k\"" << 0
                                   << 0 << false;
+    QTest::newRow("split without its milliseconds")
+        << QStringList{"--split", "d0000000"}
+        << "--split takes FRAME:MS, a frame or its first characters and a whole number of milliseconds "
+           "from 0 to 600000, not \"d0000000\""
+        << 0 << 0 << false;
+    QTest::newRow("drop of no frame")
+        << QStringList{"--drop", ""} << "--drop takes a frame or its first characters, not \"\"" << 0 << 0
+        << false;
     QTest::newRow("unknown option") << QStringList{"--fast"} << "unknown option \"--fast\"" << 0 << 0
                                     << false;
 }

@@ -50,6 +50,26 @@ QString AnnouncedDevice(QProcess &board, int timeoutMs)
     return first.startsWith(prefix) ? first.mid(prefix.size()) : QString();
 }
 
+QStringList BoardFault::Split(const QString &frame, int ms)
+{
+    return {QStringLiteral("--split"), frame + QLatin1Char(':') + QString::number(ms)};
+}
+
+QStringList BoardFault::BeginLate(const QString &frame, int ms)
+{
+    return {QStringLiteral("--begin-late"), frame + QLatin1Char(':') + QString::number(ms)};
+}
+
+QStringList BoardFault::Drop(const QString &frame)
+{
+    return {QStringLiteral("--drop"), frame};
+}
+
+QStringList BoardFault::Garble(const QString &frame)
+{
+    return {QStringLiteral("--garble"), frame};
+}
+
 SimulatedBoard::SimulatedBoard(PortLinks &links, int port, const QStringList &extraArguments)
 {
     const QString link = links.Folder() + QStringLiteral("/com%1").arg(port);

@@ -18,6 +18,20 @@ QByteArray ReadBoardLine(int fd, int timeoutMs = 2000);
 // /dev/pts/N"); empty when no such line came within `timeoutMs`.
 QString AnnouncedDevice(QProcess &board, int timeoutMs = 5000);
 
+// The board's reply faults as its extra arguments, for a frame or the frames that
+// begin with `frame`; joined with + for several, e.g.
+// SimulatedBoard(links, 1, BoardFault::Split("d0000000", 300) + BoardFault::Drop("C005")).
+namespace BoardFault {
+// The reply's first half at once, the rest `ms` after it.
+QStringList Split(const QString &frame, int ms);
+// The whole reply `ms` later than usual.
+QStringList BeginLate(const QString &frame, int ms);
+// No reply (the frame still takes effect).
+QStringList Drop(const QString &frame);
+// The reply with every letter and digit as 'x'.
+QStringList Garble(const QString &frame);
+}  // namespace BoardFault
+
 // The simulated board as its own process, linked as comN in the test's port map.
 class SimulatedBoard {
 public:
