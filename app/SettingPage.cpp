@@ -3,6 +3,7 @@
 #include "app/FieldMark.h"
 #include "app/InfoBox.h"
 #include "device/BoardController.h"
+#include "device/SettingFields.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+
+#include <chrono>
 
 SettingPage::SettingPage(BoardController &controller, QWidget *parent) : TabPage(controller, parent)
 {
@@ -26,13 +29,21 @@ SettingPage::SettingPage(BoardController &controller, QWidget *parent) : TabPage
         connect(field, &QLineEdit::textChanged, this, [this] { EnableApplyReaction(); });
     for (const NumberField field :
          {NumberField::AlarmHours, NumberField::AlarmMinutes, NumberField::Day, NumberField::Month,
-          NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds})
+          NumberField::Year, NumberField::Hours, NumberField::Minutes, NumberField::Seconds}) {
+        connect(NumberFieldWidget(field), &QLineEdit::textEdited, this,
+                [this, field] { OperatorSet(SettingFieldOf(field)); });
         connect(NumberFieldWidget(field), &QLineEdit::textChanged, this,
                 [this, field] { MarkNumberField(field); });
+    }
+    for (const SettingField field : {SettingField::LampBeep, SettingField::ModalityBeep, SettingField::CrashBeep,
+                                     SettingField::Explorer, SettingField::AlarmOn})
+        connect(static_cast<QCheckBox *>(ControlOf(field)), &QCheckBox::clicked, this,
+                [this, field] { OperatorSet(field); });
     connect(m_nowButton, &QPushButton::clicked, this, [this] { SetClockNowReaction(); });
     connect(m_applyButton, &QPushButton::clicked, this, [this] { SettingsApply(); });
 
     connect(&m_controller, &BoardController::BoardSettingsRead, this, &SettingPage::ShowContents);
+    connect(&m_controller, &BoardController::BoardSettingsKept, this, &SettingPage::ShowContents);
     connect(&m_controller, &BoardController::SequenceFinished, this, &SettingPage::ShowOutcome);
     connect(&m_controller, &BoardController::LineStateChanged, this, &SettingPage::LineStateReaction);
 }
@@ -81,24 +92,30 @@ void SettingPage::BuildControls()
 BoardSettings SettingPage::Contents() const
 {
     BoardSettings s;
-    s.lampBeep = m_lampBeepBox->isChecked();
-    s.modalityBeep = m_modalityBeepBox->isChecked();
-    s.crashBeep = m_crashBeepBox->isChecked();
-    s.explorer = m_explorerBox->isChecked();
+    s.lampBeep = m_lampBeepBox->checkState() == Qt::Checked;
+    s.modalityBeep = m_modalityBeepBox->checkState() == Qt::Checked;
+    s.crashBeep = m_crashBeepBox->checkState() == Qt::Checked;
+    s.explorer = m_explorerBox->checkState() == Qt::Checked;
     s.alarmHours = m_alarmHoursField->text();
     s.alarmMinutes = m_alarmMinutesField->text();
-    s.alarmOn = m_alarmOnBox->isChecked();
+    s.alarmOn = m_alarmOnBox->checkState() == Qt::Checked;
     s.day = m_dayField->text();
     s.month = m_monthField->text();
     s.year = m_yearField->text();
     s.hours = m_hoursField->text();
     s.minutes = m_minutesField->text();
     s.seconds = m_secondsField->text();
+    s.unknown = m_unknown;
+    s.dateAt = m_dateAt;
+    s.timeAt = m_timeAt;
     return s;
 }
 
 void SettingPage::ShowContents(const BoardSettings &s)
 {
+    m_unknown = s.unknown;
+    m_dateAt = s.dateAt;
+    m_timeAt = s.timeAt;
     m_lampBeepBox->setChecked(s.lampBeep);
     m_modalityBeepBox->setChecked(s.modalityBeep);
     m_crashBeepBox->setChecked(s.crashBeep);
@@ -112,6 +129,62 @@ void SettingPage::ShowContents(const BoardSettings &s)
     m_hoursField->setText(s.hours);
     m_minutesField->setText(s.minutes);
     m_secondsField->setText(s.seconds);
+    for (int i = 0; i < SettingFieldCount; ++i)
+        ShowUnknown(SettingField(i), s.IsUnknown(SettingField(i)));
+}
+
+QWidget *SettingPage::ControlOf(SettingField field) const
+{
+    switch (field) {
+        case SettingField::LampBeep: return m_lampBeepBox;
+        case SettingField::ModalityBeep: return m_modalityBeepBox;
+        case SettingField::CrashBeep: return m_crashBeepBox;
+        case SettingField::Explorer: return m_explorerBox;
+        case SettingField::AlarmHours: return m_alarmHoursField;
+        case SettingField::AlarmMinutes: return m_alarmMinutesField;
+        case SettingField::AlarmOn: return m_alarmOnBox;
+        case SettingField::Day: return m_dayField;
+        case SettingField::Month: return m_monthField;
+        case SettingField::Year: return m_yearField;
+        case SettingField::Hours: return m_hoursField;
+        case SettingField::Minutes: return m_minutesField;
+        case SettingField::Seconds: return m_secondsField;
+    }
+    return nullptr;
+}
+
+void SettingPage::ShowUnknown(SettingField field, bool unknown)
+{
+    QWidget *control = ControlOf(field);
+    const QString problem
+        = unknown ? QStringLiteral("No usable answer from the board to \"%1\"").arg(QueryFrameOf(field)) : QString();
+    if (auto *box = qobject_cast<QCheckBox *>(control)) {
+        // The third state says neither ticked nor not: the box's own tooltip
+        // names the query.
+        if (unknown) {
+            box->setTristate(true);
+            box->setCheckState(Qt::PartiallyChecked);
+        } else if (box->isTristate()) {
+            box->setTristate(false);
+        }
+        box->setToolTip(problem);
+        return;
+    }
+    if (unknown)
+        MarkField(control, problem);
+    else
+        MarkNumberField(*NumberFieldOf(field));
+}
+
+void SettingPage::OperatorSet(SettingField field)
+{
+    m_unknown = std::uint16_t(m_unknown & ~BoardSettings::Bit(field));
+    const SettingGroup group = GroupOf(field);
+    if (group == SettingGroup::Date)
+        m_dateAt.reset();
+    if (group == SettingGroup::Time)
+        m_timeAt.reset();
+    ShowUnknown(field, false);
 }
 
 void SettingPage::SettingsReadBack()
@@ -126,13 +199,28 @@ void SettingPage::SettingsApply()
 {
     if (!m_controller.IsOpen())
         return;
-    // A field that would break the board's eight-character framing stops Apply
-    // before anything is written.
+    // A value the board gave no answer for, and the operator has not set, is
+    // never written; nor is a field that would break the board's eight-character
+    // framing. Either stops Apply before anything is sent.
     const BoardSettings contents = Contents();
-    if (const auto misfit = FirstMisfit(contents)) {
-        QLineEdit *widget = NumberFieldWidget(*misfit);
-        MarkField(widget, FieldRule(*misfit));
-        InfoBox(this, QStringLiteral("Could not update the system (%1)").arg(FieldRule(*misfit)),
+    if (contents.AnyUnknown()) {
+        InfoBox(this,
+                QStringLiteral("Could not update the system (no answer from the board for %1)")
+                    .arg(GroupNames(UnknownGroups(contents))),
+                QString::fromLatin1(FailureTitle));
+        for (int i = 0; i < SettingFieldCount; ++i) {
+            if (contents.IsUnknown(SettingField(i))) {
+                ControlOf(SettingField(i))->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+        return;
+    }
+    if (const auto broken = FirstFrameBreak(contents)) {
+        QLineEdit *widget = NumberFieldWidget(*broken);
+        const QString reason = FrameBreak(*broken, widget->text());
+        MarkField(widget, reason);
+        InfoBox(this, QStringLiteral("Could not update the system (%1)").arg(reason),
                 QString::fromLatin1(FailureTitle));
         widget->setFocus(Qt::OtherFocusReason);
         return;
@@ -158,11 +246,15 @@ void SettingPage::ShowOutcome(const Outcome &outcome)
             return;
         case Sequence::Apply:
             if (!outcome.Succeeded()) {
-                // Not all frames reached the board: no success notice, and Apply
-                // stays enabled so that the operator can try again.
+                // Not all frames reached the board, or it did not keep them: no
+                // success notice. After a refusal the tab shows what the board
+                // holds, with nothing pending; otherwise Apply stays enabled so
+                // that the operator can try again.
                 InfoBox(this,
                         QStringLiteral("Could not update the system (%1)").arg(m_controller.Reason(outcome)),
                         QString::fromLatin1(FailureTitle));
+                if (outcome.code == SerialCode::Ok)
+                    m_applyButton->setEnabled(false);
                 return;
             }
             InfoBox(this, QStringLiteral("System has been updated!"), QString::fromLatin1(NoticeTitle));
@@ -191,14 +283,21 @@ void SettingPage::LineStateReaction(LineState state)
 
 void SettingPage::SetClockNowReaction()
 {
-    // Each field's own reactions run, so Apply becomes enabled.
+    // Each field's own reactions run, so Apply becomes enabled. The fields then
+    // hold this computer's clock, which runs on until Apply writes it.
+    const auto steadyNow = std::chrono::steady_clock::now();
     const QDateTime now = QDateTime::currentDateTime();
+    for (const SettingField field : {SettingField::Day, SettingField::Month, SettingField::Year,
+                                     SettingField::Hours, SettingField::Minutes, SettingField::Seconds})
+        OperatorSet(field);
     m_dayField->setText(now.toString(QStringLiteral("dd")));
     m_monthField->setText(now.toString(QStringLiteral("MM")));
     m_yearField->setText(now.toString(QStringLiteral("yy")));
     m_hoursField->setText(now.toString(QStringLiteral("HH")));
     m_minutesField->setText(now.toString(QStringLiteral("mm")));
     m_secondsField->setText(now.toString(QStringLiteral("ss")));
+    // The fields hold the whole second: it began the milliseconds ago the clock shows.
+    m_dateAt = m_timeAt = steadyNow - std::chrono::milliseconds(now.time().msec());
 }
 
 void SettingPage::EnableApplyReaction()
@@ -224,6 +323,8 @@ QLineEdit *SettingPage::NumberFieldWidget(NumberField field) const
 void SettingPage::MarkNumberField(NumberField field)
 {
     QLineEdit *widget = NumberFieldWidget(field);
+    if (m_unknown & BoardSettings::Bit(SettingFieldOf(field)))
+        return;
     MarkField(widget, FieldTextFits(field, widget->text()) ? QString() : FieldRule(field));
 }
 
@@ -234,5 +335,8 @@ void SettingPage::ClearForStartUp()
         const QSignalBlocker block(field);
         field->clear();
     }
+    m_unknown = 0;
+    m_dateAt.reset();
+    m_timeAt.reset();
     m_applyButton->setEnabled(false);
 }

@@ -4,6 +4,9 @@
 #include "device/BoardSettings.h"
 #include "device/SettingsCheck.h"
 
+#include <cstdint>
+#include <optional>
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -42,10 +45,17 @@ public:
 
 private:
     void BuildControls();
-    // The tab's fields as a plain value, and back.
+    // The tab's fields as a plain value, and back. A value the board gave no
+    // usable answer for shows as unknown: a box in its third state, an empty
+    // field marked, the query in the tooltip, until the operator sets it.
     BoardSettings Contents() const;
     void ShowContents(const BoardSettings &settings);
-    // Marks the field while its text would not fit a frame.
+    QWidget *ControlOf(SettingField field) const;
+    void ShowUnknown(SettingField field, bool unknown);
+    // The operator set the field: it is no longer unknown, and a date or time
+    // typed no longer runs on as a clock.
+    void OperatorSet(SettingField field);
+    // Marks the field while it is unknown, or while its text is not what the board takes.
     void MarkNumberField(NumberField field);
     void ShowOutcome(const Outcome &outcome);
     void LineStateReaction(LineState state);
@@ -68,4 +78,8 @@ private:
     // Whether Apply was enabled when the read-back began: a read-back that stops
     // early leaves it so.
     bool m_applyBeforeReadBack = false;
+    // What is unknown, and the moments the date and time held a running clock.
+    std::uint16_t m_unknown = 0;
+    std::optional<BoardSettings::Instant> m_dateAt;
+    std::optional<BoardSettings::Instant> m_timeAt;
 };

@@ -190,6 +190,11 @@ const std::vector<OptionSpec> &Options()
              o.apply.now = true;
              return std::string();
          }},
+        {"--no-verify", false, Bit(CliCommand::Apply),
+         [](const std::string &, CliOptions &o) {
+             o.apply.verify = false;
+             return std::string();
+         }},
         {"--speed", true, Bit(CliCommand::Drive),
          [](const std::string &v, CliOptions &o) -> std::string {
              if (v.size() != 1 || v[0] < '0' || v[0] > '9')
@@ -230,7 +235,9 @@ const OptionSpec *FindOption(const std::string &name)
 }
 
 // The number fields apply would send, checked by the same rule as the window's
-// Apply, first misfit in frame order.
+// Apply: refused only where the text would break a frame, first in frame order.
+// A value the board may refuse is sent as given, and the check of what the board
+// kept tells.
 std::string ChangesMisfit(const ApplyChanges &changes)
 {
     std::vector<std::pair<NumberField, const std::string *>> given;
@@ -249,8 +256,9 @@ std::string ChangesMisfit(const ApplyChanges &changes)
         given.push_back({NumberField::Seconds, &(*changes.time)[2]});
     }
     for (const auto &[field, text] : given) {
-        if (!FieldTextFits(field, QString::fromLocal8Bit(QByteArray::fromStdString(*text))))
-            return "could not update the system (" + FieldRule(field).toStdString() + ")";
+        const QString broken = FrameBreak(field, QString::fromLocal8Bit(QByteArray::fromStdString(*text)));
+        if (!broken.isEmpty())
+            return "could not update the system (" + broken.toStdString() + ")";
     }
     return {};
 }

@@ -33,6 +33,8 @@ struct ApplyChanges {
     std::optional<std::array<std::string, 3>> date;  // day, month, year
     std::optional<std::array<std::string, 3>> time;  // hours, minutes, seconds
     bool now = false;
+    // Read the settings back afterwards and compare (off with --no-verify).
+    bool verify = true;
 };
 
 struct CliOptions {

@@ -2,12 +2,17 @@
 
 #include <cstdio>
 
-int Fail(int exitCode, const QString &message)
+void Warn(const QString &message)
 {
     const QByteArray line = "vantrelo-cli: " + message.toLocal8Bit() + '\n';
     std::fflush(stdout);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+int Fail(int exitCode, const QString &message)
+{
+    Warn(message);
     return exitCode;
 }
 

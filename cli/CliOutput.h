@@ -15,6 +15,9 @@ inline constexpr int Usage = 2;
 // Prints "vantrelo-cli: <message>" on standard error and returns `exitCode`.
 int Fail(int exitCode, const QString &message);
 
+// The same line for a notice that does not change the exit status.
+void Warn(const QString &message);
+
 // Writes the bytes to standard output exactly and flushes them; false when
 // standard output takes no more.
 bool WriteOut(std::string_view bytes);

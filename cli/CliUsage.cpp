@@ -10,12 +10,15 @@ Commands:
   ports                     Comm1 to Comm4: the device each reaches and whether it
                             can be opened now (nothing is opened)
   read [--json]             the board's settings, one "name: value" a line, or one
-                            JSON object
-  apply [CHANGES]           reads the board, changes what the options name and
-                            writes the settings back
+                            JSON object; a value the board gave no usable answer
+                            for is "unknown" (null in JSON) and the exit status 1
+  apply [CHANGES]           reads the board, changes what the options name, writes
+                            the settings back and reads them again to check what
+                            the board kept (not with --no-verify)
       --lamp-beep on|off  --modality-beep on|off  --crash-beep on|off
       --explorer on|off   --alarm HH:MM  --alarm-on on|off
       --date DD/MM/YY     --time HH:MM:SS  --now (date and time of this computer)
+      --no-verify
   drive F|B|L|R|S [--speed 0-9]
                             enters driving mode and moves (speed 5 unless given)
   send TEXT [--wait SECONDS]

@@ -13,8 +13,10 @@
 #include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
 
-#include <QDateTime>
 #include <QFileInfo>
+#include <QStringList>
+
+#include <algorithm>
 
 #include <chrono>
 #include <thread>
@@ -70,29 +72,42 @@ int OpenLine(BoardController &board, const LineChoice &choice)
     return ExitCode::Ok;
 }
 
-// "the query for 0050", "the date query", "the time query".
-QString QueryName(const QString &frame)
+// What waits on the line before the first frame is the tail of an earlier
+// exchange: it is taken and dropped, together with what is still arriving, so
+// that it cannot stand in front of this command's replies.
+void DiscardStale(SerialPort &port)
 {
-    if (frame == QLatin1String(Frames::DateQuery))
-        return QStringLiteral("the date query");
-    if (frame == QLatin1String(Frames::TimeQuery))
-        return QStringLiteral("the time query");
-    return QStringLiteral("the query for ") + frame.mid(1, 4);
+    using Clock = std::chrono::steady_clock;
+    const auto gap = ReplyGap(port.BaudRate());
+    const auto cutOff = Clock::now() + PauseCeiling;
+    (void)port.Take(SerialPort::AllWaiting);
+    while (Clock::now() < cutOff && port.WaitForInput(gap))
+        (void)port.Take(SerialPort::AllWaiting);
 }
 
-// The read-back, with every query answered: a reply that is empty means the
-// board said nothing within the pause, and the values would be guesses.
+// "lamp-beep (C0050000), date (d0000000)": the settings and the queries that
+// got no usable answer.
+QString UnknownNames(const std::vector<SettingGroup> &groups)
+{
+    QStringList names;
+    for (const SettingGroup group : groups) {
+        QStringList frames;
+        for (const SettingField field : FieldsOf(group)) {
+            if (!frames.contains(QueryFrameOf(field)))
+                frames << QueryFrameOf(field);
+        }
+        names << QStringLiteral("%1 (%2)").arg(QLatin1String(SettingKey(group)), frames.join(QStringLiteral(", ")));
+    }
+    return names.join(QStringLiteral(", "));
+}
+
+// The read-back: every value the board answered in its form is known, the rest
+// unknown, never guessed.
 int ReadBoard(BoardController &board, BoardSettings &settings)
 {
-    std::vector<ReadBackReply> replies;
-    if (const Outcome readBack = board.ReadBack(settings, &replies); !readBack.Succeeded())
+    if (const Outcome readBack = board.ReadBack(settings); !readBack.Succeeded())
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not read the board's settings (%1)").arg(board.Reason(readBack)));
-    for (const ReadBackReply &query : replies) {
-        if (query.reply.isEmpty())
-            return Fail(ExitCode::LineFailed,
-                        QStringLiteral("the board did not answer %1").arg(QueryName(query.frame)));
-    }
     return ExitCode::Ok;
 }
 
@@ -139,24 +154,22 @@ int RunRead(BoardController &board, bool json)
     // The board answers the end frame too: the line stays open for one more pause,
     // so that the next command's frames do not run into that answer's message.
     board.Pause();
+    if (settings.AnyUnknown())
+        return Fail(ExitCode::LineFailed, QStringLiteral("no usable answer from the board for %1")
+                                              .arg(UnknownNames(UnknownGroups(settings))));
     return ExitCode::Ok;
 }
 
-// When the time frame of an apply starting now reaches the board: it follows the
-// six pauses after the flag, alarm and date frames, and takes its own eight
-// characters' time on the line.
-QDateTime TimeFrameMoment(const BoardController &board)
+// "the board kept 01/01/26 for date; no answer from the board for time".
+QString NotKeptText(const std::vector<KeptDifference> &differences)
 {
-    constexpr std::int64_t PausesBeforeTimeFrame = 6;
-    const int baud = board.BaudRate() > 0 ? board.BaudRate() : 9600;
-    const std::int64_t pauseNs
-        = PacingUnit(baud).count() * PacingBound(board.DelayFactor()) / PacingStepsPerUnit;
-    const std::int64_t frameNs = std::int64_t(8 * 10) * 1'000'000'000 / baud;
-    const std::int64_t aheadMs = (PausesBeforeTimeFrame * pauseNs + frameNs) / 1'000'000;
-    // The board counts from the whole second it is given: the nearest one is the
-    // closest it can be.
-    const QDateTime at = QDateTime::currentDateTime().addMSecs(aheadMs + 500);
-    return at.addMSecs(-at.time().msec());
+    QStringList parts;
+    for (const KeptDifference &d : differences) {
+        const QLatin1String key(SettingKey(d.group));
+        parts << (d.answered ? QStringLiteral("the board kept %1 for %2").arg(d.kept, key)
+                             : QStringLiteral("no answer from the board for %1").arg(key));
+    }
+    return parts.join(QStringLiteral("; "));
 }
 
 int RunApply(BoardController &board, const ApplyChanges &changes)
@@ -166,17 +179,40 @@ int RunApply(BoardController &board, const ApplyChanges &changes)
         return exit;
     settings = WithChanges(settings, changes);
     if (changes.now)
-        SetClockFields(settings, TimeFrameMoment(board));
+        SetClockNow(settings);
+    // A value the board gave no answer for is written only when named.
+    if (settings.AnyUnknown())
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not update the system (no usable answer from the board for %1; "
+                                   "name it to set it)")
+                        .arg(UnknownNames(UnknownGroups(settings))));
     // The options were checked before the line was opened; what fails here is a
     // value the board itself gave.
-    if (const auto misfit = FirstMisfit(settings))
+    if (const auto broken = FirstFrameBreak(settings))
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1, the board holds \"%2\")")
-                        .arg(FieldRule(*misfit), FieldText(settings, *misfit)));
-    if (const Outcome applied = board.Apply(settings); !applied.Succeeded())
+                        .arg(FrameBreak(*broken, FieldText(settings, *broken)), FieldText(settings, *broken)));
+    const Outcome applied
+        = board.Apply(settings, changes.verify ? ApplyCheck::Verify : ApplyCheck::NoVerify);
+    if (applied.code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1)").arg(board.Reason(applied)));
+    if (!applied.notKept.empty())
+        return Fail(ExitCode::LineFailed,
+                    QStringLiteral("could not update the system (%1)").arg(NotKeptText(applied.notKept)));
+    // As after a read, the answer to the check's end frame is waited out.
+    if (changes.verify)
+        board.Pause();
     return ExitCode::Ok;
+}
+
+// After a command's frames: whether the board sent anything back, waiting up to
+// one more pause for a reply that has not begun.
+bool BoardAnswered(BoardController &board)
+{
+    SerialPort &port = board.MSComm1();
+    const auto pause = std::chrono::ceil<std::chrono::milliseconds>(board.PauseNow().length);
+    return port.InBufferCount() > 0 || port.WaitForInput(std::max(pause, ReplyGap(port.BaudRate())));
 }
 
 // As the window: the Driving tab's frame, then the motion frame, each with its pause.
@@ -188,6 +224,8 @@ int RunDrive(BoardController &board, char direction, int speed)
     if (!driven.Succeeded())
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not drive the board (%1)").arg(board.Reason(driven)));
+    if (!BoardAnswered(board))
+        Warn(QStringLiteral("the board sent nothing back to the driving frames"));
     return ExitCode::Ok;
 }
 
@@ -196,19 +234,33 @@ int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
     if (const SerialCode code = port.SetOutput(bytes); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
     using Clock = std::chrono::steady_clock;
-    const auto deadline
-        = Clock::now()
-          + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
+    const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
+    const auto deadline = Clock::now() + wait;
+    // An answer still arriving when the wait is over is read to its end, so that
+    // it is neither cut nor left for the next command; a board that never stops
+    // sending is cut off after the ceiling.
+    const auto gap = ReplyGap(port.BaudRate());
+    const auto cutOff = deadline + PauseCeiling;
+    bool received = false;
     for (;;) {
         const std::string got = port.Take(SerialPort::AllWaiting);
         WriteOut(got);
+        received = received || !got.empty();
         if (got.empty() && port.HungUp())
             return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
-        if (Clock::now() >= deadline)
-            return ExitCode::Ok;
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            if (!received || now >= cutOff || !port.WaitForInput(gap))
+                break;
+            continue;
+        }
         if (got.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            (void)port.WaitForInput(std::min(std::chrono::ceil<std::chrono::milliseconds>(deadline - now),
+                                             std::chrono::milliseconds(50)));
     }
+    if (!received)
+        Warn(QStringLiteral("the board sent nothing within %1 s").arg(waitSeconds));
+    return ExitCode::Ok;
 }
 
 }  // namespace
@@ -227,6 +279,8 @@ int RunCommand(const CliOptions &options)
     BoardController board;
     if (const int exit = OpenLine(board, line))
         return exit;
+    if (options.command != CliCommand::Monitor)
+        DiscardStale(board.MSComm1());
 
     switch (options.command) {
         case CliCommand::Read: return RunRead(board, options.json);

@@ -1,5 +1,6 @@
 #include "cli/SettingsOutput.h"
 
+#include "device/SettingFields.h"
 #include "serial/Latin1.h"
 
 #include <cstdio>
@@ -56,28 +57,50 @@ std::string JsonString(const std::string &bytes)
 
 std::string SettingsAsLines(const BoardSettings &s)
 {
+    const auto value = [&s](SettingGroup group, const std::string &known) {
+        return GroupUnknown(s, group) ? std::string("unknown") : known;
+    };
     std::string out;
-    out += std::string("lamp-beep: ") + OnOff(s.lampBeep) + "\n";
-    out += std::string("modality-beep: ") + OnOff(s.modalityBeep) + "\n";
-    out += std::string("crash-beep: ") + OnOff(s.crashBeep) + "\n";
-    out += std::string("explorer: ") + OnOff(s.explorer) + "\n";
-    out += "alarm: " + Alarm(s) + "\n";
-    out += std::string("alarm-on: ") + OnOff(s.alarmOn) + "\n";
-    out += "date: " + Date(s) + "\n";
-    out += "time: " + Time(s) + "\n";
+    out += "lamp-beep: " + value(SettingGroup::LampBeep, OnOff(s.lampBeep)) + "\n";
+    out += "modality-beep: " + value(SettingGroup::ModalityBeep, OnOff(s.modalityBeep)) + "\n";
+    out += "crash-beep: " + value(SettingGroup::CrashBeep, OnOff(s.crashBeep)) + "\n";
+    out += "explorer: " + value(SettingGroup::Explorer, OnOff(s.explorer)) + "\n";
+    out += "alarm: " + value(SettingGroup::Alarm, Alarm(s)) + "\n";
+    out += "alarm-on: " + value(SettingGroup::AlarmOn, OnOff(s.alarmOn)) + "\n";
+    out += "date: " + value(SettingGroup::Date, Date(s)) + "\n";
+    out += "time: " + value(SettingGroup::Time, Time(s)) + "\n";
     return out;
 }
 
 std::string SettingsAsJson(const BoardSettings &s)
 {
+    // An unknown value is null, never a guess.
+    const auto value = [&s](SettingGroup group, const std::string &known) {
+        return GroupUnknown(s, group) ? std::string("null") : known;
+    };
     std::string out = "{";
-    out += std::string("\"lampBeep\":") + TrueFalse(s.lampBeep);
-    out += std::string(",\"modalityBeep\":") + TrueFalse(s.modalityBeep);
-    out += std::string(",\"crashBeep\":") + TrueFalse(s.crashBeep);
-    out += std::string(",\"explorer\":") + TrueFalse(s.explorer);
-    out += ",\"alarm\":" + JsonString(Alarm(s));
-    out += std::string(",\"alarmOn\":") + TrueFalse(s.alarmOn);
-    out += ",\"date\":" + JsonString(Date(s));
-    out += ",\"time\":" + JsonString(Time(s));
+    out += "\"lampBeep\":" + value(SettingGroup::LampBeep, TrueFalse(s.lampBeep));
+    out += ",\"modalityBeep\":" + value(SettingGroup::ModalityBeep, TrueFalse(s.modalityBeep));
+    out += ",\"crashBeep\":" + value(SettingGroup::CrashBeep, TrueFalse(s.crashBeep));
+    out += ",\"explorer\":" + value(SettingGroup::Explorer, TrueFalse(s.explorer));
+    out += ",\"alarm\":" + value(SettingGroup::Alarm, JsonString(Alarm(s)));
+    out += ",\"alarmOn\":" + value(SettingGroup::AlarmOn, TrueFalse(s.alarmOn));
+    out += ",\"date\":" + value(SettingGroup::Date, JsonString(Date(s)));
+    out += ",\"time\":" + value(SettingGroup::Time, JsonString(Time(s)));
     return out + "}\n";
+}
+
+const char *SettingKey(SettingGroup group)
+{
+    switch (group) {
+        case SettingGroup::LampBeep: return "lamp-beep";
+        case SettingGroup::ModalityBeep: return "modality-beep";
+        case SettingGroup::CrashBeep: return "crash-beep";
+        case SettingGroup::Explorer: return "explorer";
+        case SettingGroup::Alarm: return "alarm";
+        case SettingGroup::AlarmOn: return "alarm-on";
+        case SettingGroup::Date: return "date";
+        case SettingGroup::Time: return "time";
+    }
+    return "";
 }

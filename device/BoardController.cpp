@@ -123,6 +123,8 @@ bool BoardController::ChooseLineSettings(const std::string &settings)
 
 QString BoardController::Reason(const Outcome &outcome) const
 {
+    if (outcome.code == SerialCode::Ok && !outcome.notKept.empty())
+        return KeptReason(outcome.notKept);
     if (!outcome.atOpen)
         return QString::fromLatin1(SerialCodeReason(outcome.code));
     const std::string &device = m_line.DevicePath();
@@ -148,10 +150,15 @@ PollTake BoardController::ReceivePoll()
     return took;
 }
 
-void BoardController::LoseLine()
+void BoardController::DeliverWaiting()
 {
     const auto deliver = [this](std::string_view passed) { Deliver(passed); };
     while (TakeReceived(m_line, deliver) == PollTake::More) { }
+}
+
+void BoardController::LoseLine()
+{
+    DeliverWaiting();
     (void)m_line.SetPortOpen(false);
     m_watch->WaitForDevice();
     emit LineStateChanged(LineState::Lost);

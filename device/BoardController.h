@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/ApplyCheck.h"
 #include "device/BoardSettings.h"
 #include "device/Pacing.h"
 #include "device/ReadBack.h"
@@ -37,8 +38,11 @@ enum class Sequence {
     DrivingEntry,  // open on demand, the Driving tab's frame, the pause
     Motion,  // open on demand, a motion frame, the pause
     ReadBack,  // nine queries with their pauses and reads, then the end frame
-    Apply,  // eight frames with their pauses
+    Apply,  // eight frames with their pauses, then a read-back to check them
 };
+
+// Whether Apply reads the settings back to check what the board kept.
+enum class ApplyCheck { Verify, NoVerify };
 
 // True for the sequences that pause for the board after their frames.
 bool SequencePauses(Sequence sequence);
@@ -49,8 +53,10 @@ struct Outcome {
     SerialCode code = SerialCode::Ok;
     // The step that failed was the opening of the line.
     bool atOpen = false;
+    // After an Apply whose every frame went out: the settings the board did not keep.
+    std::vector<KeptDifference> notKept;
 
-    bool Succeeded() const { return code == SerialCode::Ok; }
+    bool Succeeded() const { return code == SerialCode::Ok && notKept.empty(); }
 };
 
 // The board on its serial line, for the window and for vantrelo-cli alike. It owns
@@ -112,13 +118,18 @@ public:
     // when a later step failed, and is told through BoardSettingsRead before the
     // outcome. It never opens the line: closed, nothing happens (PortNotOpen).
     Outcome ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies = nullptr);
-    // Writes the settings; with the line closed nothing happens (PortNotOpen).
-    Outcome Apply(const BoardSettings &settings);
+    // Writes the settings, then (Verify) reads them back and compares: what the
+    // board did not keep is in the outcome's notKept, and told through
+    // BoardSettingsKept before the outcome. Settings with an unknown value or a
+    // frame break send nothing (InvalidValue); with the line closed nothing
+    // happens (PortNotOpen).
+    Outcome Apply(const BoardSettings &settings, ApplyCheck check = ApplyCheck::Verify);
     // One pause more, as after a frame.
     void Pause();
 
     // Why a sequence failed, in words: for an open, what a probe of the port finds
-    // (it opens nothing), else what the code says.
+    // (it opens nothing); for an Apply the board did not take, what it kept; else
+    // what the code says.
     QString Reason(const Outcome &outcome) const;
 
     // One tick of the receive poll: what waits goes out through Received, codes 0
@@ -137,6 +148,8 @@ signals:
     void SequenceProgress(Sequence sequence, int framesSent, int frames);
     void SequenceFinished(const Outcome &outcome);
     void BoardSettingsRead(const BoardSettings &settings);
+    // What the board holds after an Apply it did not take whole.
+    void BoardSettingsKept(const BoardSettings &kept);
 
 private:
     // The open step of Connect and of opening on demand: refused at once while the
@@ -151,6 +164,8 @@ private:
     void Reconnect();
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
     void Deliver(std::string_view bytes);
+    // Hands on everything that waits, as the receive poll would.
+    void DeliverWaiting();
 
     SerialPort m_line;
     std::int32_t m_delayFactor = 0;

@@ -9,9 +9,20 @@
 #include "device/Terminal.h"
 #include "serial/Latin1.h"
 
+#include <algorithm>
+#include <chrono>
+
+namespace {
+
+// The board counts whole seconds and the moments are known to a few milliseconds:
+// its clock may stand a second either way of the one expected.
+constexpr std::chrono::seconds MinimumClockSlack{2};
+
+}  // namespace
+
 Outcome BoardController::Finish(Sequence sequence, SerialCode code, bool atOpen)
 {
-    const Outcome outcome{sequence, code, atOpen && code != SerialCode::Ok};
+    const Outcome outcome{sequence, code, atOpen && code != SerialCode::Ok, {}};
     emit SequenceFinished(outcome);
     return outcome;
 }
@@ -80,7 +91,7 @@ Outcome BoardController::EnsurePortOpen()
 Outcome BoardController::SendCommand(const std::string &text)
 {
     if (!m_line.PortOpen())
-        return {Sequence::Command, SerialCode::PortNotOpen};
+        return {Sequence::Command, SerialCode::PortNotOpen, false, {}};
     emit SequenceStarted(Sequence::Command);
     std::string taken;
     const SerialCode code = ::SendCommand(m_line, text, taken);
@@ -117,8 +128,11 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
 {
     // It never opens the line.
     if (!m_line.PortOpen())
-        return {Sequence::ReadBack, SerialCode::PortNotOpen};
+        return {Sequence::ReadBack, SerialCode::PortNotOpen, false, {}};
     emit SequenceStarted(Sequence::ReadBack);
+    // What waits belongs to the log; the read-back drops whatever stands between
+    // its replies.
+    DeliverWaiting();
     int sent = 0;
     const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, replies, [this, &sent] {
         emit SequenceProgress(Sequence::ReadBack, ++sent, ReadBackFrameCount);
@@ -128,16 +142,32 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
     return Finish(Sequence::ReadBack, code);
 }
 
-Outcome BoardController::Apply(const BoardSettings &settings)
+Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
 {
     if (!m_line.PortOpen())
-        return {Sequence::Apply, SerialCode::PortNotOpen};
+        return {Sequence::Apply, SerialCode::PortNotOpen, false, {}};
     emit SequenceStarted(Sequence::Apply);
+    const auto started = std::chrono::steady_clock::now();
+    const int frames = ApplyFrameCount + (check == ApplyCheck::Verify ? ReadBackFrameCount : 0);
     int sent = 0;
-    const SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, [this, &sent] {
-        emit SequenceProgress(Sequence::Apply, ++sent, ApplyFrameCount);
-    });
-    return Finish(Sequence::Apply, code);
+    const FrameSent progress = [this, &sent, frames] { emit SequenceProgress(Sequence::Apply, ++sent, frames); };
+    BoardSettings written;
+    SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, progress, &written);
+    if (code != SerialCode::Ok || check == ApplyCheck::NoVerify)
+        return Finish(Sequence::Apply, code);
+    // Only what the board answers afterwards tells that it kept the settings. Its
+    // answers to the frames written go to the log first.
+    DeliverWaiting();
+    BoardSettings kept;
+    code = ReadBoardSettings(m_line, m_delayFactor, kept, nullptr, progress);
+    if (code != SerialCode::Ok)
+        return Finish(Sequence::Apply, code);
+    const auto took = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    Outcome outcome{Sequence::Apply, code, false, CompareKept(written, kept, std::max(took, MinimumClockSlack))};
+    if (!outcome.notKept.empty())
+        emit BoardSettingsKept(kept);
+    emit SequenceFinished(outcome);
+    return outcome;
 }
 
 void BoardController::Pause()

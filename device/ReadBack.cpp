@@ -3,6 +3,8 @@
 #include "device/Frames.h"
 #include "device/Pacing.h"
 #include "device/ReplyField.h"
+#include "device/ReplyWindow.h"
+#include "device/SettingFields.h"
 #include "serial/Latin1.h"
 #include "serial/SerialPort.h"
 
@@ -10,36 +12,15 @@
 
 namespace {
 
-// What the board answers to a query once the pause is over: all that waits, then,
-// while the board is still sending, what follows until the line has been quiet for
-// a gap. A reply not begun by the end of the pause is waited for up to one more
-// pause, so that a slow answer lands in its own step and not in front of the next
-// step's reply. A board that never stops sending is cut off after the ceiling.
-std::string TakeReply(SerialPort &port, std::int32_t factor)
-{
-    using Clock = std::chrono::steady_clock;
-    std::string reply = port.Take(SerialPort::AllWaiting);
-    if (reply.empty()) {
-        const auto pause = PauseLengthFor(factor, port.BaudRate()).length;
-        if (!port.WaitForInput(std::chrono::ceil<std::chrono::milliseconds>(pause)))
-            return reply;
-        reply = port.Take(SerialPort::AllWaiting);
-    }
-    const auto gap = ReplyGap(port.BaudRate());
-    const auto cutOff = Clock::now() + PauseCeiling;
-    while (Clock::now() < cutOff && port.WaitForInput(gap))
-        reply += port.Take(SerialPort::AllWaiting);
-    return reply;
-}
-
 // One query: the frame, the pause, then the reply.
-SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QString &reply,
-                 std::vector<ReadBackReply> *replies, const FrameSent &sent)
+SerialCode Query(SerialPort &port, ReplyWindow &window, std::int32_t factor, const QString &frame,
+                 QString &reply, std::vector<ReadBackReply> *replies, const FrameSent &sent)
 {
+    window.BeforeFrame();
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
-    reply = Latin1Text(TakeReply(port, factor));
+    reply = Latin1Text(window.Take());
     if (replies)
         replies->push_back({frame, reply});
     if (sent)
@@ -47,13 +28,60 @@ SerialCode Query(SerialPort &port, std::int32_t factor, const QString &frame, QS
     return SerialCode::Ok;
 }
 
-// Date and time replies carry their three values at places 10-9, 7-6 and 4-3
-// counted from the end.
-void SetThree(const QString &reply, QString &first, QString &second, QString &third)
+bool IsFlagField(const QString &field)
 {
-    third = ReplyField(reply, 4, 2);
-    second = ReplyField(reply, 7, 2);
-    first = ReplyField(reply, 10, 2);
+    return field == QLatin1String("0") || field == QLatin1String("1");
+}
+
+bool IsDecimalDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool IsTwoDigits(const QString &field)
+{
+    return field.size() == 2 && IsDecimalDigit(field[0]) && IsDecimalDigit(field[1]);
+}
+
+// Sets a flag from its reply: known only when the field is "0" or "1".
+void SetFlag(BoardSettings &settings, SettingField field, bool &flag, const QString &reply)
+{
+    const QString value = ReplyField(reply, 2, 1);
+    const bool known = IsFlagField(value);
+    flag = known && ReplyFlagTicked(value);
+    settings.SetUnknown(field, !known);
+}
+
+// Sets one alarm part from its reply: known only when it is two digits.
+void SetTwoDigits(BoardSettings &settings, SettingField field, QString &text, const QString &reply)
+{
+    const QString value = ReplyField(reply, 3, 2);
+    const bool known = IsTwoDigits(value);
+    text = known ? value : QString();
+    settings.SetUnknown(field, !known);
+}
+
+// Date and time replies carry their three values at places 10-9, 7-6 and 4-3
+// counted from the end. One part that is not two digits makes all three unknown:
+// the places of such a reply are not where the board put its values.
+void SetThree(BoardSettings &settings, SettingField first, QString &a, QString &b, QString &c,
+              const QString &reply)
+{
+    QString *const texts[3] = {&a, &b, &c};
+    const QString values[3] = {ReplyField(reply, 10, 2), ReplyField(reply, 7, 2), ReplyField(reply, 4, 2)};
+    const bool known = IsTwoDigits(values[0]) && IsTwoDigits(values[1]) && IsTwoDigits(values[2]);
+    for (int i = 0; i < 3; ++i) {
+        *texts[i] = known ? values[i] : QString();
+        settings.SetUnknown(SettingField(int(first) + i), !known);
+    }
+}
+
+// Every value starts unknown and empty: a step that fails leaves the values not
+// read so, never what the tab held before.
+void StartUnknown(BoardSettings &settings)
+{
+    settings = BoardSettings{};
+    settings.unknown = std::uint16_t((1u << SettingFieldCount) - 1);
 }
 
 }  // namespace
@@ -61,45 +89,55 @@ void SetThree(const QString &reply, QString &first, QString &second, QString &th
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
                              std::vector<ReadBackReply> *replies, const FrameSent &sent)
 {
+    StartUnknown(settings);
+    ReplyWindow window(port, factor);
     QString reply;
     const struct {
         const char *address;
+        SettingField field;
         bool &flag;
-    } flags[] = {{SettingAddress::LampBeep, settings.lampBeep},
-                 {SettingAddress::ModalityBeep, settings.modalityBeep},
-                 {SettingAddress::CrashBeep, settings.crashBeep},
-                 {SettingAddress::Explorer, settings.explorer}};
+    } flags[] = {{SettingAddress::LampBeep, SettingField::LampBeep, settings.lampBeep},
+                 {SettingAddress::ModalityBeep, SettingField::ModalityBeep, settings.modalityBeep},
+                 {SettingAddress::CrashBeep, SettingField::CrashBeep, settings.crashBeep},
+                 {SettingAddress::Explorer, SettingField::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c = Query(port, factor, SettingQueryFrame(flag.address), reply, replies, sent);
+        if (const SerialCode c = Query(port, window, factor, SettingQueryFrame(flag.address), reply, replies, sent);
             c != SerialCode::Ok)
             return c;
-        flag.flag = ReplyFlagTicked(ReplyField(reply, 2, 1));
+        SetFlag(settings, flag.field, flag.flag, reply);
     }
     if (const SerialCode c
-        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
-    settings.alarmHours = ReplyField(reply, 3, 2);
+    SetTwoDigits(settings, SettingField::AlarmHours, settings.alarmHours, reply);
     if (const SerialCode c
-        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
-    settings.alarmMinutes = ReplyField(reply, 3, 2);
+    SetTwoDigits(settings, SettingField::AlarmMinutes, settings.alarmMinutes, reply);
     if (const SerialCode c
-        = Query(port, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
-    settings.alarmOn = ReplyFlagTicked(ReplyField(reply, 2, 1));
+    SetFlag(settings, SettingField::AlarmOn, settings.alarmOn, reply);
     if (const SerialCode c
-        = Query(port, factor, QString::fromLatin1(Frames::DateQuery), reply, replies, sent);
+        = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
-    SetThree(reply, settings.day, settings.month, settings.year);
+    const auto dateAt = std::chrono::steady_clock::now();
+    SetThree(settings, SettingField::Day, settings.day, settings.month, settings.year, reply);
     if (const SerialCode c
-        = Query(port, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies, sent);
+        = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
-    SetThree(reply, settings.hours, settings.minutes, settings.seconds);
+    const auto timeAt = std::chrono::steady_clock::now();
+    SetThree(settings, SettingField::Hours, settings.hours, settings.minutes, settings.seconds, reply);
+    // The clock runs on from the moment each reply was taken.
+    if (!GroupUnknown(settings, SettingGroup::Date))
+        settings.dateAt = dateAt;
+    if (!GroupUnknown(settings, SettingGroup::Time))
+        settings.timeAt = timeAt;
     // The end frame's answer is left to the receive poll.
     const SerialCode c = port.SetOutput(Frames::ReadBackEnd);
     if (c == SerialCode::Ok && sent)

@@ -15,8 +15,11 @@ class SerialPort;
 // the pause and its reply (what waits then, and what follows while the board is
 // still sending; a reply not begun is waited for up to one more pause), then the
 // read-back end frame.
-// Each value is written into `settings` as soon as its reply is in, so that when
-// a step fails the values read so far are there and the rest are as they were.
+// `settings` starts with every value unknown; each value becomes known as soon as
+// its reply is in and of its field's form (a flag "0" or "1", two digits for each
+// part of the alarm, date and time). A reply that is missing or of another form
+// leaves its values unknown and empty, and so does a step that failed: nothing in
+// `settings` is a guess. The date and time carry the moments their replies came.
 // Returns the code of the first failing step, or Ok.
 //
 // With `replies`, each query's frame and the reply it read are appended there, so

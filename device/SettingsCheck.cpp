@@ -78,10 +78,48 @@ const QString &FieldText(const BoardSettings &s, NumberField field)
     return s.seconds;
 }
 
-std::optional<NumberField> FirstMisfit(const BoardSettings &settings)
+QString FrameBreak(NumberField field, const QString &text)
+{
+    const QString trimmed = TrimSpaces(text);
+    const QString name = QLatin1String(RangeOf(field).name);
+    if (trimmed.isEmpty())
+        return QStringLiteral("%1 field is empty").arg(name);
+    const auto printable = [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7e; };
+    if (!std::all_of(trimmed.begin(), trimmed.end(), printable))
+        return QStringLiteral("%1 field holds a character the board's frames cannot carry").arg(name);
+    if (trimmed.size() > 2)
+        return QStringLiteral("%1 field has more than two characters").arg(name);
+    return {};
+}
+
+SettingField SettingFieldOf(NumberField field)
+{
+    switch (field) {
+        case NumberField::AlarmHours: return SettingField::AlarmHours;
+        case NumberField::AlarmMinutes: return SettingField::AlarmMinutes;
+        case NumberField::Day: return SettingField::Day;
+        case NumberField::Month: return SettingField::Month;
+        case NumberField::Year: return SettingField::Year;
+        case NumberField::Hours: return SettingField::Hours;
+        case NumberField::Minutes: return SettingField::Minutes;
+        case NumberField::Seconds: return SettingField::Seconds;
+    }
+    return SettingField::Seconds;
+}
+
+std::optional<NumberField> NumberFieldOf(SettingField field)
+{
+    for (const NumberField number : FrameOrder) {
+        if (SettingFieldOf(number) == field)
+            return number;
+    }
+    return std::nullopt;
+}
+
+std::optional<NumberField> FirstFrameBreak(const BoardSettings &settings)
 {
     for (const NumberField field : FrameOrder) {
-        if (!FieldTextFits(field, FieldText(settings, field)))
+        if (!settings.IsUnknown(SettingFieldOf(field)) && !FrameBreak(field, FieldText(settings, field)).isEmpty())
             return field;
     }
     return std::nullopt;

@@ -14,16 +14,26 @@ enum class NumberField { AlarmHours, AlarmMinutes, Day, Month, Year, Hours, Minu
 QString FieldRule(NumberField field);
 
 // True when the text, without blanks (spaces) around it, is one or two decimal
-// digits in the field's range; only such texts keep the board's frames eight
-// characters long.
+// digits in the field's range: what the board takes. Other texts are marked with
+// the rule but still sent, as long as they keep the frame whole.
 bool FieldTextFits(NumberField field, const QString &text);
+
+// Why the text cannot go into a frame: empty or more than two characters once
+// the blanks around it are gone, or a character outside printable ASCII, any of
+// which would shift the board's eight-character framing. Empty when it can.
+QString FrameBreak(NumberField field, const QString &text);
 
 // The text the frame carries for a fitting field: trimmed, a single digit with a
 // leading zero ("7" gives "07").
 QString FieldFrameText(const QString &text);
 
-// The first field that does not fit, in frame order; nullopt when all fit.
-std::optional<NumberField> FirstMisfit(const BoardSettings &settings);
+// The first field, in frame order, whose text cannot go into a frame, skipping
+// fields that are unknown; nullopt when every one can.
+std::optional<NumberField> FirstFrameBreak(const BoardSettings &settings);
+
+// The setting field a number field is, and back (nullopt for the flags).
+SettingField SettingFieldOf(NumberField field);
+std::optional<NumberField> NumberFieldOf(SettingField field);
 
 // The field's text within a settings value.
 const QString &FieldText(const BoardSettings &settings, NumberField field);

@@ -60,6 +60,26 @@ QStringList Snapshot(const Form1 &form)
 const TabContents EverySettingOn
     = {{true, true, true, true}, "07", "30", true, {"01", "02", "07"}, {"12", "30", "00"}};
 
+const QByteArray ReadBackFrames
+    = "C0050000C0051000C0052000C0053000C0100000C0101000C0102000d0000000t0000000C0071000";
+
+// A board that keeps what the Apply frames write: its answers to the read-back's
+// queries give back the values of those frames.
+void ScriptKeeping(ScriptedBoard &board, const QByteArrayList &frames)
+{
+    for (int i = 0; i < 4; ++i)
+        board.Reply("C005" + QByteArray::number(i) + "000", frames[i].mid(6, 1) + ";");
+    const QByteArray &alarm = frames[4];
+    board.Reply("C0100000", alarm.mid(1, 2) + ";");
+    board.Reply("C0101000", alarm.mid(3, 2) + ";");
+    board.Reply("C0102000", alarm.mid(7, 1) + ";");
+    const auto three = [](const QByteArray &frame, char separator) {
+        return frame.mid(1, 2) + separator + frame.mid(3, 2) + separator + frame.mid(5, 2) + ";.";
+    };
+    board.Reply("d0000000", three(frames[5], '/'));
+    board.Reply("t0000000", three(frames[6], ':'));
+}
+
 }  // namespace
 
 Q_DECLARE_METATYPE(TabContents)
@@ -77,6 +97,8 @@ private slots:
     void WhatEnablesApply();
     void ConnectEnablesDisconnectDisables();
     void LineGoesAwayDuringTheSequence();
+    void UnknownValuesAreNeverWritten();
+    void BoardThatKeptOtherwiseIsNoSuccess();
 
 private:
     static void Connect(TestConsole &console);
@@ -116,15 +138,17 @@ void SettingsApplyTest::WritesTheTabAsFrames()
     TestConsole console;
     Form1 &form = console.Form();
     Connect(console);
+    ScriptedBoard board(console.board);
+    ScriptKeeping(board, frames);
+    board.Start();
     SetTab(form, tab);
     QVERIFY(Ui(form).applyButton->isEnabled());
     const QStringList before = Snapshot(form);
 
     Ui(form).applyButton->click();
 
-    const QByteArray expected = frames.join();
-    QCOMPARE(console.board.Receive(int(expected.size())), expected);
-    QCOMPARE(console.board.ReceiveAll(), QByteArray());
+    // The frames, then the read-back that finds the board kept them.
+    QCOMPARE(board.Received(), frames.join() + ReadBackFrames);
     QCOMPARE(console.boxes.seen.size(), 1);
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
@@ -260,6 +284,67 @@ void SettingsApplyTest::LineGoesAwayDuringTheSequence()
 
     console.Close();
     QVERIFY(!console.IsOpen());
+}
+
+// A board that gave no answer to the read-back: its values are unknown, and
+// Apply writes nothing until the operator has set each of them.
+void SettingsApplyTest::UnknownValuesAreNeverWritten()
+{
+    TestConsole console;
+    Form1 &form = console.Form();
+    Connect(console);
+    Ui(form).tabs->setCurrentIndex(SettingTab);
+    QCOMPARE(console.board.Receive(80), ReadBackFrames);
+    SetTab(form, EverySettingOn);  // by program: the values stay unknown
+    Ui(form).lampFlag->click();  // the operator sets one
+    QVERIFY(Ui(form).applyButton->isEnabled());
+
+    Ui(form).applyButton->click();
+
+    QCOMPARE(console.boxes.Texts(),
+             QStringList{"Could not update the system (no answer from the board for the modality beep, "
+                         "the crash beep, the explorer, the alarm, the alarm's ON/OFF, the date, the time)"});
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
+    QVERIFY(Ui(form).applyButton->isEnabled());
+}
+
+// The board refuses the date (and its clock runs on from where it was read): no
+// success is told, the message says what it kept, and the tab shows it. A date
+// and time left as read are written advanced by the time since the read-back.
+void SettingsApplyTest::BoardThatKeptOtherwiseIsNoSuccess()
+{
+    TestConsole console;
+    Form1 &form = console.Form();
+    Connect(console);
+    ScriptedBoard board(console.board);
+    ScriptKeeping(board, {"E0050000", "E0051000", "E0052000", "E0053000", "W0730001", "D0101260", "T1200000"});
+    board.Start();
+    Ui(form).tabs->setCurrentIndex(SettingTab);
+    QTRY_COMPARE(board.Received(), ReadBackFrames);
+    QCOMPARE(Ui(form).timeHour->text() + Ui(form).timeMinute->text() + Ui(form).timeSecond->text(),
+             QStringLiteral("120000"));
+    console.RunFor(3000);
+    QTest::keyClicks(Ui(form).alarmMinute, QStringLiteral("\b5"));  // 07:35
+    QTest::keyClick(Ui(form).dateDay, Qt::Key_End);
+    QTest::keyClicks(Ui(form).dateDay, QStringLiteral("\b\b31"));
+    QTest::keyClicks(Ui(form).dateMonth, QStringLiteral("\b\b02"));  // 31/02/26
+
+    Ui(form).applyButton->click();
+
+    const QByteArray sent = board.Received().mid(ReadBackFrames.size());
+    QCOMPARE(sent.mid(32, 16), QByteArray("W0735001D3102260"));
+    // Three seconds and more since the read-back, never the time as it was read.
+    const QByteArray time = sent.mid(48, 8);
+    QVERIFY2(time == "T1200030" || time == "T1200040", time.constData());
+    QCOMPARE(sent.mid(64), ReadBackFrames);
+    QCOMPARE(console.boxes.Texts(),
+             QStringList{"Could not update the system (the board kept 07:30 for the alarm; the board kept "
+                         "01/01/26 for the date; the board kept 12:00:00 for the time)"});
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    QCOMPARE(Ui(form).alarmMinute->text(), QStringLiteral("30"));
+    QCOMPARE(Ui(form).dateDay->text() + Ui(form).dateMonth->text(), QStringLiteral("0101"));
+    QVERIFY(!Ui(form).applyButton->isEnabled());
 }
 
 QTEST_MAIN(SettingsApplyTest)

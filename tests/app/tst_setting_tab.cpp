@@ -1,3 +1,4 @@
+#include "app/FieldMark.h"
 #include "app/Form1.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "tests/support/FormControls.h"
@@ -180,10 +181,22 @@ void SettingsReadBackTest::EveryReplyEmpty()
 
     Ui(form).tabs->setCurrentIndex(SettingTab);
 
-    for (const QCheckBox *box : Boxes(form))
-        QVERIFY(!box->isChecked());
+    // Nothing came back: every value is unknown, never shown as "off" or a text.
+    for (const QCheckBox *box : Boxes(form)) {
+        QCOMPARE(box->checkState(), Qt::PartiallyChecked);
+        QVERIFY2(box->toolTip().startsWith(QStringLiteral("No usable answer from the board to \"C0")),
+                 qPrintable(box->toolTip()));
+    }
     QCOMPARE(FieldTexts(form), QStringList(8, QString()));
+    QVERIFY(FieldIsMarked(Ui(form).dateMonth));
+    QCOMPARE(Ui(form).dateMonth->toolTip(), QStringLiteral("No usable answer from the board to \"d0000000\""));
     QVERIFY(!Ui(form).applyButton->isEnabled());
+    // Set by the operator, a box takes two states again and a field loses its mark.
+    Ui(form).crashFlag->click();
+    QCOMPARE(Ui(form).crashFlag->checkState(), Qt::Checked);
+    QVERIFY(!Ui(form).crashFlag->isTristate());
+    QTest::keyClicks(Ui(form).dateMonth, QStringLiteral("12"));
+    QVERIFY(!FieldIsMarked(Ui(form).dateMonth));
     QCOMPARE(form.MSComm1().InputLen(), std::int16_t(1));
     QCOMPARE(console.board.Receive(80), EveryFrameOfOneReadBack());
     QVERIFY(console.boxes.seen.isEmpty());

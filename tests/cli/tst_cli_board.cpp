@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 // vantrelo-cli as a process against the simulated board: reading a prepared
@@ -18,8 +19,8 @@ private slots:
     void ApplyChangesWhatItNamesAndKeepsTheRest();
     void ApplyNowSetsTheBoardClock();
     void DefaultsFromTheSettingsFile();
-    void SilentBoardIsABoardFailure_data();
-    void SilentBoardIsABoardFailure();
+    void BoardFaultsAreNeverShownAsValues_data();
+    void BoardFaultsAreNeverShownAsValues();
     void SendPrintsTheAnswer_data();
     void SendPrintsTheAnswer();
 };
@@ -29,6 +30,8 @@ namespace {
 // The board runs as a process of its own, whose answers must be in before each
 // pause ends also on a loaded machine: a pause of three units (about 66 ms).
 constexpr int BoardDelay = 3;
+// The pause at that factor on the test line, about 66 ms.
+constexpr int BoardPauseMs = 66;
 
 QStringList WithLine(const QStringList &args)
 {
@@ -185,38 +188,63 @@ void CliBoardTest::DefaultsFromTheSettingsFile()
     QVERIFY(!QFile::exists(work.filePath("Setting.ini")));
 }
 
-void CliBoardTest::SilentBoardIsABoardFailure_data()
+void CliBoardTest::BoardFaultsAreNeverShownAsValues_data()
 {
     QTest::addColumn<QStringList>("boardOptions");
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QByteArray>("error");
-    QTest::newRow("read of a silent board")
-        << QStringList{"--silent"} << QStringList{"read"}
-        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
-    QTest::newRow("apply reads first")
-        << QStringList{"--silent"} << QStringList{"apply", "--lamp-beep", "on"}
-        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
-    // A reply that comes after the pause arrives at the front of the next one:
-    // the first query is the one without answer.
-    QTest::newRow("a board later than the pause")
-        << QStringList{"--late", "200"} << QStringList{"read", "--json"}
-        << QByteArray("vantrelo-cli: the board did not answer the query for 0050\n");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");  // patterns of the whole output
+    QTest::addColumn<QString>("err");
+
+    const QString board = QStringLiteral("\\{\"lampBeep\":false,\"modalityBeep\":%1,\"crashBeep\":false,"
+                                         "\"explorer\":false,\"alarm\":\"00:00\",\"alarmOn\":false,"
+                                         "\"date\":%2,\"time\":\"\\d\\d:\\d\\d:\\d\\d\"\\}\n");
+    const QString date = QStringLiteral("\"\\d\\d/\\d\\d/\\d\\d\"");
+    QTest::newRow("silent board: every value null")
+        << QStringList{"--silent"} << QStringList{"read", "--json"} << 1
+        << QStringLiteral("\\{\"lampBeep\":null,\"modalityBeep\":null,\"crashBeep\":null,\"explorer\":null,"
+                          "\"alarm\":null,\"alarmOn\":null,\"date\":null,\"time\":null\\}\n")
+        << QStringLiteral("vantrelo-cli: no usable answer from the board for lamp-beep \\(C0050000\\), "
+                          "modality-beep \\(C0051000\\), .*, date \\(d0000000\\), time \\(t0000000\\)\n");
+    QTest::newRow("apply to a silent board sends nothing")
+        << QStringList{"--silent"} << QStringList{"apply", "--lamp-beep", "on"} << 1 << QString()
+        << QStringLiteral("vantrelo-cli: could not update the system \\(no usable answer from the board for "
+                          "modality-beep \\(C0051000\\), .*; name it to set it\\)\n");
+    QTest::newRow("reply begun late, within one more pause")
+        << BoardFault::BeginLate("C0050000", BoardPauseMs * 3 / 2) << QStringList{"read", "--json"} << 0
+        << board.arg("false", date) << QString();
+    QTest::newRow("missing flag: that one null, the rest in their places")
+        << BoardFault::Drop("C0051000") << QStringList{"read", "--json"} << 1 << board.arg("null", date)
+        << QStringLiteral("vantrelo-cli: no usable answer from the board for modality-beep \\(C0051000\\)\n");
+    QTest::newRow("garbled date: null")
+        << BoardFault::Garble("d0000000") << QStringList{"read", "--json"} << 1 << board.arg("false", "null")
+        << QStringLiteral("vantrelo-cli: no usable answer from the board for date \\(d0000000\\)\n");
+    QTest::newRow("refused date on apply: what the board kept")
+        << QStringList() << QStringList{"apply", "--date", "31/02/26"} << 1 << QString()
+        << QStringLiteral("vantrelo-cli: could not update the system \\(the board kept \\d\\d/\\d\\d/\\d\\d for "
+                          "date\\)\n");
 }
 
-void CliBoardTest::SilentBoardIsABoardFailure()
+void CliBoardTest::BoardFaultsAreNeverShownAsValues()
 {
     QFETCH(QStringList, boardOptions);
     QFETCH(QStringList, args);
-    QFETCH(QByteArray, error);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
     PortLinks links;
     SimulatedBoard board(links, 1, boardOptions);
     QVERIFY(board.IsValid());
     QTemporaryDir work;
     const CliResult run = RunCli(WithLine(args), work.path());
     QVERIFY(run.finished);
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.err, error);
-    QVERIFY(run.out.isEmpty());
+    QCOMPARE(run.exitCode, exitCode);
+    const auto whole = [](const QString &pattern) {
+        return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    };
+    QVERIFY2(whole(err).match(QString::fromLocal8Bit(run.err)).hasMatch(), run.err.constData());
+    QVERIFY2(whole(out).match(QString::fromLocal8Bit(run.out)).hasMatch(), run.out.constData());
 }
 
 void CliBoardTest::SendPrintsTheAnswer_data()

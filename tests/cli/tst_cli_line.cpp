@@ -84,8 +84,10 @@ void CliLineTest::DriveWritesTwoFrames()
     QFETCH(QByteArray, frames);
     PeerLine line;
     const CliResult drive = RunCli(args + FastLine, line.work.path());
+    // The line's far end never answers: said on standard error, the status unchanged.
     QCOMPARE(drive.exitCode, 0);
-    QVERIFY(drive.out.isEmpty() && drive.err.isEmpty());
+    QVERIFY(drive.out.isEmpty());
+    QCOMPARE(drive.err, QByteArray("vantrelo-cli: the board sent nothing back to the driving frames\n"));
     QCOMPARE(line.peer.Receive(int(frames.size())), frames);
     QCOMPARE(line.peer.ReceiveAll(), QByteArray());  // and nothing after them
     QCOMPARE(line.peer.BaudRate(), 115200);

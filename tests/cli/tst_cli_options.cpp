@@ -71,21 +71,15 @@ void CliOptionsTest::UsageErrors_data()
     row("alarm without colon", "apply --alarm 0730", "invalid value \"0730\" for --alarm (HH:MM)");
     row("alarm with seconds", "apply --alarm 07:30:00", "invalid value \"07:30:00\" for --alarm (HH:MM)");
     row("date of two parts", "apply --date 01/02", "invalid value \"01/02\" for --date (DD/MM/YY)");
-    row("alarm hours 25", "apply --alarm 25:00",
-        "could not update the system (the alarm hours must be 00 to 23)", false);
-    row("alarm minutes 60", "apply --alarm 07:60",
-        "could not update the system (the alarm minutes must be 00 to 59)", false);
-    row("day zero", "apply --date 00/02/07", "could not update the system (the day must be 01 to 31)", false);
-    row("month 13", "apply --date 01/13/07", "could not update the system (the month must be 01 to 12)",
-        false);
     row("four-digit year", "apply --date 01/02/2007",
-        "could not update the system (the year must be 00 to 99)", false);
-    row("seconds 60", "apply --time 12:30:60", "could not update the system (the seconds must be 00 to 59)",
+        "could not update the system (the year field has more than two characters)", false);
+    row("empty hours", "apply --time :30:00", "could not update the system (the hours field is empty)", false);
+    row("a control character in the alarm", "apply --alarm 07:3\x01",
+        "could not update the system (the alarm minutes field holds a character the board's frames cannot "
+        "carry)",
         false);
-    row("empty hours", "apply --time :30:00", "could not update the system (the hours must be 00 to 23)",
-        false);
-    row("first misfit in frame order", "apply --time 24:00:00 --alarm 25:00",
-        "could not update the system (the alarm hours must be 00 to 23)", false);
+    row("first frame break in frame order", "apply --time 123:00:00 --alarm 7:300",
+        "could not update the system (the alarm minutes field has more than two characters)", false);
     row("now and a date", "apply --now --date 01/02/07",
         "--now and --date or --time both set the clock; give one");
     row("drive without direction", "drive", "drive needs a direction (F, B, L, R or S)");
@@ -147,6 +141,15 @@ void CliOptionsTest::ApplyChangesAsTyped()
     QCOMPARE(c.date, (std::optional<std::array<std::string, 3>>({"24", "12", "26"})));
     QVERIFY(!c.time);
     QVERIFY(!c.now);
+    QVERIFY(c.verify);
+
+    // Values out of the board's range still go out: the board judges them, and
+    // the check of what it kept tells.
+    const CliParse outOfRange
+        = ParseCliOptions(Args(Split("apply --alarm 25:60 --date 31/02/26 --time 00:00:00 --no-verify")));
+    QVERIFY2(outOfRange.options, outOfRange.error.c_str());
+    QCOMPARE(outOfRange.options->apply.date, (std::optional<std::array<std::string, 3>>({"31", "02", "26"})));
+    QVERIFY(!outOfRange.options->apply.verify);
 
     const CliParse drive = ParseCliOptions(Args(Split("drive b")));
     QVERIFY(drive.options);

@@ -129,10 +129,14 @@ void BoardControllerTest::SequencesTellEachFrame_data()
     QTest::newRow("read-back: nine queries and the end frame")
         << "ReadBack"
         << QByteArray("C0050000C0051000C0052000C0053000C0100000C0101000C0102000d0000000t0000000C0071000");
-    QTest::newRow("apply: eight frames")
-        << "Apply"
+    QTest::newRow("apply unchecked: eight frames")
+        << "ApplyUnchecked"
         << QByteArray("E0050010E0051000E0052000E0053000W0730001D0102070T1230000"
                       "E0001AA0");
+    QTest::newRow("apply: eight frames, then the read-back that checks them")
+        << "Apply"
+        << QByteArray("E0050010E0051000E0052000E0053000W0730001D0102070T1230000E0001AA0"
+                      "C0050000C0051000C0052000C0053000C0100000C0101000C0102000d0000000t0000000C0071000");
 }
 
 void BoardControllerTest::SequencesTellEachFrame()
@@ -171,20 +175,34 @@ void BoardControllerTest::SequencesTellEachFrame()
         outcome = b.controller.Drive('F', 5);
     else if (sequence == QLatin1String("ReadBack"))
         outcome = b.controller.ReadBack(settings);
+    else if (sequence == QLatin1String("ApplyUnchecked"))
+        outcome = b.controller.Apply(settings, ApplyCheck::NoVerify);
     else
         outcome = b.controller.Apply(settings);
 
-    QVERIFY(outcome.Succeeded());
+    const bool checked = sequence == QLatin1String("Apply");
+    QCOMPARE(outcome.code, Ok);
     QCOMPARE(b.board.Receive(int(frames.size())), frames);
-    QStringList expected{QStringLiteral("started ") + sequence};
+    const QString told = checked ? QStringLiteral("Apply") : sequence.chopped(sequence.endsWith("Unchecked") ? 9 : 0);
+    QStringList expected{QStringLiteral("started ") + told};
     if (opensOnDemand)
         expected << QStringLiteral("line Connected");
-    expected << Progress(sequence, int(frames.size() / 8)) << QStringLiteral("finished %1 0").arg(sequence);
+    expected << Progress(told, int(frames.size() / 8)) << QStringLiteral("finished %1 0").arg(told);
     QCOMPARE(b.Told(), expected);
-    // The board said nothing: a read-back tells fields and boxes left empty.
+    // The board said nothing: a read-back tells every value unknown, and an
+    // Apply it never confirmed is no success, for every setting.
     QCOMPARE(read.size(), sequence == QLatin1String("ReadBack") ? 1 : 0);
-    if (!read.isEmpty())
-        QCOMPARE(read.first(), BoardSettings());
+    if (!read.isEmpty()) {
+        QCOMPARE(read.first().unknown, std::uint16_t((1u << SettingFieldCount) - 1));
+        QCOMPARE(read.first().alarmHours + read.first().day, QString());
+    }
+    QCOMPARE(outcome.Succeeded(), !checked);
+    if (checked) {
+        QCOMPARE(outcome.notKept.size(), std::size(AllSettingGroups));
+        QVERIFY(!outcome.notKept.front().answered);
+        QVERIFY(b.controller.Reason(outcome).startsWith(
+            QStringLiteral("no answer from the board for the lamp beep; no answer from the board for ")));
+    }
 }
 
 void BoardControllerTest::ClosedLineTakesNoSequence_data()

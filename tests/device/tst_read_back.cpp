@@ -24,13 +24,30 @@ QByteArray EveryFrameOfOneReadBack()
 BoardSettings Filled(bool ticked)
 {
     const QString zz = QStringLiteral("zz");
-    return {ticked, ticked, ticked, ticked, zz, zz, ticked, zz, zz, zz, zz, zz, zz};
+    return {ticked, ticked, ticked, ticked, zz, zz, ticked, zz, zz, zz, zz, zz, zz, 0, {}, {}};
 }
 
 QList<bool> Flags(const BoardSettings &s)
 {
     return {s.lampBeep, s.modalityBeep, s.crashBeep, s.explorer, s.alarmOn};
 }
+
+// Each of the thirteen values as read: "1" or "0" for a flag, the text of a
+// field, "?" for a value left unknown.
+QStringList Shown(const BoardSettings &s)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const QStringList values{flag(s.lampBeep), flag(s.modalityBeep), flag(s.crashBeep), flag(s.explorer),
+                             s.alarmHours,     s.alarmMinutes,       flag(s.alarmOn),   s.day,
+                             s.month,          s.year,               s.hours,           s.minutes,
+                             s.seconds};
+    QStringList shown;
+    for (int i = 0; i < SettingFieldCount; ++i)
+        shown << (s.IsUnknown(SettingField(i)) ? QStringLiteral("?") : values[i]);
+    return shown;
+}
+
+const QStringList AllUnknown(SettingFieldCount, QStringLiteral("?"));
 
 // An open line at 115200 with a pause of three units (about 66 ms), long enough
 // for a scripted reply to be waiting when the read-back looks.
@@ -94,13 +111,11 @@ void ReadBackTest::ReadsEverySetting()
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    const BoardSettings expected{true, false, true, false, "07", "45", true,
-                                 "21", "12",  "24", "08",  "30", "15"};
-    QCOMPARE(Flags(settings), Flags(expected));
-    QCOMPARE((QStringList{settings.alarmHours, settings.alarmMinutes, settings.day, settings.month,
-                          settings.year, settings.hours, settings.minutes, settings.seconds}),
-             (QStringList{"07", "45", "21", "12", "24", "08", "30", "15"}));
-    QVERIFY(settings == expected);
+    QCOMPARE(Shown(settings),
+             (QStringList{"1", "0", "1", "0", "07", "45", "1", "21", "12", "24", "08", "30", "15"}));
+    QVERIFY(!settings.AnyUnknown());
+    // The date and time run on as a clock from the moments their replies came.
+    QVERIFY(settings.dateAt && settings.timeAt && *settings.dateAt <= *settings.timeAt);
     QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
     // The end frame's answer is left waiting for the receive poll, one character a read.
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
@@ -140,32 +155,38 @@ void ReadBackTest::EachFlagQueryGivesItsFlag()
 void ReadBackTest::FlagReplies_data()
 {
     QTest::addColumn<QByteArray>("reply");
-    QTest::addColumn<bool>("ticked");
+    QTest::addColumn<QString>("flag");  // as Shown() gives it
 
-    QTest::newRow("just 1") << QByteArray("1") << true;
-    QTest::newRow("1 then 0") << QByteArray("10") << true;
-    QTest::newRow("1 then 1") << QByteArray("11") << true;
-    QTest::newRow("1 amid other characters") << QByteArray("x1y") << true;
-    QTest::newRow("nothing") << QByteArray() << false;
-    QTest::newRow("just 0") << QByteArray("0") << false;
-    QTest::newRow("1 in the last place") << QByteArray("01") << false;
+    QTest::newRow("just 1") << QByteArray("1") << "1";
+    QTest::newRow("1 then 0") << QByteArray("10") << "1";
+    QTest::newRow("1 then 1") << QByteArray("11") << "1";
+    QTest::newRow("1 amid other characters") << QByteArray("x1y") << "1";
+    QTest::newRow("just 0") << QByteArray("0") << "0";
+    QTest::newRow("1 in the last place") << QByteArray("01") << "0";
+    QTest::newRow("missing reply is unknown") << QByteArray() << "?";
+    QTest::newRow("garbled flag is unknown") << QByteArray("x;") << "?";
+    QTest::newRow("a digit other than 0 or 1 is unknown") << QByteArray("5;") << "?";
 }
 
 // The same reply to all five flag queries; the flags start the other way round.
 void ReadBackTest::FlagReplies()
 {
     QFETCH(QByteArray, reply);
-    QFETCH(bool, ticked);
+    QFETCH(QString, flag);
 
     BoardOnLine b;
     for (const QByteArray &flagQuery : FlagQueries)
         b.board.Reply(flagQuery, reply);
     b.board.Start();
-    BoardSettings settings = Filled(!ticked);
+    BoardSettings settings = Filled(flag != QLatin1String("1"));
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    QCOMPARE(Flags(settings), QList<bool>(5, ticked));
+    const QStringList shown = Shown(settings);
+    QCOMPARE((QStringList{shown[0], shown[1], shown[2], shown[3], shown[6]}), QStringList(5, flag));
+    // An unknown flag is never left ticked.
+    if (flag == QLatin1String("?"))
+        QCOMPARE(Flags(settings), QList<bool>(5, false));
 }
 
 void ReadBackTest::ValueReplies_data()
@@ -177,9 +198,15 @@ void ReadBackTest::ValueReplies_data()
     QTest::newRow("ten characters") << QByteArray("0123456789") << "78" << QStringList{"01", "34", "67"};
     QTest::newRow("five characters overlap") << QByteArray("12345") << "34" << QStringList{"12", "12", "23"};
     QTest::newRow("four characters") << QByteArray("7890") << "89" << QStringList{"78", "78", "78"};
-    QTest::newRow("one character") << QByteArray("5") << "5" << QStringList{"5", "5", "5"};
     QTest::newRow("longer reply counts from its end")
         << QByteArray("junk0123456789") << "78" << QStringList{"01", "34", "67"};
+    QTest::newRow("one character is unknown") << QByteArray("5") << "?" << QStringList{"?", "?", "?"};
+    QTest::newRow("garbled date is unknown whole")
+        << QByteArray("21/12/2x;.") << "?" << QStringList{"?", "?", "?"};
+    QTest::newRow("letters at the value places are unknown")
+        << QByteArray("ab/cd/ef;.") << "?" << QStringList{"?", "?", "?"};
+    QTest::newRow("a blank in a value is unknown")
+        << QByteArray("21/ 2/24;.") << "?" << QStringList{"?", "?", "?"};
 }
 
 // The same reply to both alarm queries and to the date and time queries.
@@ -197,10 +224,16 @@ void ReadBackTest::ValueReplies()
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    QCOMPARE(settings.alarmHours, alarm);
-    QCOMPARE(settings.alarmMinutes, alarm);
-    QCOMPARE((QStringList{settings.day, settings.month, settings.year}), three);
-    QCOMPARE((QStringList{settings.hours, settings.minutes, settings.seconds}), three);
+    const QStringList shown = Shown(settings);
+    QCOMPARE(shown[4], alarm);
+    QCOMPARE(shown[5], alarm);
+    QCOMPARE(shown.mid(7, 3), three);
+    QCOMPARE(shown.mid(10, 3), three);
+    // An unknown value is empty, never a part of the reply.
+    if (three.front() == QLatin1String("?")) {
+        QCOMPARE((QStringList{settings.alarmHours, settings.day, settings.hours}), QStringList(3, QString()));
+        QVERIFY(!settings.dateAt && !settings.timeAt);
+    }
 }
 
 void ReadBackTest::EveryReplyEmpty()
@@ -211,7 +244,9 @@ void ReadBackTest::EveryReplyEmpty()
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    QVERIFY(settings == BoardSettings());
+    QCOMPARE(Shown(settings), AllUnknown);
+    QCOMPARE(Flags(settings), QList<bool>(5, false));
+    QCOMPARE(settings.alarmHours + settings.day + settings.seconds, QString());
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
     QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
 }
@@ -251,7 +286,7 @@ void ReadBackTest::ReplyOutsideThePause_data()
         << true << QByteArray("21/12") << QByteArray("/24;.") << 1 << date;
     QTest::newRow("reply begun late, within one more pause")
         << true << QByteArray() << QByteArray("21/12/24;.") << halfPause << date;
-    QTest::newRow("reply missing") << false << QByteArray() << QByteArray() << 0 << QStringList{"", "", ""};
+    QTest::newRow("reply missing") << false << QByteArray() << QByteArray() << 0 << QStringList{"?", "?", "?"};
 }
 
 // The date reply off its time, the time reply at once: each lands in its own step.
@@ -272,9 +307,8 @@ void ReadBackTest::ReplyOutsideThePause()
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
 
-    QCOMPARE((QStringList{settings.day, settings.month, settings.year}), date);
-    QCOMPARE((QStringList{settings.hours, settings.minutes, settings.seconds}),
-             (QStringList{"08", "30", "15"}));
+    QCOMPARE(Shown(settings).mid(7, 3), date);
+    QCOMPARE(Shown(settings).mid(10, 3), (QStringList{"08", "30", "15"}));
     QTRY_COMPARE(b.board.Received(), EveryFrameOfOneReadBack());
     QCOMPARE(CollectInput(b.line.port, 1, 100), QByteArray());
 }
@@ -289,7 +323,8 @@ void ReadBackTest::FailingStepKeepsWhatWasRead_data()
 }
 
 // A line that goes away mid-sequence: the read stops with the failing code, the
-// values read so far are in, the rest as they were, single-character reads again.
+// values read so far are in, the rest unknown (not what the settings held),
+// single-character reads again.
 void ReadBackTest::FailingStepKeepsWhatWasRead()
 {
     QFETCH(QByteArray, lastFrame);
@@ -311,15 +346,13 @@ void ReadBackTest::FailingStepKeepsWhatWasRead()
 
     QCOMPARE(code, LineHungUp);
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
-    BoardSettings expected = Filled(false);
-    expected.crashBeep = true;
+    // The third answer goes with the line that hangs up right after it.
+    QStringList expected = AllUnknown;
     if (!lastFrame.isEmpty()) {
-        expected.lampBeep = true;
-        expected.modalityBeep = true;
-        expected.crashBeep = false;
+        expected[0] = "1";
+        expected[1] = "1";
     }
-    QCOMPARE(Flags(settings), Flags(expected));
-    QVERIFY(settings == expected);
+    QCOMPARE(Shown(settings), expected);
     QCOMPARE(b.board.Received(), sent);
 }
 
@@ -330,7 +363,7 @@ void ReadBackTest::ClosedPortFailsAtOnce()
 
     QCOMPARE(ReadBoardSettings(line.port, 1, settings), PortNotOpen);
 
-    QVERIFY(settings == Filled(true));
+    QCOMPARE(Shown(settings), AllUnknown);
     QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 

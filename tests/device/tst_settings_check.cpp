@@ -1,4 +1,5 @@
 #include "device/ApplyFrames.h"
+#include "device/BoardSettings.h"
 #include "device/SettingsCheck.h"
 #include "serial/SerialPort.h"
 
@@ -32,8 +33,10 @@ private slots:
     void FieldTexts();
     void RulesNameTheFieldAndRange_data();
     void RulesNameTheFieldAndRange();
-    void FirstMisfitInFrameOrder();
-    void MisfitWritesNothing();
+    void FrameBreaksNameTheField_data();
+    void FrameBreaksNameTheField();
+    void FirstFrameBreakInFrameOrder();
+    void FrameBreakOrUnknownWritesNothing();
 };
 
 void SettingsCheckTest::FieldTexts_data()
@@ -42,33 +45,34 @@ void SettingsCheckTest::FieldTexts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("fits");
     QTest::addColumn<QString>("frameText");
+    QTest::addColumn<bool>("breaksFrame");  // refused by Apply; other misfits are sent
 
-    QTest::newRow("two digits as they stand") << NumberField::Hours << "12" << true << "12";
-    QTest::newRow("a single digit gets its leading zero") << NumberField::Minutes << "7" << true << "07";
-    QTest::newRow("blanks around are trimmed") << NumberField::Day << " 3 " << true << "03";
-    QTest::newRow("lowest hour") << NumberField::AlarmHours << "00" << true << "00";
-    QTest::newRow("highest hour") << NumberField::AlarmHours << "23" << true << "23";
-    QTest::newRow("hour past the day") << NumberField::AlarmHours << "24" << false << "";
-    QTest::newRow("minute 59") << NumberField::AlarmMinutes << "59" << true << "59";
-    QTest::newRow("minute 60") << NumberField::AlarmMinutes << "60" << false << "";
-    QTest::newRow("day 0") << NumberField::Day << "0" << false << "";
-    QTest::newRow("day 31") << NumberField::Day << "31" << true << "31";
-    QTest::newRow("day 32") << NumberField::Day << "32" << false << "";
-    QTest::newRow("month 00") << NumberField::Month << "00" << false << "";
-    QTest::newRow("month 13") << NumberField::Month << "13" << false << "";
-    QTest::newRow("year 00") << NumberField::Year << "00" << true << "00";
-    QTest::newRow("year 99") << NumberField::Year << "99" << true << "99";
-    QTest::newRow("seconds 60") << NumberField::Seconds << "60" << false << "";
-    QTest::newRow("empty") << NumberField::Hours << "" << false << "";
-    QTest::newRow("blanks only") << NumberField::Hours << "  " << false << "";
-    QTest::newRow("three digits") << NumberField::Year << "202" << false << "";
-    QTest::newRow("leading zero makes three") << NumberField::Hours << "007" << false << "";
-    QTest::newRow("letters") << NumberField::Minutes << "ab" << false << "";
-    QTest::newRow("a sign") << NumberField::Minutes << "+5" << false << "";
-    QTest::newRow("a tab is not a blank") << NumberField::Hours << "1\t" << false << "";
-    QTest::newRow("a blank inside") << NumberField::Hours << "1 2" << false << "";
+    QTest::newRow("two digits as they stand") << NumberField::Hours << "12" << true << "12" << false;
+    QTest::newRow("a single digit gets its leading zero") << NumberField::Minutes << "7" << true << "07" << false;
+    QTest::newRow("blanks around are trimmed") << NumberField::Day << " 3 " << true << "03" << false;
+    QTest::newRow("lowest hour") << NumberField::AlarmHours << "00" << true << "00" << false;
+    QTest::newRow("highest hour") << NumberField::AlarmHours << "23" << true << "23" << false;
+    QTest::newRow("hour past the day") << NumberField::AlarmHours << "24" << false << "" << false;
+    QTest::newRow("minute 59") << NumberField::AlarmMinutes << "59" << true << "59" << false;
+    QTest::newRow("minute 60") << NumberField::AlarmMinutes << "60" << false << "" << false;
+    QTest::newRow("day 0") << NumberField::Day << "0" << false << "" << false;
+    QTest::newRow("day 31") << NumberField::Day << "31" << true << "31" << false;
+    QTest::newRow("day 32") << NumberField::Day << "32" << false << "" << false;
+    QTest::newRow("month 00") << NumberField::Month << "00" << false << "" << false;
+    QTest::newRow("month 13") << NumberField::Month << "13" << false << "" << false;
+    QTest::newRow("year 00") << NumberField::Year << "00" << true << "00" << false;
+    QTest::newRow("year 99") << NumberField::Year << "99" << true << "99" << false;
+    QTest::newRow("seconds 60") << NumberField::Seconds << "60" << false << "" << false;
+    QTest::newRow("empty") << NumberField::Hours << "" << false << "" << true;
+    QTest::newRow("blanks only") << NumberField::Hours << "  " << false << "" << true;
+    QTest::newRow("three digits") << NumberField::Year << "202" << false << "" << true;
+    QTest::newRow("leading zero makes three") << NumberField::Hours << "007" << false << "" << true;
+    QTest::newRow("letters") << NumberField::Minutes << "ab" << false << "" << false;
+    QTest::newRow("a sign") << NumberField::Minutes << "+5" << false << "" << false;
+    QTest::newRow("a tab is not a blank") << NumberField::Hours << "1\t" << false << "" << true;
+    QTest::newRow("a blank inside") << NumberField::Hours << "1 2" << false << "" << true;
     QTest::newRow("digits of another script")
-        << NumberField::Hours << QString::fromUtf8("\xd9\xa1") << false << "";
+        << NumberField::Hours << QString::fromUtf8("\xd9\xa1") << false << "" << true;
 }
 
 void SettingsCheckTest::FieldTexts()
@@ -77,10 +81,14 @@ void SettingsCheckTest::FieldTexts()
     QFETCH(QString, text);
     QFETCH(bool, fits);
     QFETCH(QString, frameText);
+    QFETCH(bool, breaksFrame);
 
     QCOMPARE(FieldTextFits(field, text), fits);
     if (fits)
         QCOMPARE(FieldFrameText(text), frameText);
+    QCOMPARE(!FrameBreak(field, text).isEmpty(), breaksFrame);
+    if (!breaksFrame)
+        QCOMPARE(FieldFrameText(text).size(), 2);
 }
 
 void SettingsCheckTest::RulesNameTheFieldAndRange_data()
@@ -105,20 +113,44 @@ void SettingsCheckTest::RulesNameTheFieldAndRange()
     QCOMPARE(FieldRule(field), rule);
 }
 
-void SettingsCheckTest::FirstMisfitInFrameOrder()
+void SettingsCheckTest::FrameBreaksNameTheField_data()
 {
-    BoardSettings s = ValidSettings();
-    QCOMPARE(FirstMisfit(s), std::nullopt);
-    s.seconds = "75";
-    s.month = "";
-    QCOMPARE(FirstMisfit(s), std::optional(NumberField::Month));
-    s.alarmMinutes = "x";
-    QCOMPARE(FirstMisfit(s), std::optional(NumberField::AlarmMinutes));
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("empty") << "" << "the month field is empty";
+    QTest::newRow("too long") << "123" << "the month field has more than two characters";
+    QTest::newRow("a control character")
+        << "1\t" << "the month field holds a character the board's frames cannot carry";
 }
 
-void SettingsCheckTest::MisfitWritesNothing()
+void SettingsCheckTest::FrameBreaksNameTheField()
 {
-    // Every frame of fitting settings has eight characters, single digits padded.
+    QFETCH(QString, text);
+    QFETCH(QString, reason);
+    QCOMPARE(FrameBreak(NumberField::Month, text), reason);
+}
+
+void SettingsCheckTest::FirstFrameBreakInFrameOrder()
+{
+    BoardSettings s = ValidSettings();
+    // Out of range, or the board's own zero date, still goes out.
+    s.seconds = "75";
+    s.day = "00";
+    QCOMPARE(FirstFrameBreak(s), std::nullopt);
+    s.year = "";
+    s.month = "123";
+    QCOMPARE(FirstFrameBreak(s), std::optional(NumberField::Month));
+    s.alarmMinutes = "\x01";
+    QCOMPARE(FirstFrameBreak(s), std::optional(NumberField::AlarmMinutes));
+    // An unknown field is refused on its own account, not as a frame break.
+    s.SetUnknown(SettingField::AlarmMinutes, true);
+    QCOMPARE(FirstFrameBreak(s), std::optional(NumberField::Month));
+}
+
+void SettingsCheckTest::FrameBreakOrUnknownWritesNothing()
+{
+    // Every frame of whole settings has eight characters, single digits padded.
     BoardSettings s = ValidSettings();
     s.alarmHours = "7";
     s.seconds = " 5";
@@ -127,8 +159,11 @@ void SettingsCheckTest::MisfitWritesNothing()
                                             "W0730000", "D0102070", "T1230050", "E0001AA0"};
     QCOMPARE(frames, expected);
 
-    // A closed port would fail the first write; a misfit is refused before it.
+    // A closed port would fail the first write; these are refused before it.
     SerialPort port;
+    BoardSettings unknown = s;
+    unknown.SetUnknown(SettingField::CrashBeep, true);
+    QCOMPARE(WriteBoardSettings(port, 1, unknown), SerialCode::InvalidValue);
     s.year = "2026";
     QCOMPARE(WriteBoardSettings(port, 1, s), SerialCode::InvalidValue);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class SerialPort;
+
+// Takes the board's replies to a run of queries on one line, each reply in its own
+// query's step. After a query's pause the step reads what waits, and goes on while
+// the board is still sending, until the line has been quiet for a gap. A reply not
+// begun by the end of the pause is waited for up to one more pause. When none
+// comes, the line is given time to fall quiet before the next query, and a reply
+// that turns up then is dropped: it belongs to no step, and the board is known to
+// answer that late for the rest of the run. The ceiling bounds every wait.
+class ReplyWindow {
+public:
+    ReplyWindow(SerialPort &port, std::int32_t factor);
+
+    // Just before a query's frame: what still waits is late from an earlier step
+    // and is dropped. The frame then counts as sent.
+    void BeforeFrame();
+    // After the query's pause: the reply, empty when none came.
+    std::string Take();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void AwaitQuiet();
+
+    SerialPort &m_port;
+    std::int32_t m_factor;
+    Clock::time_point m_sentAt;
+    // How long after its frame the board has been seen to begin a reply, once it
+    // answered later than a step waits.
+    Clock::duration m_lateness{};
+};
