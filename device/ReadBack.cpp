@@ -20,12 +20,12 @@ std::string TakeReply(SerialPort &port, std::int32_t factor)
     using Clock = std::chrono::steady_clock;
     std::string reply = port.Take(SerialPort::AllWaiting);
     if (reply.empty()) {
-        const auto pause = PauseLengthFor(factor, port.BaudRate()).length;
+        const auto pause = PauseLengthFor(port, factor).length;
         if (!port.WaitForInput(std::chrono::ceil<std::chrono::milliseconds>(pause)))
             return reply;
         reply = port.Take(SerialPort::AllWaiting);
     }
-    const auto gap = ReplyGap(port.BaudRate());
+    const auto gap = ReplyGap(port);
     const auto cutOff = Clock::now() + PauseCeiling;
     while (Clock::now() < cutOff && port.WaitForInput(gap))
         reply += port.Take(SerialPort::AllWaiting);
