@@ -35,8 +35,8 @@ SettingPage::SettingPage(BoardController &controller, QWidget *parent) : TabPage
         connect(NumberFieldWidget(field), &QLineEdit::textChanged, this,
                 [this, field] { MarkNumberField(field); });
     }
-    for (const SettingField field : {SettingField::LampBeep, SettingField::ModalityBeep, SettingField::CrashBeep,
-                                     SettingField::Explorer, SettingField::AlarmOn})
+    for (const SettingField field : {SettingField::LampBeep, SettingField::ModalityBeep,
+                                     SettingField::CrashBeep, SettingField::Explorer, SettingField::AlarmOn})
         connect(static_cast<QCheckBox *>(ControlOf(field)), &QCheckBox::clicked, this,
                 [this, field] { OperatorSet(field); });
     connect(m_nowButton, &QPushButton::clicked, this, [this] { SetClockNowReaction(); });
@@ -157,7 +157,8 @@ void SettingPage::ShowUnknown(SettingField field, bool unknown)
 {
     QWidget *control = ControlOf(field);
     const QString problem
-        = unknown ? QStringLiteral("No usable answer from the board to \"%1\"").arg(QueryFrameOf(field)) : QString();
+        = unknown ? QStringLiteral("No usable answer from the board to \"%1\"").arg(QueryFrameOf(field))
+                  : QString();
     if (auto *box = qobject_cast<QCheckBox *>(control)) {
         // The third state says neither ticked nor not: the box's own tooltip
         // names the query.

@@ -78,7 +78,7 @@ int OpenLine(BoardController &board, const LineChoice &choice)
 void DiscardStale(SerialPort &port)
 {
     using Clock = std::chrono::steady_clock;
-    const auto gap = ReplyGap(port.BaudRate());
+    const auto gap = ReplyGap(port);
     const auto cutOff = Clock::now() + PauseCeiling;
     (void)port.Take(SerialPort::AllWaiting);
     while (Clock::now() < cutOff && port.WaitForInput(gap))
@@ -96,7 +96,8 @@ QString UnknownNames(const std::vector<SettingGroup> &groups)
             if (!frames.contains(QueryFrameOf(field)))
                 frames << QueryFrameOf(field);
         }
-        names << QStringLiteral("%1 (%2)").arg(QLatin1String(SettingKey(group)), frames.join(QStringLiteral(", ")));
+        names << QStringLiteral("%1 (%2)").arg(QLatin1String(SettingKey(group)),
+                                               frames.join(QStringLiteral(", ")));
     }
     return names.join(QStringLiteral(", "));
 }
@@ -189,11 +190,11 @@ int RunApply(BoardController &board, const ApplyChanges &changes)
     // The options were checked before the line was opened; what fails here is a
     // value the board itself gave.
     if (const auto broken = FirstFrameBreak(settings))
-        return Fail(ExitCode::LineFailed,
-                    QStringLiteral("could not update the system (%1, the board holds \"%2\")")
-                        .arg(FrameBreak(*broken, FieldText(settings, *broken)), FieldText(settings, *broken)));
-    const Outcome applied
-        = board.Apply(settings, changes.verify ? ApplyCheck::Verify : ApplyCheck::NoVerify);
+        return Fail(
+            ExitCode::LineFailed,
+            QStringLiteral("could not update the system (%1, the board holds \"%2\")")
+                .arg(FrameBreak(*broken, FieldText(settings, *broken)), FieldText(settings, *broken)));
+    const Outcome applied = board.Apply(settings, changes.verify ? ApplyCheck::Verify : ApplyCheck::NoVerify);
     if (applied.code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed,
                     QStringLiteral("could not update the system (%1)").arg(board.Reason(applied)));
@@ -212,7 +213,7 @@ bool BoardAnswered(BoardController &board)
 {
     SerialPort &port = board.MSComm1();
     const auto pause = std::chrono::ceil<std::chrono::milliseconds>(board.PauseNow().length);
-    return port.InBufferCount() > 0 || port.WaitForInput(std::max(pause, ReplyGap(port.BaudRate())));
+    return port.InBufferCount() > 0 || port.WaitForInput(std::max(pause, ReplyGap(port)));
 }
 
 // As the window: the Driving tab's frame, then the motion frame, each with its pause.
@@ -239,7 +240,7 @@ int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
     // An answer still arriving when the wait is over is read to its end, so that
     // it is neither cut nor left for the next command; a board that never stops
     // sending is cut off after the ceiling.
-    const auto gap = ReplyGap(port.BaudRate());
+    const auto gap = ReplyGap(port);
     const auto cutOff = deadline + PauseCeiling;
     bool received = false;
     for (;;) {

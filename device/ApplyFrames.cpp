@@ -32,7 +32,7 @@ BoardSettings::Instant TimeFrameMoment(const SerialPort &port, std::int32_t fact
 {
     const int baud = port.BaudRate() > 0 ? port.BaudRate() : 9600;
     const auto frameOnLine = std::chrono::nanoseconds(std::int64_t(2 * 8 * 10) * 1'000'000'000 / baud);
-    return std::chrono::steady_clock::now() + PauseLengthFor(factor, baud).length + frameOnLine;
+    return std::chrono::steady_clock::now() + PauseLengthFor(port, factor).length + frameOnLine;
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ void BoardController::SetDelayFactor(std::int32_t factor)
 
 PauseLength BoardController::PauseNow() const
 {
-    return PauseLengthFor(m_delayFactor, BaudRate());
+    return PauseLengthFor(m_line, m_delayFactor);
 }
 
 void BoardController::CloseForNewChoice()

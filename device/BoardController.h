@@ -88,7 +88,8 @@ public:
     // The pacing factor: 0 until it is set.
     std::int32_t DelayFactor() const { return m_delayFactor; }
     void SetDelayFactor(std::int32_t factor);
-    // How long one pause lasts now, at the factor and the baud rate in force.
+    // How long one pause lasts now, at the factor and the baud rate in force, with
+    // the round trip of a network line.
     PauseLength PauseNow() const;
 
     // The line's choice. Each closes the line first and stops waiting for a lost

@@ -150,7 +150,8 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
     const auto started = std::chrono::steady_clock::now();
     const int frames = ApplyFrameCount + (check == ApplyCheck::Verify ? ReadBackFrameCount : 0);
     int sent = 0;
-    const FrameSent progress = [this, &sent, frames] { emit SequenceProgress(Sequence::Apply, ++sent, frames); };
+    const FrameSent progress
+        = [this, &sent, frames] { emit SequenceProgress(Sequence::Apply, ++sent, frames); };
     BoardSettings written;
     SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, progress, &written);
     if (code != SerialCode::Ok || check == ApplyCheck::NoVerify)
@@ -163,7 +164,8 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
     if (code != SerialCode::Ok)
         return Finish(Sequence::Apply, code);
     const auto took = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
-    Outcome outcome{Sequence::Apply, code, false, CompareKept(written, kept, std::max(took, MinimumClockSlack))};
+    Outcome outcome{Sequence::Apply, code, false,
+                    CompareKept(written, kept, std::max(took, MinimumClockSlack))};
     if (!outcome.notKept.empty())
         emit BoardSettingsKept(kept);
     emit SequenceFinished(outcome);

@@ -17,6 +17,17 @@ constexpr std::chrono::milliseconds IdleInterval{1};
 
 __extension__ typedef __int128 Wide;
 
+// What a line's round trip adds to a pause of `plain`: all of it, as far as the
+// ceiling leaves room; nothing when the factor asks for no pause.
+std::chrono::nanoseconds RoundTripShare(std::int32_t factor, std::chrono::nanoseconds plain,
+                                        std::chrono::microseconds roundTrip)
+{
+    if (PacingBound(factor) <= 0)
+        return {};
+    const std::chrono::nanoseconds room = std::chrono::nanoseconds(PauseCeiling) - plain;
+    return std::clamp<std::chrono::nanoseconds>(roundTrip, std::chrono::nanoseconds::zero(), room);
+}
+
 }  // namespace
 
 std::int64_t PacingBound(std::int32_t factor)
@@ -50,6 +61,14 @@ PauseLength PauseLengthFor(std::int32_t factor, int baud)
     return {length, steps < PacingBound(factor)};
 }
 
+PauseLength PauseLengthFor(const SerialPort &port, std::int32_t factor)
+{
+    const PauseLength plain = PauseLengthFor(factor, port.BaudRate());
+    const std::chrono::microseconds roundTrip = port.RoundTrip();
+    const std::chrono::nanoseconds share = RoundTripShare(factor, plain.length, roundTrip);
+    return {plain.length + share, plain.capped || (factor > 0 && share < roundTrip)};
+}
+
 std::chrono::nanoseconds PacingUnit(int baud)
 {
     if (baud <= 0)
@@ -67,6 +86,13 @@ std::chrono::milliseconds ReplyGap(int baud)
     const auto line = std::chrono::ceil<std::chrono::milliseconds>(
         std::chrono::nanoseconds(GapCharacters * BitsPerCharacter * std::int64_t(1'000'000'000) / baud));
     return std::max(line, std::chrono::milliseconds(ReplyGapFloor));
+}
+
+std::chrono::milliseconds ReplyGap(const SerialPort &port)
+{
+    const auto roundTrip = std::min<std::chrono::milliseconds>(
+        std::chrono::ceil<std::chrono::milliseconds>(port.RoundTrip()), PauseCeiling);
+    return std::max(ReplyGap(port.BaudRate()), roundTrip);
 }
 
 std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit, void (*onIdle)(void *),
@@ -108,5 +134,9 @@ std::int64_t PacingDelay(SerialPort &port, std::int32_t factor)
 {
     const auto drain = [](void *p) { static_cast<SerialPort *>(p)->Refill(); };
     const std::chrono::nanoseconds unit = PacingUnit(port.BaudRate());
-    return CountPacingSteps(PauseSteps(factor, unit), unit, drain, &port);
+    const std::int64_t counted = CountPacingSteps(PauseSteps(factor, unit), unit, drain, &port);
+    // The round trip is waited out as one more unit of its own length.
+    const std::chrono::nanoseconds plain = PauseLengthFor(factor, port.BaudRate()).length;
+    (void)CountPacingSteps(PacingStepsPerUnit, RoundTripShare(factor, plain, port.RoundTrip()), drain, &port);
+    return counted;
 }

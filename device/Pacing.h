@@ -32,11 +32,21 @@ struct PauseLength {
 };
 PauseLength PauseLengthFor(std::int32_t factor, int baud);
 
+// How long one pause lasts on `port`'s line: the factor's length at the line's baud
+// rate, plus the line's round trip (SerialPort::RoundTrip, zero on a local device)
+// as far as PauseCeiling leaves room. A factor of 0 or less still gives no pause.
+PauseLength PauseLengthFor(const SerialPort &port, std::int32_t factor);
+
 // A reply that has begun ends once the line has been quiet this long: three
 // character times at the baud rate, never less than ReplyGapFloor, so that
 // scheduling on a pseudo-terminal or a network server does not cut a reply in two.
 inline constexpr std::chrono::milliseconds ReplyGapFloor{8};
 std::chrono::milliseconds ReplyGap(int baud);
+
+// The gap on `port`'s line: ReplyGap at its baud rate and, on a network line, at
+// least its round trip (at most PauseCeiling), so that a reply the server hands on
+// in two pieces is taken whole.
+std::chrono::milliseconds ReplyGap(const SerialPort &port);
 
 // Counts `bound` steps, each lasting unit / 100000 on the steady clock. Calls
 // `onIdle` now and then while it waits (used to keep the port's receive buffer
@@ -45,6 +55,7 @@ std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
                               void *context);
 
 // The pause after a frame: counts the factor's steps (PauseSteps) at the unit of
-// the port's baud rate on the calling thread, keeping the port's receive buffer drained.
-// Returns the number of steps counted.
+// the port's baud rate on the calling thread, then waits out the line's round trip
+// (so in all PauseLengthFor(port, factor)), keeping the port's receive buffer
+// drained. Returns the number of steps counted.
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor);

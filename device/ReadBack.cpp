@@ -101,7 +101,8 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
                  {SettingAddress::CrashBeep, SettingField::CrashBeep, settings.crashBeep},
                  {SettingAddress::Explorer, SettingField::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c = Query(port, window, factor, SettingQueryFrame(flag.address), reply, replies, sent);
+        if (const SerialCode c
+            = Query(port, window, factor, SettingQueryFrame(flag.address), reply, replies, sent);
             c != SerialCode::Ok)
             return c;
         SetFlag(settings, flag.field, flag.flag, reply);

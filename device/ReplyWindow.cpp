@@ -14,7 +14,8 @@ std::chrono::milliseconds Ms(std::chrono::nanoseconds span)
 
 }  // namespace
 
-ReplyWindow::ReplyWindow(SerialPort &port, std::int32_t factor) : m_port(port), m_factor(factor) { }
+ReplyWindow::ReplyWindow(SerialPort &port, std::int32_t factor) : m_port(port), m_factor(factor)
+{ }
 
 void ReplyWindow::BeforeFrame()
 {
@@ -25,12 +26,13 @@ void ReplyWindow::BeforeFrame()
 std::string ReplyWindow::Take()
 {
     const auto start = Clock::now();
-    const auto pause = PauseLengthFor(m_factor, m_port.BaudRate()).length;
-    const auto gap = ReplyGap(m_port.BaudRate());
+    const auto pause = PauseLengthFor(m_port, m_factor).length;
+    const auto gap = ReplyGap(m_port);
     std::string reply = m_port.Take(SerialPort::AllWaiting);
     if (reply.empty()) {
         // One more pause, or as long as the board has been seen to take.
-        const auto until = std::min(std::max(start + pause, m_sentAt + m_lateness + pause), start + PauseCeiling);
+        const auto until
+            = std::min(std::max(start + pause, m_sentAt + m_lateness + pause), start + PauseCeiling);
         if (!m_port.WaitForInput(Ms(until - Clock::now()))) {
             AwaitQuiet();
             return reply;
@@ -47,8 +49,8 @@ void ReplyWindow::AwaitQuiet()
 {
     // Quiet for as long as the step waited: a reply later than that would still
     // land in the next step.
-    const auto pause = PauseLengthFor(m_factor, m_port.BaudRate()).length;
-    const auto quiet = std::max(Ms(2 * pause), ReplyGap(m_port.BaudRate()));
+    const auto pause = PauseLengthFor(m_port, m_factor).length;
+    const auto quiet = std::max(Ms(2 * pause), ReplyGap(m_port));
     const auto cutOff = Clock::now() + PauseCeiling;
     while (Clock::now() < cutOff && m_port.WaitForInput(std::min(quiet, Ms(cutOff - Clock::now())))) {
         m_lateness = std::max(m_lateness, Clock::now() - m_sentAt);

@@ -119,7 +119,8 @@ std::optional<NumberField> NumberFieldOf(SettingField field)
 std::optional<NumberField> FirstFrameBreak(const BoardSettings &settings)
 {
     for (const NumberField field : FrameOrder) {
-        if (!settings.IsUnknown(SettingFieldOf(field)) && !FrameBreak(field, FieldText(settings, field)).isEmpty())
+        if (!settings.IsUnknown(SettingFieldOf(field))
+            && !FrameBreak(field, FieldText(settings, field)).isEmpty())
             return field;
     }
     return std::nullopt;

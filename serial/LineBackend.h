@@ -3,6 +3,7 @@
 #include "serial/LineSettings.h"
 #include "serial/SerialCodes.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -29,6 +30,11 @@ public:
     // Runs the line at `settings`; SettingsRefused, with the settings before left in
     // force, when the line does not take them.
     virtual SerialCode Apply(const LineSettings &settings) = 0;
+
+    // How long a request takes to come back over the line's carrier: zero for a
+    // local device, the measured round trip for a network server. The pause after a
+    // frame waits this much more, since every answer crosses it.
+    virtual std::chrono::microseconds RoundTrip() const { return {}; }
 };
 
 // Opens what `target` names (a device path, or an address such as

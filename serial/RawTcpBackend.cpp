@@ -2,6 +2,8 @@
 
 #include "serial/NetLineTimeouts.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -35,4 +37,13 @@ ssize_t RawTcpBackend::Write(const char *bytes, size_t size)
 SerialCode RawTcpBackend::Apply(const LineSettings &settings)
 {
     return UartCanTake(settings) ? SerialCode::Ok : SerialCode::SettingsRefused;
+}
+
+std::chrono::microseconds RawTcpBackend::RoundTrip() const
+{
+    tcp_info info = {};
+    socklen_t size = sizeof info;
+    if (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) != 0)
+        return {};
+    return std::chrono::microseconds(info.tcpi_rtt);
 }

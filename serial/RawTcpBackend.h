@@ -16,6 +16,10 @@ public:
     ssize_t Read(char *buffer, size_t size) override;
     ssize_t Write(const char *bytes, size_t size) override;
     SerialCode Apply(const LineSettings &settings) override;
+    // The kernel's smoothed round trip of the connection, read when asked. Raw bytes
+    // give no request the server answers, so the server program's own latency is
+    // not in it: what the board sends back cannot be told from an answer.
+    std::chrono::microseconds RoundTrip() const override;
 
 private:
     explicit RawTcpBackend(int fd) : m_fd(fd) { }

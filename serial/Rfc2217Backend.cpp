@@ -113,6 +113,7 @@ SerialCode Rfc2217Backend::Negotiate()
     m_willAsked[Telnet::ComPortOption] = true;
     m_willAsked[Telnet::Binary] = true;
     m_doAsked[Telnet::Binary] = true;
+    const Clock::time_point asked = Clock::now();
     SendControl({char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption), char(Telnet::Iac),
                  char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac), char(Telnet::Do),
                  char(Telnet::Binary)});
@@ -122,6 +123,7 @@ SerialCode Rfc2217Backend::Negotiate()
         return SerialCode::PortInUse;
     if (!decided || m_comPortRefused)
         return SerialCode::SettingsRefused;
+    TimeAnswer(asked);
     return SerialCode::Ok;
 }
 
@@ -136,6 +138,7 @@ void Rfc2217Backend::SendSettings(const LineSettings &settings)
 SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
 {
     m_confirmed = {};
+    const Clock::time_point asked = Clock::now();
     SendSettings(settings);
     const auto allAnswered = [this] {
         return m_confirmed[SetBaudRate] && m_confirmed[SetDataSize] && m_confirmed[SetParity]
@@ -146,6 +149,7 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
         return SerialCode::LineHungUp;
     if (!allAnswered())
         return SerialCode::SettingsRefused;
+    TimeAnswer(asked);
     const long baud = long(*m_confirmed[SetBaudRate]);
     const bool taken = std::abs(baud - settings.baud) * 100 <= long(settings.baud) * BaudTolerancePercent
                        && *m_confirmed[SetDataSize] == unsigned(settings.dataBits)
@@ -165,6 +169,11 @@ SerialCode Rfc2217Backend::Apply(const LineSettings &settings)
     if (code == SerialCode::SettingsRefused)
         SendSettings(m_inForce);  // the line is put back as it was, as a UART's would be
     return code;
+}
+
+void Rfc2217Backend::TimeAnswer(Clock::time_point asked)
+{
+    m_roundTrip.Add(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked));
 }
 
 bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()> &done)

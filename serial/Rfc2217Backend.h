@@ -2,6 +2,7 @@
 
 #include "serial/LineBackend.h"
 #include "serial/NetAddress.h"
+#include "serial/RoundTripWindow.h"
 #include "serial/TelnetCodec.h"
 
 #include <array>
@@ -29,6 +30,10 @@ public:
     ssize_t Read(char *buffer, size_t size) override;
     ssize_t Write(const char *bytes, size_t size) override;
     SerialCode Apply(const LineSettings &settings) override;
+    // Timed on the requests the server answers: the option at the opening, and each
+    // setting of the line. Each answer passes the server program, whose latency is
+    // what a loaded machine adds to every reply from the board.
+    std::chrono::microseconds RoundTrip() const override { return m_roundTrip.Value(); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -39,6 +44,8 @@ private:
     void SendSettings(const LineSettings &settings);
     // Reads and decodes until `done` holds, the deadline passes or the server goes.
     bool Pump(Clock::time_point deadline, const std::function<bool()> &done);
+    // Takes the time since `asked`, when the requests sent then were answered.
+    void TimeAnswer(Clock::time_point asked);
     // Takes one piece from the socket; false when the server is gone.
     bool Receive();
     void OnCommand(const TelnetCommand &command);
@@ -65,4 +72,5 @@ private:
     // The server's latest confirmation of baud, data size, parity and stop size.
     std::array<std::optional<unsigned>, 5> m_confirmed{};
     LineSettings m_inForce;
+    RoundTripWindow m_roundTrip;
 };

@@ -185,6 +185,11 @@ void SerialPort::RearmArrivalNotice()
     d->receiver.RearmArrivalNotice();
 }
 
+std::chrono::microseconds SerialPort::RoundTrip() const
+{
+    return d->IsOpen() ? d->line->RoundTrip() : std::chrono::microseconds::zero();
+}
+
 bool SerialPort::HungUp() const
 {
     return d->IsOpen() && d->receiver.HungUp();

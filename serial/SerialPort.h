@@ -88,6 +88,12 @@ public:
     // The baud rate of the Settings in force (for the pacing pause).
     int BaudRate() const;
 
+    // How long a request takes to come back over the line's carrier: zero for a
+    // local device and while closed; for a network line the round trip measured on
+    // it (RFC 2217: the server's answers to the line's requests, the largest of the
+    // last few; raw TCP: the kernel's measure of the connection). Read when asked.
+    std::chrono::microseconds RoundTrip() const;
+
     // True once the open device has hung up (adapter pulled, peer closed).
     bool HungUp() const;
 

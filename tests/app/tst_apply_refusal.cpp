@@ -20,7 +20,8 @@ const QStringList Valid{"07", "30", "01", "02", "07", "12", "30", "00"};
 }  // namespace
 
 // Apply refuses a Setting tab whose number fields would break the board's
-// eight-character frames: nothing on the line, the field named and marked.
+// eight-character frames: nothing on the line, the field named and marked. Any
+// other text goes out as typed.
 class ApplyRefusalTest : public QObject {
     Q_OBJECT
 private slots:
@@ -33,47 +34,53 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField_data()
 {
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QByteArray>("frames");  // empty: nothing may be written
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("refusal");  // empty: the frames go out
     QTest::addColumn<int>("focused");  // index of the field that gets the focus
 
     const QByteArray flags = "E0050000E0051000E0052000E0053000";
-    const QString updated = QStringLiteral("System has been updated!");
+    const auto with = [](int field, const char *text) {
+        QStringList texts = Valid;
+        texts[field] = QString::fromLatin1(text);
+        return texts;
+    };
     QTest::newRow("two digits each: the frames as always")
-        << Valid << flags + "W0730000D0102070T1230000E0001AA0" << updated << -1;
-    QStringList padded = Valid;
-    padded[0] = "7";
+        << Valid << flags + "W0730000D0102070T1230000E0001AA0" << QString() << -1;
+    QStringList padded = with(0, "7");
     padded[7] = " 5 ";
     QTest::newRow("single digits padded, blanks trimmed")
-        << padded << flags + "W0730000D0102070T1230050E0001AA0" << updated << -1;
+        << padded << flags + "W0730000D0102070T1230050E0001AA0" << QString() << -1;
+    // What the board may refuse still goes out as typed: the board judges it.
+    QTest::newRow("alarm hours past the day, sent as typed")
+        << with(0, "24") << flags + "W2430000D0102070T1230000E0001AA0" << QString() << -1;
+    QStringList zeroDate = Valid;
+    zeroDate[2] = zeroDate[3] = zeroDate[4] = "00";
+    QTest::newRow("the board's own 00/00/00, sent as typed")
+        << zeroDate << flags + "W0730000D0000000T1230000E0001AA0" << QString() << -1;
+    QTest::newRow("letters, sent as typed")
+        << with(1, "ab") << flags + "W07ab000D0102070T1230000E0001AA0" << QString() << -1;
 
     const struct {
         const char *name;
         int field;
         const char *text;
-        const char *rule;
+        const char *reason;
     } refusals[] = {
-        {"empty date and time, as after entering the tab closed", 2, "", "the day must be 01 to 31"},
-        {"an alarm typed as a year", 0, "2026", "the alarm hours must be 00 to 23"},
-        {"alarm hours past the day", 0, "24", "the alarm hours must be 00 to 23"},
-        {"alarm minutes of letters", 1, "ab", "the alarm minutes must be 00 to 59"},
-        {"day zero", 2, "00", "the day must be 01 to 31"},
-        {"month thirteen", 3, "13", "the month must be 01 to 12"},
-        {"year of three digits", 4, "100", "the year must be 00 to 99"},
-        {"hours with a tab", 5, "1\t", "the hours must be 00 to 23"},
-        {"minutes sixty", 6, "60", "the minutes must be 00 to 59"},
-        {"seconds negative", 7, "-1", "the seconds must be 00 to 59"},
+        {"empty date and time, as after entering the tab closed", 2, "", "the day field is empty"},
+        {"an alarm typed as a year", 0, "2026", "the alarm hours field has more than two characters"},
+        {"year of three digits", 4, "100", "the year field has more than two characters"},
+        {"hours with a tab", 5, "1\t", "the hours field holds a character the board's frames cannot carry"},
+        {"minutes blank inside", 6, "1 2", "the minutes field has more than two characters"},
     };
     for (const auto &r : refusals) {
-        QStringList texts = Valid;
-        texts[r.field] = QString::fromLatin1(r.text);
+        QStringList texts = with(r.field, r.text);
         if (r.field == 2) {
             // The whole date and time left empty: the day is the first to fail.
             for (int i = 2; i < 8; ++i)
                 texts[i] = QString::fromLatin1(r.text);
         }
-        QTest::newRow(r.name) << texts << QByteArray()
-                              << QStringLiteral("Could not update the system (%1)").arg(QLatin1String(r.rule))
-                              << r.field;
+        QTest::newRow(r.name)
+            << texts << QByteArray()
+            << QStringLiteral("Could not update the system (%1)").arg(QLatin1String(r.reason)) << r.field;
     }
 }
 
@@ -81,7 +88,7 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
 {
     QFETCH(QStringList, texts);
     QFETCH(QByteArray, frames);
-    QFETCH(QString, message);
+    QFETCH(QString, refusal);
     QFETCH(int, focused);
 
     TestConsole console;
@@ -100,19 +107,22 @@ void ApplyRefusalTest::ApplyChecksEveryNumberField()
 
     Ui(form).applyButton->click();
 
-    if (frames.isEmpty())
+    QCOMPARE(console.boxes.seen.size(), 1);
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    if (!refusal.isEmpty()) {
         QCOMPARE(console.board.ReceiveAll(200), QByteArray());
-    else
-        QCOMPARE(console.board.Receive(int(frames.size())), frames);
-    QCOMPARE(console.boxes.Texts(), QStringList{message});
-    QCOMPARE(console.boxes.seen.first().title,
-             frames.isEmpty() ? QStringLiteral("Problemi") : QStringLiteral("Vantrelo"));
-    QCOMPARE(Ui(form).applyButton->isEnabled(), frames.isEmpty());
-    if (focused >= 0) {
+        QCOMPARE(console.boxes.Texts(), QStringList{refusal});
+        QVERIFY(Ui(form).applyButton->isEnabled());
         QCOMPARE(form.focusWidget(), fields[focused]);  // the window's focus, active or not
-        QCOMPARE(fields[focused]->toolTip(), message.mid(29, message.size() - 30));
+        QCOMPARE(fields[focused]->toolTip(), refusal.mid(29, refusal.size() - 30));
         QVERIFY(!fields[focused]->styleSheet().isEmpty());
+        return;
     }
+    // The frames go out; this board never answers, so nothing confirms them.
+    QCOMPARE(console.board.Receive(int(frames.size())), frames);
+    QVERIFY2(console.boxes.seen.first().text.startsWith(
+                 QStringLiteral("Could not update the system (no answer from the board for the lamp beep")),
+             qPrintable(console.boxes.seen.first().text));
 }
 
 void ApplyRefusalTest::TypingMarksAFieldThatWouldFail()

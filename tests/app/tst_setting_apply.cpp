@@ -318,7 +318,8 @@ void SettingsApplyTest::BoardThatKeptOtherwiseIsNoSuccess()
     Form1 &form = console.Form();
     Connect(console);
     ScriptedBoard board(console.board);
-    ScriptKeeping(board, {"E0050000", "E0051000", "E0052000", "E0053000", "W0730001", "D0101260", "T1200000"});
+    ScriptKeeping(board,
+                  {"E0050000", "E0051000", "E0052000", "E0053000", "W0730001", "D0101260", "T1200000"});
     board.Start();
     Ui(form).tabs->setCurrentIndex(SettingTab);
     QTRY_COMPARE(board.Received(), ReadBackFrames);

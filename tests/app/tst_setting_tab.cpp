@@ -189,7 +189,8 @@ void SettingsReadBackTest::EveryReplyEmpty()
     }
     QCOMPARE(FieldTexts(form), QStringList(8, QString()));
     QVERIFY(FieldIsMarked(Ui(form).dateMonth));
-    QCOMPARE(Ui(form).dateMonth->toolTip(), QStringLiteral("No usable answer from the board to \"d0000000\""));
+    QCOMPARE(Ui(form).dateMonth->toolTip(),
+             QStringLiteral("No usable answer from the board to \"d0000000\""));
     QVERIFY(!Ui(form).applyButton->isEnabled());
     // Set by the operator, a box takes two states again and a field loses its mark.
     Ui(form).crashFlag->click();

@@ -117,10 +117,9 @@ void EndToEndTest::WholeSession_data()
     QTest::addColumn<bool>("throughServer");
     QTest::newRow("9600 baud") << QByteArray("9600") << 1 << false;
     QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << 1 << false;
-    // The board's line shared by ser2net on loopback, reached as rfc2217://. Each
-    // answer passes two more programs and a network connection on its way: the
-    // pause is set longer, as an operator sets it for such a line.
-    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << 3 << true;
+    // The board's line shared by ser2net on loopback, reached as rfc2217://; the
+    // pause covers the round trip measured on it, so the default factor serves.
+    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << 1 << true;
 }
 
 void EndToEndTest::WholeSession()

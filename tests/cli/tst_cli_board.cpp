@@ -221,8 +221,9 @@ void CliBoardTest::BoardFaultsAreNeverShownAsValues_data()
         << QStringLiteral("vantrelo-cli: no usable answer from the board for date \\(d0000000\\)\n");
     QTest::newRow("refused date on apply: what the board kept")
         << QStringList() << QStringList{"apply", "--date", "31/02/26"} << 1 << QString()
-        << QStringLiteral("vantrelo-cli: could not update the system \\(the board kept \\d\\d/\\d\\d/\\d\\d for "
-                          "date\\)\n");
+        << QStringLiteral(
+               "vantrelo-cli: could not update the system \\(the board kept \\d\\d/\\d\\d/\\d\\d for "
+               "date\\)\n");
 }
 
 void CliBoardTest::BoardFaultsAreNeverShownAsValues()

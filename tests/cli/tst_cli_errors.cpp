@@ -44,10 +44,10 @@ void CliErrorsTest::UsageErrorsOpenNothing_data()
                                 << QByteArray(
                                        "vantrelo-cli: no command given (ports, read, apply, drive, send or "
                                        "monitor) (see vantrelo-cli --help)\n");
-    QTest::newRow("alarm of three digits") << QStringList{"apply", "--alarm", "250:00"}
-                                           << QByteArray(
-                                                  "vantrelo-cli: could not update the system (the alarm hours "
-                                                  "field has more than two characters)\n");
+    QTest::newRow("alarm of three digits")
+        << QStringList{"apply", "--alarm", "250:00"}
+        << QByteArray("vantrelo-cli: could not update the system (the alarm hours "
+                      "field has more than two characters)\n");
     QTest::newRow("speed 12") << QStringList{"drive", "F", "--speed", "12"}
                               << QByteArray("vantrelo-cli: invalid value \"12\" for --speed (0 to 9) (see "
                                             "vantrelo-cli --help)\n");

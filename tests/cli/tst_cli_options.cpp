@@ -73,7 +73,8 @@ void CliOptionsTest::UsageErrors_data()
     row("date of two parts", "apply --date 01/02", "invalid value \"01/02\" for --date (DD/MM/YY)");
     row("four-digit year", "apply --date 01/02/2007",
         "could not update the system (the year field has more than two characters)", false);
-    row("empty hours", "apply --time :30:00", "could not update the system (the hours field is empty)", false);
+    row("empty hours", "apply --time :30:00", "could not update the system (the hours field is empty)",
+        false);
     row("a control character in the alarm", "apply --alarm 07:3\x01",
         "could not update the system (the alarm minutes field holds a character the board's frames cannot "
         "carry)",

@@ -21,8 +21,8 @@ QByteArrayList AsList(const std::vector<std::string> &frames)
     return out;
 }
 
-const BoardSettings EverySettingOn{true, true, true, true, "07", "30", true, "01", "02", "07", "12", "30", "00",
-                                   0,    {},   {}};
+const BoardSettings EverySettingOn{true, true, true, true, "07", "30", true, "01",
+                                   "02", "07", "12", "30", "00", 0,    {},   {}};
 
 }  // namespace
 
@@ -52,19 +52,22 @@ void ApplyFramesTest::Frames_data()
         << BoardSettings{}
         << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053000", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("one flag on: each flag has its own address")
-        << BoardSettings{false, false, true, false, "06", "15", false, "31", "12", "99", "23", "59", "59", 0, {}, {}}
+        << BoardSettings{false, false, true, false, "06", "15", false, "31",
+                         "12",  "99",  "23", "59",  "59", 0,    {},    {}}
         << QByteArrayList{"E0050000", "E0051000", "E0052010", "E0053000",
                           "W0615000", "D3112990", "T2359590", "E0001AA0"};
     QTest::newRow("explorer alone goes last of the flags")
         << BoardSettings{false, false, false, true, "", "", false, "", "", "", "", "", "", 0, {}, {}}
         << QByteArrayList{"E0050000", "E0051000", "E0052000", "E0053010", "W000", "D0", "T0", "E0001AA0"};
     QTest::newRow("spaces trimmed, single digits padded, alarm off")
-        << BoardSettings{true, false, false, false, " 7 ", "30", false, "  1", "2  ", "07", "1 ", "30", "00", 0, {}, {}}
+        << BoardSettings{true,  false, false, false, " 7 ", "30", false, "  1",
+                         "2  ", "07",  "1 ",  "30",  "00",  0,    {},    {}}
         << QByteArrayList{"E0050010", "E0051000", "E0052000", "E0053000",
                           "W0730000", "D0102070", "T0130000", "E0001AA0"};
     // Texts the field check refuses are never written; built, they show why.
     QTest::newRow("refused texts: a tab kept, longer values whole")
-        << BoardSettings{false, false, false, false, "123", "4", true, "2024", "1", "", "1\t", "", "999", 0, {}, {}}
+        << BoardSettings{false, false, false, false, "123", "4", true, "2024",
+                         "1",   "",    "1\t", "",    "999", 0,   {},   {}}
         << QByteArrayList{"E0050000",  "E0051000", "E0052000", "E0053000",
                           "W12304001", "D2024010", "T1\t9990", "E0001AA0"};
 }

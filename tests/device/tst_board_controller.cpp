@@ -183,7 +183,8 @@ void BoardControllerTest::SequencesTellEachFrame()
     const bool checked = sequence == QLatin1String("Apply");
     QCOMPARE(outcome.code, Ok);
     QCOMPARE(b.board.Receive(int(frames.size())), frames);
-    const QString told = checked ? QStringLiteral("Apply") : sequence.chopped(sequence.endsWith("Unchecked") ? 9 : 0);
+    const QString told
+        = checked ? QStringLiteral("Apply") : sequence.chopped(sequence.endsWith("Unchecked") ? 9 : 0);
     QStringList expected{QStringLiteral("started ") + told};
     if (opensOnDemand)
         expected << QStringLiteral("line Connected");

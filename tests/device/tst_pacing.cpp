@@ -1,5 +1,6 @@
 #include "device/Pacing.h"
 #include "serial/SerialPort.h"
+#include "tests/support/BoardLine.h"
 #include "tests/support/PauseBounds.h"
 #include "tests/support/SerialLine.h"
 
@@ -27,6 +28,8 @@ private slots:
     void NoPauseCallsNothing();
     void DelayLastsTheFactorsUnits_data();
     void DelayLastsTheFactorsUnits();
+    void PauseCoversTheLinesRoundTrip_data();
+    void PauseCoversTheLinesRoundTrip();
 };
 
 void PacingTest::Bound_data()
@@ -163,5 +166,54 @@ void PacingTest::DelayLastsTheFactorsUnits()
     QVERIFY2(missed.isEmpty(), qPrintable(missed));
 }
 
-QTEST_APPLESS_MAIN(PacingTest)
+void PacingTest::PauseCoversTheLinesRoundTrip_data()
+{
+    QTest::addColumn<Carrier>("carrier");
+    QTest::addColumn<int>("stallMs");  // how long the server held back an answer before
+
+    QTest::newRow("pseudo-terminal: the plain pause") << Carrier::Device << 0;
+    QTest::newRow("rfc2217 through ser2net") << Carrier::Rfc2217 << 0;
+    QTest::newRow("raw TCP through ser2net") << Carrier::RawTcp << 0;
+    // A round trip far longer than the spin past a pause's end, so that a pause
+    // without it is caught as short.
+    QTest::newRow("rfc2217 after an answer the server held back") << Carrier::Rfc2217 << 200;
+}
+
+// On a line the pause is the factor's plain pause and then the line's round trip;
+// the reply gap is at least the round trip; the ceiling still bounds both.
+void PacingTest::PauseCoversTheLinesRoundTrip()
+{
+    QFETCH(Carrier, carrier);
+    QFETCH(int, stallMs);
+    BoardLine line(carrier);
+    QString why;
+    QVERIFY2(line.IsReady(why), qPrintable(why));
+    SerialPort &port = line.port;
+    QCOMPARE(port.SetPortOpen(true), SerialCode::Ok);
+    if (stallMs > 0) {
+        SerialCode code = SerialCode::Ok;
+        line.WhileServerStalls(std::chrono::milliseconds(stallMs),
+                               [&] { code = port.SetSettings("9600,n,8,1"); });
+        QCOMPARE(code, SerialCode::Ok);
+    }
+    const std::chrono::microseconds roundTrip = port.RoundTrip();
+    QCOMPARE(roundTrip > 0us, carrier != Carrier::Device);
+
+    const std::chrono::nanoseconds rule = PauseLengthFor(1, port.BaudRate()).length + roundTrip;
+    QCOMPARE(PauseLengthFor(port, 1).length, rule);
+    QVERIFY(!PauseLengthFor(port, 1).capped);
+    const auto took = Timed([&] { (void)PacingDelay(port, 1); });
+    const QString missed = PauseMissesItsRule(took, rule);
+    QVERIFY2(missed.isEmpty(), qPrintable(missed));
+
+    QVERIFY(ReplyGap(port) >= ReplyGap(port.BaudRate()));
+    QVERIFY(ReplyGap(port) >= roundTrip);
+    QCOMPARE(PauseLengthFor(port, 0).length, 0ns);
+    const PauseLength longest = PauseLengthFor(port, 200);
+    QVERIFY(longest.capped);
+    QVERIFY(longest.length <= PauseCeiling);
+    QVERIFY(longest.length >= PauseLengthFor(200, port.BaudRate()).length);
+}
+
+QTEST_GUILESS_MAIN(PacingTest)
 #include "tst_pacing.moc"

@@ -37,9 +37,12 @@ QList<bool> Flags(const BoardSettings &s)
 QStringList Shown(const BoardSettings &s)
 {
     const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
-    const QStringList values{flag(s.lampBeep), flag(s.modalityBeep), flag(s.crashBeep), flag(s.explorer),
-                             s.alarmHours,     s.alarmMinutes,       flag(s.alarmOn),   s.day,
-                             s.month,          s.year,               s.hours,           s.minutes,
+    const QStringList values{flag(s.lampBeep),  flag(s.modalityBeep),
+                             flag(s.crashBeep), flag(s.explorer),
+                             s.alarmHours,      s.alarmMinutes,
+                             flag(s.alarmOn),   s.day,
+                             s.month,           s.year,
+                             s.hours,           s.minutes,
                              s.seconds};
     QStringList shown;
     for (int i = 0; i < SettingFieldCount; ++i)
@@ -286,7 +289,8 @@ void ReadBackTest::ReplyOutsideThePause_data()
         << true << QByteArray("21/12") << QByteArray("/24;.") << 1 << date;
     QTest::newRow("reply begun late, within one more pause")
         << true << QByteArray() << QByteArray("21/12/24;.") << halfPause << date;
-    QTest::newRow("reply missing") << false << QByteArray() << QByteArray() << 0 << QStringList{"?", "?", "?"};
+    QTest::newRow("reply missing") << false << QByteArray() << QByteArray() << 0
+                                   << QStringList{"?", "?", "?"};
 }
 
 // The date reply off its time, the time reply at once: each lands in its own step.

@@ -48,7 +48,8 @@ void SettingsCheckTest::FieldTexts_data()
     QTest::addColumn<bool>("breaksFrame");  // refused by Apply; other misfits are sent
 
     QTest::newRow("two digits as they stand") << NumberField::Hours << "12" << true << "12" << false;
-    QTest::newRow("a single digit gets its leading zero") << NumberField::Minutes << "7" << true << "07" << false;
+    QTest::newRow("a single digit gets its leading zero")
+        << NumberField::Minutes << "7" << true << "07" << false;
     QTest::newRow("blanks around are trimmed") << NumberField::Day << " 3 " << true << "03" << false;
     QTest::newRow("lowest hour") << NumberField::AlarmHours << "00" << true << "00" << false;
     QTest::newRow("highest hour") << NumberField::AlarmHours << "23" << true << "23" << false;
@@ -118,10 +119,13 @@ void SettingsCheckTest::FrameBreaksNameTheField_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("empty") << "" << "the month field is empty";
-    QTest::newRow("too long") << "123" << "the month field has more than two characters";
+    QTest::newRow("empty") << ""
+                           << "the month field is empty";
+    QTest::newRow("too long") << "123"
+                              << "the month field has more than two characters";
     QTest::newRow("a control character")
-        << "1\t" << "the month field holds a character the board's frames cannot carry";
+        << "1\t"
+        << "the month field holds a character the board's frames cannot carry";
 }
 
 void SettingsCheckTest::FrameBreaksNameTheField()

@@ -18,6 +18,7 @@ QString Accepter(Ser2net::Option option)
     switch (option) {
         case Ser2net::Option::ComPort: return QStringLiteral("telnet(rfc2217),tcp");
         case Ser2net::Option::PlainTelnet: return QStringLiteral("telnet,tcp");
+        case Ser2net::Option::RawBytes: return QStringLiteral("tcp");
     }
     return {};
 }
@@ -77,7 +78,8 @@ Ser2net::~Ser2net()
 
 QString Ser2net::Address() const
 {
-    return QStringLiteral("rfc2217://127.0.0.1:%1").arg(m_port);
+    const QString scheme = m_option == Option::RawBytes ? QStringLiteral("tcp") : QStringLiteral("rfc2217");
+    return QStringLiteral("%1://127.0.0.1:%2").arg(scheme).arg(m_port);
 }
 
 bool Ser2net::Start()

@@ -10,8 +10,9 @@
 // locks nothing and is ended by its own PID.
 class Ser2net {
 public:
-    // ComPort: telnet with the COM-PORT option; PlainTelnet: telnet that refuses it.
-    enum class Option { ComPort, PlainTelnet };
+    // ComPort: telnet with the COM-PORT option; PlainTelnet: telnet that refuses it;
+    // RawBytes: the line's bytes as they are over TCP.
+    enum class Option { ComPort, PlainTelnet, RawBytes };
     explicit Ser2net(const QString &device, Option option = Option::ComPort);
     ~Ser2net();
     Ser2net(const Ser2net &) = delete;
@@ -23,8 +24,10 @@ public:
     bool IsListening() const;
 
     int Port() const { return m_port; }
-    // "rfc2217://127.0.0.1:PORT".
+    // "rfc2217://127.0.0.1:PORT" ("tcp://" for RawBytes).
     QString Address() const;
+    // The server's PID while it runs, for a test that stops it for a while.
+    qint64 ProcessId() const { return m_process.processId(); }
     QString Log() const { return m_log; }
 
 private:
