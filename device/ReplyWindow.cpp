@@ -34,11 +34,15 @@ std::string ReplyWindow::Take()
         const auto until
             = std::min(std::max(start + pause, m_sentAt + m_lateness + pause), start + PauseCeiling);
         if (!m_port.WaitForInput(Ms(until - Clock::now()))) {
-            AwaitQuiet();
+            // A line found quiet once stays so until the board answers again: a
+            // board that says nothing at all costs no more than the waits above.
+            if (!m_quiet)
+                AwaitQuiet();
             return reply;
         }
         reply = m_port.Take(SerialPort::AllWaiting);
     }
+    m_quiet = false;
     const auto cutOff = Clock::now() + PauseCeiling;
     while (Clock::now() < cutOff && m_port.WaitForInput(gap))
         reply += m_port.Take(SerialPort::AllWaiting);
@@ -52,8 +56,10 @@ void ReplyWindow::AwaitQuiet()
     const auto pause = PauseLengthFor(m_port, m_factor).length;
     const auto quiet = std::max(Ms(2 * pause), ReplyGap(m_port));
     const auto cutOff = Clock::now() + PauseCeiling;
+    m_quiet = true;
     while (Clock::now() < cutOff && m_port.WaitForInput(std::min(quiet, Ms(cutOff - Clock::now())))) {
         m_lateness = std::max(m_lateness, Clock::now() - m_sentAt);
+        m_quiet = false;
         (void)m_port.Take(SerialPort::AllWaiting);
     }
 }

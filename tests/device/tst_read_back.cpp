@@ -1,10 +1,13 @@
 #include "device/Pacing.h"
 #include "device/ReadBack.h"
 #include "serial/SerialPort.h"
+#include "tests/support/BoardLine.h"
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/SerialLine.h"
 
 #include <QTest>
+
+#include <thread>
 
 using enum SerialCode;
 
@@ -94,6 +97,8 @@ private slots:
     void FailingStepKeepsWhatWasRead_data();
     void FailingStepKeepsWhatWasRead();
     void ClosedPortFailsAtOnce();
+    void SlowNetworkServerNeverShiftsAReply_data();
+    void SlowNetworkServerNeverShiftsAReply();
 };
 
 void ReadBackTest::ReadsEverySetting()
@@ -371,5 +376,60 @@ void ReadBackTest::ClosedPortFailsAtOnce()
     QCOMPARE(line.peer.ReceiveAll(), QByteArray());
 }
 
-QTEST_APPLESS_MAIN(ReadBackTest)
+void ReadBackTest::SlowNetworkServerNeverShiftsAReply_data()
+{
+    QTest::addColumn<int>("stallAfterMs");  // from the start of the read-back
+    QTest::addColumn<int>("stallMs");
+
+    QTest::newRow("server stalls briefly, within one more pause") << 100 << 40;
+    QTest::newRow("server stalls before the first reply") << 0 << 300;
+    QTest::newRow("server stalls mid-way, longer than a step waits") << 200 << 300;
+    QTest::newRow("server stalls twice as long as the read-back") << 50 << 1500;
+}
+
+// The board behind ser2net, whose process is stopped for a while during the
+// read-back: a reply held up lands in its own step or leaves its values unknown,
+// and never shows in another value's place.
+void ReadBackTest::SlowNetworkServerNeverShiftsAReply()
+{
+    QFETCH(int, stallAfterMs);
+    QFETCH(int, stallMs);
+
+    BoardLine line(Carrier::Rfc2217);
+    QString why;
+    QVERIFY2(line.IsReady(why), qPrintable(why));
+    QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
+    QCOMPARE(line.port.SetPortOpen(true), Ok);
+    ScriptedBoard board(line.board);
+    board.Reply("C0050000", "1;");
+    board.Reply("C0051000", "0;");
+    board.Reply("C0052000", "1;");
+    board.Reply("C0053000", "0;");
+    board.Reply("C0100000", "07;");
+    board.Reply("C0101000", "45;");
+    board.Reply("C0102000", "1;");
+    board.Reply("d0000000", "21/12/24;.");
+    board.Reply("t0000000", "08:30:15;.");
+    board.Start();
+    const QStringList held{"1", "0", "1", "0", "07", "45", "1", "21", "12", "24", "08", "30", "15"};
+
+    BoardSettings settings;
+    std::thread stall([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(stallAfterMs));
+        line.WhileServerStalls(std::chrono::milliseconds(stallMs), [] {});
+    });
+    const SerialCode code = ReadBoardSettings(line.port, BoardOnLine::Factor, settings);
+    stall.join();
+
+    QCOMPARE(code, Ok);
+    const QStringList shown = Shown(settings);
+    for (int i = 0; i < SettingFieldCount; ++i) {
+        QVERIFY2(shown[i] == held[i] || shown[i] == QLatin1String("?"),
+                 qPrintable(QStringLiteral("value %1 shows \"%2\", the board holds \"%3\"")
+                                .arg(i)
+                                .arg(shown[i], held[i])));
+    }
+}
+
+QTEST_GUILESS_MAIN(ReadBackTest)
 #include "tst_read_back.moc"
