@@ -12,6 +12,9 @@
 
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
 
 constexpr int PollIntervalMs = 10;
@@ -154,6 +157,18 @@ void BoardController::DeliverWaiting()
 {
     const auto deliver = [this](std::string_view passed) { Deliver(passed); };
     while (TakeReceived(m_line, deliver) == PollTake::More) { }
+}
+
+void BoardController::DeliverUntilQuiet()
+{
+    // The board may still be answering the frames before: what it sends until the
+    // line has been quiet for a pause goes to the log, not into the first reply.
+    const auto quiet
+        = std::max(std::chrono::ceil<std::chrono::milliseconds>(PauseNow().length), ReplyGap(m_line));
+    const auto cutOff = std::chrono::steady_clock::now() + PauseCeiling;
+    DeliverWaiting();
+    while (std::chrono::steady_clock::now() < cutOff && m_line.WaitForInput(quiet))
+        DeliverWaiting();
 }
 
 void BoardController::LoseLine()

@@ -165,8 +165,10 @@ private:
     void Reconnect();
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
     void Deliver(std::string_view bytes);
-    // Hands on everything that waits, as the receive poll would.
+    // Hands on everything that waits, as the receive poll would; then also what
+    // arrives until the line has been quiet for a pause.
     void DeliverWaiting();
+    void DeliverUntilQuiet();
 
     SerialPort m_line;
     std::int32_t m_delayFactor = 0;

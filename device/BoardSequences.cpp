@@ -130,9 +130,9 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
     if (!m_line.PortOpen())
         return {Sequence::ReadBack, SerialCode::PortNotOpen, false, {}};
     emit SequenceStarted(Sequence::ReadBack);
-    // What waits belongs to the log; the read-back drops whatever stands between
-    // its replies.
-    DeliverWaiting();
+    // What waits, and the rest of an answer still arriving, belongs to the log;
+    // the read-back drops whatever stands between its replies.
+    DeliverUntilQuiet();
     int sent = 0;
     const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, replies, [this, &sent] {
         emit SequenceProgress(Sequence::ReadBack, ++sent, ReadBackFrameCount);
@@ -158,7 +158,7 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
         return Finish(Sequence::Apply, code);
     // Only what the board answers afterwards tells that it kept the settings. Its
     // answers to the frames written go to the log first.
-    DeliverWaiting();
+    DeliverUntilQuiet();
     BoardSettings kept;
     code = ReadBoardSettings(m_line, m_delayFactor, kept, nullptr, progress);
     if (code != SerialCode::Ok)

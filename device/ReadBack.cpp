@@ -9,6 +9,7 @@
 #include "serial/SerialPort.h"
 
 #include <chrono>
+#include <initializer_list>
 
 namespace {
 
@@ -76,6 +77,21 @@ void SetThree(BoardSettings &settings, SettingField first, QString &a, QString &
     }
 }
 
+// A reply that came but is not of its query's form is a sign that replies and
+// queries may be out of step.
+void AfterStep(ReplyWindow &window, const BoardSettings &settings, const QString &reply,
+               std::initializer_list<SettingField> fields)
+{
+    if (reply.isEmpty())
+        return;
+    for (const SettingField field : fields) {
+        if (settings.IsUnknown(field)) {
+            window.Unusable();
+            return;
+        }
+    }
+}
+
 // Every value starts unknown and empty: a step that fails leaves the values not
 // read so, never what the tab held before.
 void StartUnknown(BoardSettings &settings)
@@ -106,28 +122,33 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
             c != SerialCode::Ok)
             return c;
         SetFlag(settings, flag.field, flag.flag, reply);
+        AfterStep(window, settings, reply, {flag.field});
     }
     if (const SerialCode c
         = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmHours, settings.alarmHours, reply);
+    AfterStep(window, settings, reply, {SettingField::AlarmHours});
     if (const SerialCode c
         = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmMinutes, settings.alarmMinutes, reply);
+    AfterStep(window, settings, reply, {SettingField::AlarmMinutes});
     if (const SerialCode c
         = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
     SetFlag(settings, SettingField::AlarmOn, settings.alarmOn, reply);
+    AfterStep(window, settings, reply, {SettingField::AlarmOn});
     if (const SerialCode c
         = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, replies, sent);
         c != SerialCode::Ok)
         return c;
     const auto dateAt = std::chrono::steady_clock::now();
     SetThree(settings, SettingField::Day, settings.day, settings.month, settings.year, reply);
+    AfterStep(window, settings, reply, {SettingField::Day});
     if (const SerialCode c
         = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies, sent);
         c != SerialCode::Ok)

@@ -49,6 +49,12 @@ std::string ReplyWindow::Take()
     return reply;
 }
 
+void ReplyWindow::Unusable()
+{
+    if (!m_quiet)
+        AwaitQuiet();
+}
+
 void ReplyWindow::AwaitQuiet()
 {
     // Quiet for as long as the step waited: a reply later than that would still

@@ -23,6 +23,9 @@ public:
     void BeforeFrame();
     // After the query's pause: the reply, empty when none came.
     std::string Take();
+    // The reply taken was not of its query's form: it may be another exchange's,
+    // so the line is given time to fall quiet as after a reply that did not come.
+    void Unusable();
 
 private:
     using Clock = std::chrono::steady_clock;

@@ -115,11 +115,18 @@ void EndToEndTest::WholeSession_data()
     QTest::addColumn<QByteArray>("baud");
     QTest::addColumn<int>("delay");
     QTest::addColumn<bool>("throughServer");
-    QTest::newRow("9600 baud") << QByteArray("9600") << 1 << false;
-    QTest::newRow("1200 baud with the default delay factor") << QByteArray("1200") << 1 << false;
+    QTest::addColumn<QStringList>("boardOptions");
+    QTest::newRow("9600 baud") << QByteArray("9600") << 1 << false << QStringList();
+    QTest::newRow("1200 baud with the default delay factor")
+        << QByteArray("1200") << 1 << false << QStringList();
     // The board's line shared by ser2net on loopback, reached as rfc2217://; the
     // pause covers the round trip measured on it, so the default factor serves.
-    QTest::newRow("9600 baud through a network serial server") << QByteArray("9600") << 1 << true;
+    QTest::newRow("9600 baud through a network serial server")
+        << QByteArray("9600") << 1 << true << QStringList();
+    // Every answer of the board begins after the pause (45 ms at 9600 baud), within
+    // one more: each still lands in its own step.
+    QTest::newRow("9600 baud, a board that answers after the pause")
+        << QByteArray("9600") << 1 << false << QStringList{"--late", "60"};
 }
 
 void EndToEndTest::WholeSession()
@@ -127,9 +134,10 @@ void EndToEndTest::WholeSession()
     QFETCH(QByteArray, baud);
     QFETCH(int, delay);
     QFETCH(bool, throughServer);
+    QFETCH(QStringList, boardOptions);
     TestConsole console(SettingsFile(2, baud, delay), TestConsole::Start::Later);
     const int boardPort = throughServer ? 9 : 2;
-    SimulatedBoard board(console.links, boardPort);
+    SimulatedBoard board(console.links, boardPort, boardOptions);
     QVERIFY(board.IsValid());
     std::optional<Ser2net> server;
     if (throughServer) {

@@ -21,6 +21,8 @@ private slots:
     void DefaultsFromTheSettingsFile();
     void BoardFaultsAreNeverShownAsValues_data();
     void BoardFaultsAreNeverShownAsValues();
+    void BoardFarLaterThanThePauseNeverShowsAnotherValue_data();
+    void BoardFarLaterThanThePauseNeverShowsAnotherValue();
     void SendPrintsTheAnswer_data();
     void SendPrintsTheAnswer();
 };
@@ -246,6 +248,37 @@ void CliBoardTest::BoardFaultsAreNeverShownAsValues()
     };
     QVERIFY2(whole(err).match(QString::fromLocal8Bit(run.err)).hasMatch(), run.err.constData());
     QVERIFY2(whole(out).match(QString::fromLocal8Bit(run.out)).hasMatch(), run.out.constData());
+}
+
+void CliBoardTest::BoardFarLaterThanThePauseNeverShowsAnotherValue_data()
+{
+    QTest::addColumn<int>("lateMs");
+    QTest::newRow("three pauses late") << BoardPauseMs * 3;
+    QTest::newRow("six pauses late") << BoardPauseMs * 6;
+}
+
+// Every answer later than the read-back waits for a reply: a reply may be lost to
+// its step, but no value shows what the board holds for another.
+void CliBoardTest::BoardFarLaterThanThePauseNeverShowsAnotherValue()
+{
+    QFETCH(int, lateMs);
+    PortLinks links;
+    SimulatedBoard board(links, 1, {"--late", QString::number(lateMs)});
+    QVERIFY(board.IsValid());
+    QCOMPARE(board.Talk({"E0050010", "E0052010", "W0745001"}).size(), 3);
+    QTemporaryDir work;
+
+    const CliResult read = RunCli(WithLine({"read", "--json"}), work.path());
+
+    QVERIFY(read.finished);
+    const QJsonObject json = QJsonDocument::fromJson(read.out).object();
+    const QJsonObject held{{"lampBeep", true},  {"modalityBeep", false}, {"crashBeep", true},
+                           {"explorer", false}, {"alarm", "07:45"},      {"alarmOn", true}};
+    for (auto value = held.begin(); value != held.end(); ++value) {
+        const QJsonValue shown = json.value(value.key());
+        QVERIFY2(shown == value.value() || shown.isNull(), qPrintable(value.key() + ": " + read.out));
+    }
+    QCOMPARE(read.exitCode, read.err.isEmpty() ? 0 : 1);
 }
 
 void CliBoardTest::SendPrintsTheAnswer_data()
