@@ -1,8 +1,9 @@
 // Measures the console against the line's physical limits, with the simulated
 // board answering at line speed:
-//  - pacing: a whole read-back (nine queries) and a whole Apply (eight frames) at
-//    1200, 9600 and 115200 baud with the default delay factor 1, beside the line's
-//    physical minimum, and whether every field came back right;
+//  - pacing: a whole read-back (nine queries) and a whole Apply (eight frames and
+//    the read-back that checks them) at 1200, 9600 and 115200 baud with the default
+//    delay factor 1, beside the line's physical minimum, and whether every field
+//    came back right;
 //  - idle: processor time over a stretch with the line open and silent, and closed;
 //  - start-up: process start to the first shown window (median of 10), and the
 //    idle program's memory;
@@ -106,9 +107,9 @@ double Median(std::vector<double> values)
 // ("0050:1\n" x5, "0100:07\n" x2, "01/02/07\r\n", "12:30:05\r\n"; the answer to the
 // end frame comes after the sequence); Apply's eight frames and their replies
 // ("OK\r\n" x4, "Alarm 07:30 on\r\n", "Date 01/02/07\r\n", "Time 12:30:00\r\n",
-// "Settings saved\r\n").
+// "Settings saved\r\n"), then the read-back that checks what the board kept.
 constexpr int ReadBackCharacters = 10 * 8 + 5 * 7 + 2 * 8 + 10 + 10;
-constexpr int ApplyCharacters = 8 * 8 + 4 * 4 + 16 + 15 + 15 + 16;
+constexpr int ApplyCharacters = 8 * 8 + 4 * 4 + 16 + 15 + 15 + 16 + ReadBackCharacters;
 
 void SetKnownValues(Form1 &form)
 {
@@ -189,7 +190,7 @@ void PacingAt(int baud)
         std::printf("%8d  %-9s %10.1f %12.1f %8.2f %10.1f  %-5s %s\n", baud, what, ms, minimumMs,
                     ms / minimumMs, limitMs, right ? "yes" : "NO", met ? "met" : "MISSED");
     };
-    report("apply", applyMs, ApplyCharacters, 8);
+    report("apply", applyMs, ApplyCharacters, 8 + 9);
     report("read-back", readBackMs, ReadBackCharacters, 9);
 }
 

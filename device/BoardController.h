@@ -166,7 +166,7 @@ private:
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
     void Deliver(std::string_view bytes);
     // Hands on everything that waits, as the receive poll would; then also what
-    // arrives until the line has been quiet for a pause.
+    // arrives until the line has been quiet for a reply gap.
     void DeliverWaiting();
     void DeliverUntilQuiet();
 
