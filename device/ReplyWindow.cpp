@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr std::chrono::milliseconds OutOfStepQuiet{1000};
+
 std::chrono::milliseconds Ms(std::chrono::nanoseconds span)
 {
     return std::chrono::ceil<std::chrono::milliseconds>(std::max(span, std::chrono::nanoseconds(0)));
@@ -57,10 +59,11 @@ void ReplyWindow::Unusable()
 
 void ReplyWindow::AwaitQuiet()
 {
-    // Quiet for as long as the step waited: a reply later than that would still
-    // land in the next step.
+    // Quiet for a second at least, and for as long as the step waited: a reply
+    // later than the quiet spell would land in the next step, and a board that
+    // answers a second after its pause is far off its setting.
     const auto pause = PauseLengthFor(m_port, m_factor).length;
-    const auto quiet = std::max(Ms(2 * pause), ReplyGap(m_port));
+    const auto quiet = std::max({Ms(2 * pause), ReplyGap(m_port), OutOfStepQuiet});
     const auto cutOff = Clock::now() + PauseCeiling;
     m_quiet = true;
     while (Clock::now() < cutOff && m_port.WaitForInput(std::min(quiet, Ms(cutOff - Clock::now())))) {

@@ -10,10 +10,10 @@ class SerialPort;
 // query's step. After a query's pause the step reads what waits, and goes on while
 // the board is still sending, until the line has been quiet for a gap. A reply not
 // begun by the end of the pause is waited for up to one more pause. When none
-// comes, the line is given time to fall quiet before the next query (once, until
-// the board answers again), and a reply that turns up then is dropped: it belongs
-// to no step, and the board is known to answer that late for the rest of the run.
-// The ceiling bounds every wait.
+// comes, the line must stay quiet for a second (or two pauses, if longer) before
+// the next query (once, until the board answers again), and a reply that turns up
+// then is dropped: it belongs to no step, and the board is known to answer that
+// late for the rest of the run. The ceiling bounds every wait.
 class ReplyWindow {
 public:
     ReplyWindow(SerialPort &port, std::int32_t factor);

@@ -333,6 +333,7 @@ void SettingsApplyTest::BoardThatKeptOtherwiseIsNoSuccess()
 
     Ui(form).applyButton->click();
 
+    QTRY_COMPARE(board.Received().size(), 2 * ReadBackFrames.size() + 64);
     const QByteArray sent = board.Received().mid(ReadBackFrames.size());
     QCOMPARE(sent.mid(32, 16), QByteArray("W0735001D3102260"));
     // Three seconds and more since the read-back, never the time as it was read.

@@ -25,6 +25,9 @@ private slots:
     void BoardFarLaterThanThePauseNeverShowsAnotherValue();
     void SendPrintsTheAnswer_data();
     void SendPrintsTheAnswer();
+    void SendReadsAnAnswerToItsEndAndLeavesNothing();
+    void SilentBoardIsToldOnStandardError_data();
+    void SilentBoardIsToldOnStandardError();
 };
 
 namespace {
@@ -303,6 +306,53 @@ void CliBoardTest::SendPrintsTheAnswer()
     QCOMPARE(send.exitCode, 0);
     QCOMPARE(send.out, out);
     QVERIFY(send.err.isEmpty());
+}
+
+// At 1200 baud the board's status takes about a second on the line: a shorter
+// wait still prints all of it, and the next command starts clean.
+void CliBoardTest::SendReadsAnAnswerToItsEndAndLeavesNothing()
+{
+    PortLinks links;
+    SimulatedBoard board(links, 1);
+    QVERIFY(board.IsValid());
+    QTemporaryDir work;
+    const QStringList slowLine{"--line", "1200,N,8,1", "--delay", "1"};
+
+    const CliResult status
+        = RunCli(QStringList{"send", "--wait", "0.3", "status\\r"} + slowLine, work.path());
+    QCOMPARE(status.exitCode, 0);
+    const QRegularExpression wholeStatus(
+        QRegularExpression::anchoredPattern("mode [^\r]*\r\nflags [^\r]*\r\nalarm [^\r]*\r\n"
+                                            "date \\d\\d/\\d\\d/\\d\\d, time \\d\\d:\\d\\d:\\d\\d\r\n"));
+    QVERIFY2(wholeStatus.match(QString::fromLatin1(status.out)).hasMatch(), status.out.constData());
+    const CliResult version
+        = RunCli(QStringList{"send", "--wait", "0.3", "version\\r"} + slowLine, work.path());
+    QCOMPARE(version.out, QByteArray("Vantrelo board v1.1\r\n"));
+}
+
+void CliBoardTest::SilentBoardIsToldOnStandardError_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("send") << QStringList{"send", "--wait", "0.2", "status\\r"}
+                          << QByteArray("vantrelo-cli: the board sent nothing within 0.2 s\n");
+    QTest::newRow("drive") << QStringList{"drive", "F"}
+                           << QByteArray("vantrelo-cli: the board sent nothing back to the driving frames\n");
+}
+
+// The exit status stays 0: the frames went out, only no answer came.
+void CliBoardTest::SilentBoardIsToldOnStandardError()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, err);
+    PortLinks links;
+    SimulatedBoard board(links, 1, {"--silent"});
+    QVERIFY(board.IsValid());
+    QTemporaryDir work;
+    const CliResult run = RunCli(WithLine(args), work.path());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err, err);
 }
 
 QTEST_GUILESS_MAIN(CliBoardTest)

@@ -416,7 +416,7 @@ void ReadBackTest::SlowNetworkServerNeverShiftsAReply()
     BoardSettings settings;
     std::thread stall([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(stallAfterMs));
-        line.WhileServerStalls(std::chrono::milliseconds(stallMs), [] {});
+        line.WhileServerStalls(std::chrono::milliseconds(stallMs), std::this_thread::yield);
     });
     const SerialCode code = ReadBoardSettings(line.port, BoardOnLine::Factor, settings);
     stall.join();
