@@ -7,6 +7,8 @@
 
 namespace {
 
+// After a reply that never came: a board that answers a second after its pause
+// is far off its setting.
 constexpr std::chrono::milliseconds OutOfStepQuiet{1000};
 
 std::chrono::milliseconds Ms(std::chrono::nanoseconds span)
@@ -39,7 +41,7 @@ std::string ReplyWindow::Take()
             // A line found quiet once stays so until the board answers again: a
             // board that says nothing at all costs no more than the waits above.
             if (!m_quiet)
-                AwaitQuiet();
+                m_quiet = AwaitQuiet(OutOfStepQuiet);
             return reply;
         }
         reply = m_port.Take(SerialPort::AllWaiting);
@@ -53,22 +55,23 @@ std::string ReplyWindow::Take()
 
 void ReplyWindow::Unusable()
 {
-    if (!m_quiet)
-        AwaitQuiet();
+    // The reply came, so the board answers: its own late reply, if this was
+    // another's, follows within the time a step waits.
+    (void)AwaitQuiet(std::chrono::milliseconds(0));
 }
 
-void ReplyWindow::AwaitQuiet()
+bool ReplyWindow::AwaitQuiet(std::chrono::milliseconds atLeast)
 {
-    // Quiet for a second at least, and for as long as the step waited: a reply
-    // later than the quiet spell would land in the next step, and a board that
-    // answers a second after its pause is far off its setting.
+    // Quiet for as long as the step waited, and `atLeast`: a reply later than the
+    // quiet spell would land in the next step.
     const auto pause = PauseLengthFor(m_port, m_factor).length;
-    const auto quiet = std::max({Ms(2 * pause), ReplyGap(m_port), OutOfStepQuiet});
+    const auto quiet = std::max({Ms(2 * pause), ReplyGap(m_port), atLeast});
     const auto cutOff = Clock::now() + PauseCeiling;
-    m_quiet = true;
+    bool quietThroughout = true;
     while (Clock::now() < cutOff && m_port.WaitForInput(std::min(quiet, Ms(cutOff - Clock::now())))) {
         m_lateness = std::max(m_lateness, Clock::now() - m_sentAt);
-        m_quiet = false;
+        quietThroughout = false;
         (void)m_port.Take(SerialPort::AllWaiting);
     }
+    return quietThroughout;
 }

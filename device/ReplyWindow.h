@@ -24,12 +24,14 @@ public:
     // After the query's pause: the reply, empty when none came.
     std::string Take();
     // The reply taken was not of its query's form: it may be another exchange's,
-    // so the line is given time to fall quiet as after a reply that did not come.
+    // so the line is given two pauses to fall quiet before the next query.
     void Unusable();
 
 private:
     using Clock = std::chrono::steady_clock;
-    void AwaitQuiet();
+    // Waits until the line has been quiet for two pauses and `atLeast`, dropping
+    // what comes and learning from it how late the board is; true when nothing came.
+    bool AwaitQuiet(std::chrono::milliseconds atLeast);
 
     SerialPort &m_port;
     std::int32_t m_factor;
@@ -37,6 +39,6 @@ private:
     // How long after its frame the board has been seen to begin a reply, once it
     // answered later than a step waits.
     Clock::duration m_lateness{};
-    // The line stayed quiet through the last wait for it, and nothing came since.
+    // The line stayed quiet through the last long wait for it, and nothing came since.
     bool m_quiet = false;
 };

@@ -5,6 +5,7 @@
 #include "tests/support/ScriptedBoard.h"
 #include "tests/support/SerialLine.h"
 
+#include <QHash>
 #include <QTest>
 
 #include <thread>
@@ -74,6 +75,35 @@ struct BoardOnLine {
             || line.port.SetPortOpen(true) != Ok)
             qFatal("the test line does not open");
     }
+
+    // A reply for the script; an empty one keeps the board quiet for that frame.
+    void Reply(const QByteArray &frame, const QByteArray &answer)
+    {
+        scripted << frame;
+        board.Reply(frame, answer);
+    }
+    void ReplyLate(const QByteArray &frame, const QByteArray &early, const QByteArray &late,
+                   std::chrono::milliseconds after)
+    {
+        scripted << frame;
+        board.ReplyLate(frame, early, late, after);
+    }
+    // Starts the board with every query the test left out answered in its form,
+    // so that only the replies a test is about are missing.
+    void Start()
+    {
+        const QHash<QByteArray, QByteArray> plain{
+            {"C0050000", "0;"}, {"C0051000", "0;"},         {"C0052000", "0;"},
+            {"C0053000", "0;"}, {"C0100000", "00;"},        {"C0101000", "00;"},
+            {"C0102000", "0;"}, {"d0000000", "01/01/00;."}, {"t0000000", "00:00:00;."}};
+        for (auto reply = plain.begin(); reply != plain.end(); ++reply) {
+            if (!scripted.contains(reply.key()))
+                board.Reply(reply.key(), reply.value());
+        }
+        board.Start();
+    }
+
+    QByteArrayList scripted;
 };
 
 }  // namespace
@@ -149,8 +179,8 @@ void ReadBackTest::EachFlagQueryGivesItsFlag()
 
     BoardOnLine b;
     for (const QByteArray &flagQuery : FlagQueries)
-        b.board.Reply(flagQuery, flagQuery == query ? "1;" : "0;");
-    b.board.Start();
+        b.Reply(flagQuery, flagQuery == query ? "1;" : "0;");
+    b.Start();
     BoardSettings settings;
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -184,8 +214,8 @@ void ReadBackTest::FlagReplies()
 
     BoardOnLine b;
     for (const QByteArray &flagQuery : FlagQueries)
-        b.board.Reply(flagQuery, reply);
-    b.board.Start();
+        b.Reply(flagQuery, reply);
+    b.Start();
     BoardSettings settings = Filled(flag != QLatin1String("1"));
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -226,8 +256,8 @@ void ReadBackTest::ValueReplies()
 
     BoardOnLine b;
     for (const QByteArray &valueQuery : ValueQueries)
-        b.board.Reply(valueQuery, reply);
-    b.board.Start();
+        b.Reply(valueQuery, reply);
+    b.Start();
     BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -265,10 +295,10 @@ void ReadBackTest::LateReplyWithinOneMorePauseLandsInItsOwnStep()
     // the step waits for it, and the second query goes out after it.
     BoardOnLine b;
     ScriptedBoard &board = b.board;
-    board.ReplyLate("C0050000", {}, "1a", b.Pause() + b.Pause() / 2);
-    board.Reply("C0051000", "0b");
-    board.Reply("C0052000", "1c");
-    board.Start();
+    b.ReplyLate("C0050000", {}, "1a", b.Pause() + b.Pause() / 2);
+    b.Reply("C0051000", "0b");
+    b.Reply("C0052000", "1c");
+    b.Start();
     BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
@@ -309,9 +339,11 @@ void ReadBackTest::ReplyOutsideThePause()
 
     BoardOnLine b;
     if (answers)
-        b.board.ReplyLate("d0000000", early, late, b.Pause() + std::chrono::milliseconds(afterPause));
-    b.board.Reply("t0000000", "08:30:15;.");
-    b.board.Start();
+        b.ReplyLate("d0000000", early, late, b.Pause() + std::chrono::milliseconds(afterPause));
+    else
+        b.Reply("d0000000", {});
+    b.Reply("t0000000", "08:30:15;.");
+    b.Start();
     BoardSettings settings = Filled(false);
 
     QCOMPARE(ReadBoardSettings(b.line.port, b.Factor, settings), Ok);
