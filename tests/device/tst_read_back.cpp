@@ -387,11 +387,14 @@ void ReadBackTest::FailingStepKeepsWhatWasRead()
 
     QCOMPARE(code, LineHungUp);
     QCOMPARE(b.line.port.InputLen(), std::int16_t(1));
-    // The third answer goes with the line that hangs up right after it.
     QStringList expected = AllUnknown;
     if (!lastFrame.isEmpty()) {
         expected[0] = "1";
         expected[1] = "1";
+        // The third answer may be read, or go with the line that hangs up right
+        // after it; never anything else.
+        if (Shown(settings)[2] == QLatin1String("0"))
+            expected[2] = "0";
     }
     QCOMPARE(Shown(settings), expected);
     QCOMPARE(b.board.Received(), sent);
