@@ -38,9 +38,11 @@ PauseLength PauseLengthFor(std::int32_t factor, int baud);
 PauseLength PauseLengthFor(const SerialPort &port, std::int32_t factor);
 
 // A reply that has begun ends once the line has been quiet this long: three
-// character times at the baud rate, never less than ReplyGapFloor, so that
-// scheduling on a pseudo-terminal or a network server does not cut a reply in two.
-inline constexpr std::chrono::milliseconds ReplyGapFloor{8};
+// character times at the baud rate, never less than ReplyGapFloor. USB serial
+// adapters hand on what they received in bursts up to 16 ms apart (the common
+// latency timer), and a loaded machine schedules a pseudo-terminal's or a network
+// server's writer that late too: a shorter gap would cut a reply in two.
+inline constexpr std::chrono::milliseconds ReplyGapFloor{20};
 std::chrono::milliseconds ReplyGap(int baud);
 
 // The gap on `port`'s line: ReplyGap at its baud rate and, on a network line, at
