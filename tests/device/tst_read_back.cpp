@@ -134,15 +134,7 @@ private slots:
 void ReadBackTest::ReadsEverySetting()
 {
     BoardOnLine b;
-    b.board.Reply("C0050000", "1;");
-    b.board.Reply("C0051000", "0;");
-    b.board.Reply("C0052000", "1;");
-    b.board.Reply("C0053000", "0;");
-    b.board.Reply("C0100000", "07;");
-    b.board.Reply("C0101000", "45;");
-    b.board.Reply("C0102000", "1;");
-    b.board.Reply("d0000000", "21/12/24;.");
-    b.board.Reply("t0000000", "08:30:15;.");
+    ScriptKnownSettings(b.board);
     b.board.Reply("C0071000", "done");
     b.board.Start();
     BoardSettings settings = Filled(false);
@@ -436,15 +428,7 @@ void ReadBackTest::SlowNetworkServerNeverShiftsAReply()
     QCOMPARE(line.port.SetSettings("115200,n,8,1"), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     ScriptedBoard board(line.board);
-    board.Reply("C0050000", "1;");
-    board.Reply("C0051000", "0;");
-    board.Reply("C0052000", "1;");
-    board.Reply("C0053000", "0;");
-    board.Reply("C0100000", "07;");
-    board.Reply("C0101000", "45;");
-    board.Reply("C0102000", "1;");
-    board.Reply("d0000000", "21/12/24;.");
-    board.Reply("t0000000", "08:30:15;.");
+    ScriptKnownSettings(board);
     board.Start();
     const QStringList held{"1", "0", "1", "0", "07", "45", "1", "21", "12", "24", "08", "30", "15"};
 

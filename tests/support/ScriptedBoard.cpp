@@ -88,3 +88,16 @@ void ScriptedBoard::Run()
         }
     }
 }
+
+void ScriptKnownSettings(ScriptedBoard &board)
+{
+    board.Reply("C0050000", "1;");
+    board.Reply("C0051000", "0;");
+    board.Reply("C0052000", "1;");
+    board.Reply("C0053000", "0;");
+    board.Reply("C0100000", "07;");
+    board.Reply("C0101000", "45;");
+    board.Reply("C0102000", "1;");
+    board.Reply("d0000000", "21/12/24;.");
+    board.Reply("t0000000", "08:30:15;.");
+}

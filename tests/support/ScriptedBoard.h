@@ -52,3 +52,8 @@ private:
     std::atomic<bool> m_running{false};
     std::thread m_thread;
 };
+
+// Scripts the answers of a board that holds one known set of settings to the nine
+// read-back queries: lamp beep on, modality beep off, crash beep on, explorer off,
+// alarm 07:45 on, date 21/12/24, time 08:30:15.
+void ScriptKnownSettings(ScriptedBoard &board);
