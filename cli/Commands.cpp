@@ -230,17 +230,19 @@ int RunDrive(BoardController &board, char direction, int speed)
     return ExitCode::Ok;
 }
 
-int RunSend(SerialPort &port, const std::string &bytes, double waitSeconds)
+int RunSend(BoardController &board, const std::string &bytes, double waitSeconds)
 {
+    SerialPort &port = board.MSComm1();
     if (const SerialCode code = port.SetOutput(bytes); code != SerialCode::Ok)
         return Fail(ExitCode::LineFailed, QStringLiteral("could not send the text (%1)").arg(Reason(code)));
     using Clock = std::chrono::steady_clock;
     const auto wait = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(waitSeconds));
     const auto deadline = Clock::now() + wait;
-    // An answer still arriving when the wait is over is read to its end, so that
-    // it is neither cut nor left for the next command; a board that never stops
-    // sending is cut off after the ceiling.
-    const auto gap = ReplyGap(port);
+    // An answer still arriving when the wait is over is read to its end (until the
+    // line has been quiet for a pause), so that it is neither cut nor left for the
+    // next command; a board that never stops sending is cut off after the ceiling.
+    const auto gap
+        = std::max(ReplyGap(port), std::chrono::ceil<std::chrono::milliseconds>(board.PauseNow().length));
     const auto cutOff = deadline + PauseCeiling;
     bool received = false;
     for (;;) {
@@ -287,7 +289,7 @@ int RunCommand(const CliOptions &options)
         case CliCommand::Read: return RunRead(board, options.json);
         case CliCommand::Apply: return RunApply(board, options.apply);
         case CliCommand::Drive: return RunDrive(board, options.direction, options.speed);
-        case CliCommand::Send: return RunSend(board.MSComm1(), options.sendBytes, options.waitSeconds);
+        case CliCommand::Send: return RunSend(board, options.sendBytes, options.waitSeconds);
         case CliCommand::Monitor: return RunMonitor(board.MSComm1(), options.hex, options.timestamps);
         case CliCommand::Ports:
         case CliCommand::None: break;

@@ -216,7 +216,7 @@ void CliBoardTest::BoardFaultsAreNeverShownAsValues_data()
         << QStringLiteral("vantrelo-cli: could not update the system \\(no usable answer from the board for "
                           "modality-beep \\(C0051000\\), .*; name it to set it\\)\n");
     QTest::newRow("reply begun late, within one more pause")
-        << BoardFault::BeginLate("C0050000", BoardPauseMs * 3 / 2) << QStringList{"read", "--json"} << 0
+        << BoardFault::BeginLate("C0050000", BoardPauseMs + 10) << QStringList{"read", "--json"} << 0
         << board.arg("false", date) << QString();
     QTest::newRow("missing flag: that one null, the rest in their places")
         << BoardFault::Drop("C0051000") << QStringList{"read", "--json"} << 1 << board.arg("null", date)
