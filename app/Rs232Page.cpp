@@ -37,6 +37,7 @@ Rs232Page::Rs232Page(BoardController &controller, QWidget *parent) : TabPage(con
 
     m_portField->installEventFilter(this);
     OfferLineFieldChoices(m_portField, m_baudField, m_handshakingField, m_formatField, m_stopBitsField);
+    TakeFieldTexts();
     // A text change and a pick from the list both run the field's reaction.
     connect(m_portField, &QComboBox::editTextChanged, this, [this] { PortFieldReaction(); });
     connect(m_portField, &QComboBox::textActivated, this, [this] { PortFieldReaction(); });
@@ -47,6 +48,20 @@ Rs232Page::Rs232Page(BoardController &controller, QWidget *parent) : TabPage(con
     connect(m_delayField, &QLineEdit::textChanged, this, [this] { DelayFieldReaction(); });
 }
 
+namespace {
+
+// Keeps `now` as the texts in force when it differs from them: whether a field's
+// reaction has anything to do.
+template <typename Texts> bool TakeIfChanged(Texts &inForce, const Texts &now)
+{
+    if (now == inForce)
+        return false;
+    inForce = now;
+    return true;
+}
+
+}  // namespace
+
 QString Rs232Page::PortText() const
 {
     return m_portField->currentText();
@@ -56,6 +71,18 @@ QString Rs232Page::ComposeLineSettings() const
 {
     return LineSettingsString(m_baudField->currentText(), m_handshakingField->currentText(),
                               m_formatField->currentText(), m_stopBitsField->currentText());
+}
+
+std::array<QString, LineRecordCount> Rs232Page::LineTexts() const
+{
+    return {m_baudField->currentText(), m_handshakingField->currentText(), m_formatField->currentText(),
+            m_stopBitsField->currentText()};
+}
+
+void Rs232Page::TakeFieldTexts()
+{
+    m_portTextInForce = PortText();
+    m_lineTextsInForce = LineTexts();
 }
 
 void Rs232Page::MarkLineFields()
@@ -71,6 +98,8 @@ void Rs232Page::MarkLineFields()
 
 void Rs232Page::LineFieldReaction()
 {
+    if (!TakeIfChanged(m_lineTextsInForce, LineTexts()))
+        return;
     // The line settings come from all four fields as they stand, never from the
     // edited one alone.
     const QString settings = ComposeLineSettings();
@@ -82,6 +111,8 @@ void Rs232Page::LineFieldReaction()
 
 void Rs232Page::PortFieldReaction()
 {
+    if (!TakeIfChanged(m_portTextInForce, PortText()))
+        return;
     m_controller.ChoosePort(PortText());
     emit LineChoiceChanged(PortText(), ComposeLineSettings());
     UpdatePortFieldTooltip();
@@ -186,6 +217,7 @@ void Rs232Page::LoadChoice(const StoredSettings &stored)
     m_controller.SetDelayFactor(factor == 0 ? 1 : factor);
     m_delayField->setText(QString::number(m_controller.DelayFactor()));
 
+    TakeFieldTexts();
     // Closes the line (also when no port was stored) and tells it closed.
     const QString settings = ComposeLineSettings();
     m_controller.ChooseLineSettings(Latin1Bytes(settings));

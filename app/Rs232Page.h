@@ -5,17 +5,22 @@
 
 #include <QString>
 
+#include <array>
+
 class QComboBox;
 class QLineEdit;
 
 // The "RS232" tab: the port, its line settings and the Delay Time factor. Every
-// edit of the port or a line field closes the line and hands the new choice to the
-// controller; the factor goes to it as typed, whenever the text converts.
+// edit that changes the text of the port or a line field closes the line and hands
+// the new choice to the controller; the factor goes to it as typed, whenever the
+// text converts.
 class Rs232Page : public TabPage {
     Q_OBJECT
 public:
     explicit Rs232Page(BoardController &controller, QWidget *parent = nullptr);
 
+    // Each acts only on a text other than the one it last took: the fields also
+    // tell of activations and texts set again that change nothing.
     void PortFieldReaction();
     void LineFieldReaction();
     void DelayFieldReaction();
@@ -44,6 +49,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;  // the port field's tooltip
 
 private:
+    // The four line fields' texts, in the order of the line settings.
+    std::array<QString, LineRecordCount> LineTexts() const;
+    // The texts now in the fields become the ones in force.
+    void TakeFieldTexts();
     // Marks the line fields whose texts the line cannot take.
     void MarkLineFields();
     void UpdatePortFieldTooltip();
@@ -59,4 +68,7 @@ private:
     QComboBox *m_formatField = nullptr;
     QComboBox *m_stopBitsField = nullptr;
     QLineEdit *m_delayField = nullptr;
+    // The texts the port and line reactions last acted on.
+    QString m_portTextInForce;
+    std::array<QString, LineRecordCount> m_lineTextsInForce;
 };
