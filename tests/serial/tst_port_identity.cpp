@@ -6,16 +6,16 @@
 
 namespace {
 
-QString TtyName(const QString &spec)
+QString TtyName(const QString &tty)
 {
-    return spec.section(QLatin1Char(' '), 0, 0);
+    return tty.section(QLatin1Char(' '), 0, 0);
 }
 
-// Ttys from the specs, each with a node (a plain file: nothing here opens it).
+// The ttys, as FakeMachine::AddTtys reads them, each with a node (a plain file: nothing here opens it).
 bool Plug(FakeMachine &machine, const QStringList &ttys)
 {
-    for (const QString &spec : ttys)
-        if (!machine.AddTtys({spec}) || !machine.AddNode(TtyName(spec)))
+    for (const QString &tty : ttys)
+        if (!machine.AddTtys({tty}) || !machine.AddNode(TtyName(tty)))
             return false;
     return true;
 }
@@ -93,8 +93,8 @@ void PortIdentityTest::FoundAgainOnlyAsTheSameDevice()
     QCOMPARE(identity.device, DeviceForPort(port));
     QCOMPARE(LookForDevice(identity), identity.device);
 
-    for (const QString &spec : before)
-        QVERIFY(links.machine.RemoveTty(TtyName(spec)));
+    for (const QString &tty : before)
+        QVERIFY(links.machine.RemoveTty(TtyName(tty)));
     QCOMPARE(LookForDevice(identity), QString());
     QVERIFY(Plug(links.machine, after));
     QCOMPARE(LookForDevice(identity),
