@@ -75,8 +75,8 @@ void LineWatch::AskServer(const QString &address)
     m_asking = true;
     m_askedAt = std::chrono::steady_clock::now();
     // Only asked whether it answers: a connection made and closed, nothing sent.
-    std::thread([mailbox = m_mailbox, server = *server, address, ask] {
-        const bool answers = !ProbeServer(server, NetProbeTimeout);
+    std::thread([mailbox = m_mailbox, target = *server, address, ask] {
+        const bool answers = !ProbeServer(target, NetProbeTimeout);
         const std::lock_guard lock(mailbox->mutex);
         if (LineWatch *watch = mailbox->watch)
             QMetaObject::invokeMethod(
