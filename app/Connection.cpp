@@ -46,26 +46,22 @@ void Form1::ReportConnectionFailure(const Outcome &outcome)
 
 void Form1::LineStateReaction(LineState state)
 {
+    const bool lost = state == LineState::Lost;
+    m_lostLineMark->setVisible(lost);
     switch (state) {
         case LineState::Connected:
-        case LineState::Back:
-            m_connectionStatus->setText(ConnectedStatusText());
-            m_connectionStatus->setToolTip(QString());
-            return;
+        case LineState::Back: m_connectionStatus->setText(ConnectedStatusText()); break;
         case LineState::Disconnected:
-            m_connectionStatus->setText(DisconnectedStatusText());
-            m_connectionStatus->setToolTip(QString());
-            return;
-        case LineState::Lost: {
-            m_connectionStatus->setText(DisconnectedStatusText());
-            const QString device = m_controller->PortDevice();
-            m_connectionStatus->setToolTip(
-                QStringLiteral(
-                    "The line was lost at %1 (it hung up). The console reconnects by itself when %2 "
-                    "is back; Disconnect stops waiting.")
-                    .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
-                         device.isEmpty() ? QStringLiteral("its device") : device));
-            return;
-        }
+        case LineState::Lost: m_connectionStatus->setText(DisconnectedStatusText()); break;
     }
+    QString tip;
+    if (lost) {
+        const QString awaited = m_controller->AwaitedDevice();
+        tip = QStringLiteral("The line was lost at %1 (it hung up). Waiting for %2 to come back: the console "
+                             "then reconnects by itself; Disconnect stops waiting.")
+                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                       awaited.isEmpty() ? QStringLiteral("its device") : awaited);
+    }
+    m_connectionStatus->setToolTip(tip);
+    m_lostLineMark->setToolTip(tip);
 }

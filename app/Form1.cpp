@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 
 namespace {
 
@@ -93,6 +94,10 @@ void Form1::BuildControls()
     m_tabs->setFont(DialogFont());
 
     m_connectionStatus = MakeStatusLine(area, "Text2", " Comm1 : Disconnected", 60, 8520, 2295, 330);
+    m_lostLineMark = m_connectionStatus->addAction(style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                                   QLineEdit::TrailingPosition);
+    m_lostLineMark->setObjectName(QStringLiteral("LostLineMark"));
+    m_lostLineMark->setVisible(false);
     m_lineStatus = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
 
     auto addPage = [this](TabPage *page, const char *caption) {

@@ -78,6 +78,8 @@ private:
     // Status lines under the tabs.
     QLineEdit *m_connectionStatus = nullptr;
     QLineEdit *m_lineStatus = nullptr;
+    // Shown in the connection status line while a lost line is waited for.
+    QAction *m_lostLineMark = nullptr;
 
     // Menu items that have reactions.
     QAction *m_exitItem = nullptr;

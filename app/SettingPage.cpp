@@ -262,10 +262,15 @@ void SettingPage::ShowOutcome(const Outcome &outcome)
             m_applyButton->setEnabled(false);
             return;
         case Sequence::Connect:
-        case Sequence::Reconnect:
             // Once the board has been greeted.
             if (outcome.Succeeded())
                 m_applyButton->setEnabled(true);
+            return;
+        case Sequence::Reconnect:
+            // Not a Connect: Apply is as it was before the loss, or as an edit
+            // meanwhile made it.
+            if (outcome.Succeeded())
+                m_applyButton->setEnabled(m_applyButton->isEnabled() || m_applyBeforeLoss);
             return;
         case Sequence::Disconnect:
             if (outcome.Succeeded())
@@ -277,9 +282,12 @@ void SettingPage::ShowOutcome(const Outcome &outcome)
 
 void SettingPage::LineStateReaction(LineState state)
 {
-    // A line that hung up is closed as Disconnect closes it.
-    if (state == LineState::Lost)
+    // A line that hung up is closed as Disconnect closes it; a reconnect puts back
+    // what Apply was.
+    if (state == LineState::Lost) {
+        m_applyBeforeLoss = m_applyButton->isEnabled();
         m_applyButton->setEnabled(false);
+    }
 }
 
 void SettingPage::SetClockNowReaction()

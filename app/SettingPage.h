@@ -17,7 +17,7 @@ struct Outcome;
 // Coming to it with the line open reads them from the board; Apply (Command1)
 // writes them back. The page keeps the rules of the Apply button: any edit enables
 // it, Connect enables it, Disconnect, a lost line, a read-back and an Apply that
-// went through disable it.
+// went through disable it; the lost line's reconnect puts it back as it was.
 class SettingPage : public TabPage {
     Q_OBJECT
 public:
@@ -78,6 +78,8 @@ private:
     // Whether Apply was enabled when the read-back began: a read-back that stops
     // early leaves it so.
     bool m_applyBeforeReadBack = false;
+    // Whether Apply was enabled when the line was lost.
+    bool m_applyBeforeLoss = false;
     // What is unknown, and the moments the date and time held a running clock.
     std::uint16_t m_unknown = 0;
     std::optional<BoardSettings::Instant> m_dateAt;

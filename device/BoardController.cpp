@@ -40,8 +40,9 @@ bool SequencePauses(Sequence sequence)
 
 BoardController::BoardController(QObject *parent) : QObject(parent)
 {
-    m_watch = new LineWatch(m_line, this);
-    connect(m_watch, &LineWatch::DeviceBack, this, [this] { Reconnect(); });
+    m_watch = new LineWatch(this);
+    m_watch->setObjectName(QStringLiteral("LineWatch"));
+    connect(m_watch, &LineWatch::DeviceBack, this, [this](const QString &device) { Reconnect(device); });
     // The receive poll. Timer1 ticks only while received characters wait.
     m_pollTimer = new QTimer(this);
     m_pollTimer->setObjectName(QStringLiteral("Timer1"));
@@ -75,6 +76,11 @@ QString BoardController::PortName() const
 QString BoardController::PortDevice() const
 {
     return DeviceForPort(Port());
+}
+
+QString BoardController::AwaitedDevice() const
+{
+    return m_watch->IsWaiting() ? DescribeAwaited(m_watch->Awaited()) : QString();
 }
 
 void BoardController::SetDelayFactor(std::int32_t factor)
@@ -175,20 +181,23 @@ void BoardController::LoseLine()
 {
     DeliverWaiting();
     (void)m_line.SetPortOpen(false);
-    m_watch->WaitForDevice();
+    m_watch->WaitForDevice(m_opened);
     emit LineStateChanged(LineState::Lost);
 }
 
-void BoardController::Reconnect()
+void BoardController::Reconnect(const QString &device)
 {
-    // As Connect, quietly: a device that is not ready yet is tried again at the
+    // As Connect, quietly, and only at the device the watch found: not wherever the
+    // port number leads now. One that is not ready yet is tried again at the
     // watch's next look.
     emit SequenceStarted(Sequence::Reconnect);
-    const SerialCode opened = OpenLine();
+    const SerialCode opened = m_line.OpenAt(device.toLocal8Bit().toStdString());
     if (opened != SerialCode::Ok) {
         Finish(Sequence::Reconnect, opened, true);
         return;
     }
+    m_watch->Stop();
+    m_opened.device = device;
     emit LineStateChanged(LineState::Back);
     const SerialCode greeted = m_line.SetOutput(Frames::Connect);
     if (greeted == SerialCode::Ok)

@@ -5,6 +5,7 @@
 #include "device/Pacing.h"
 #include "device/ReadBack.h"
 #include "device/ReceivePoll.h"
+#include "serial/PortIdentity.h"
 #include "serial/SerialCodes.h"
 #include "serial/SerialPort.h"
 
@@ -30,7 +31,7 @@ enum class LineState {
 // The board's sequences, as their progress and outcome are told.
 enum class Sequence {
     Connect,  // open, then the greeting frame
-    Reconnect,  // the same, by itself, when a lost line's device is back
+    Reconnect,  // the same, by itself, when the lost line's own device is back
     Disconnect,  // close
     StopWaiting,  // Disconnect while a lost line is waited for: the wait ends
     OpenOnDemand,  // open when closed, nothing sent
@@ -84,6 +85,9 @@ public:
     QString PortName() const;
     // The device the port reaches now; empty when none.
     QString PortDevice() const;
+    // While a lost line is waited for, what it waits for in words ("the USB adapter
+    // FTDI FT232R serial A12345 (was /dev/ttyUSB0)"); empty otherwise.
+    QString AwaitedDevice() const;
 
     // The pacing factor: 0 until it is set.
     std::int32_t DelayFactor() const { return m_delayFactor; }
@@ -154,7 +158,7 @@ signals:
 
 private:
     // The open step of Connect and of opening on demand: refused at once while the
-    // chosen settings are refused; stops the watch once open.
+    // chosen settings are refused; once open, notes what it opened and stops the watch.
     SerialCode OpenLine();
     SerialCode OpenOnDemand();
     // Closes, stops watching and tells Disconnected: the start of every new choice.
@@ -162,7 +166,9 @@ private:
     // Opens on demand, then one frame and the pause.
     Outcome SendFrame(Sequence sequence, const std::string &frame);
     void LoseLine();
-    void Reconnect();
+    // Opens the lost line again at `device`, where the watch found its own device,
+    // and greets the board there; nothing else is sent.
+    void Reconnect(const QString &device);
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
     void Deliver(std::string_view bytes);
     // Hands on everything that waits, as the receive poll would; then also what
@@ -174,6 +180,8 @@ private:
     std::int32_t m_delayFactor = 0;
     // The chosen line settings were refused: no open until others are chosen.
     bool m_settingsRefused = false;
+    // What the line was last opened on: after a loss, only that is reconnected.
+    PortIdentity m_opened;
     LineWatch *m_watch = nullptr;
     QTimer *m_pollTimer = nullptr;
 };

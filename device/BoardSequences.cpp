@@ -29,12 +29,20 @@ Outcome BoardController::Finish(Sequence sequence, SerialCode code, bool atOpen)
 
 SerialCode BoardController::OpenLine()
 {
-    // An open port is found out by the open failing with 8005, not by asking first.
-    if (m_settingsRefused && !m_line.PortOpen())
+    // Open already: the open itself says so (8005).
+    if (m_line.PortOpen())
+        return m_line.SetPortOpen(true);
+    if (m_settingsRefused)
         return SerialCode::SettingsRefused;
-    const SerialCode code = m_line.SetPortOpen(true);
-    if (code == SerialCode::Ok)
+    // What is opened is noted first and then opened as noted, so the two agree even
+    // when the port map changes meanwhile.
+    const PortIdentity identity
+        = IdentifyPort(m_line.CommPort(), QString::fromLocal8Bit(m_line.DevicePath().c_str()));
+    const SerialCode code = m_line.OpenAt(identity.device.toLocal8Bit().toStdString());
+    if (code == SerialCode::Ok) {
+        m_opened = identity;
         m_watch->Stop();
+    }
     return code;
 }
 

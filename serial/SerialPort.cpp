@@ -32,8 +32,13 @@ struct SerialPort::Impl {
     {
         if (IsOpen())
             return SerialCode::PortAlreadyOpen;
-        const std::string path
-            = devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath;
+        return OpenAt(devicePath.empty() ? DeviceForPort(commPort).toLocal8Bit().toStdString() : devicePath);
+    }
+
+    SerialCode OpenAt(const std::string &path)
+    {
+        if (IsOpen())
+            return SerialCode::PortAlreadyOpen;
         if (path.empty())
             return SerialCode::NoSuchPort;
         if (const SerialCode code = OpenLineBackend(path, settings, line); code != SerialCode::Ok)
@@ -118,6 +123,11 @@ bool SerialPort::PortOpen() const
 SerialCode SerialPort::SetPortOpen(bool open)
 {
     return open ? d->Open() : d->Close();
+}
+
+SerialCode SerialPort::OpenAt(const std::string &path)
+{
+    return d->OpenAt(path);
 }
 
 SerialCode SerialPort::SetOutput(const std::string &bytes)

@@ -51,6 +51,10 @@ public:
     // writing false closes (8012 when already closed).
     bool PortOpen() const;
     SerialCode SetPortOpen(bool open);
+    // Opens `path` (a node or a network address) for the CommPort in force, past the
+    // port map and DevicePath: for a lost line whose device is back under another
+    // name. Fails as writing PortOpen true does; NoSuchPort for an empty path.
+    SerialCode OpenAt(const std::string &path);
 
     // Writes every byte in order. While the line has no room it reads input into
     // the receive buffer as long as the buffer has room, so that a board that echoes

@@ -1,7 +1,11 @@
 #include "device/BoardController.h"
+#include "device/LineWatch.h"
+#include "tests/support/OpenWatch.h"
 #include "tests/support/PortLinks.h"
 #include "tests/support/PtyPeer.h"
 
+#include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -71,7 +75,27 @@ struct ControlledBoard {
 
     // What it told since the last look.
     QStringList Told() { return std::exchange(told, {}); }
+
+    // Connected, then the board hangs up: the line is lost and watched.
+    bool ConnectAndLose()
+    {
+        if (!controller.Connect().Succeeded() || board.Receive(8) != "X0000000")
+            return false;
+        told.clear();
+        board.HangUp();
+        return QTest::qWaitFor([this] { return told == QStringList{"line Lost"}; }) && !Told().isEmpty();
+    }
+
+    // Two looks of the line watch from now, so that what it would take it has seen;
+    // sooner when it tells something meanwhile.
+    bool TwoLooks()
+    {
+        QSignalSpy looks(controller.findChild<LineWatch *>(QStringLiteral("LineWatch")), &LineWatch::Looked);
+        return QTest::qWaitFor([&] { return looks.count() >= 2 || !told.isEmpty(); }, 5000);
+    }
 };
+
+const QStringList Reconnected{"started Reconnect", "line Back", "sent Reconnect 1/1", "finished Reconnect 0"};
 
 QStringList Progress(const QString &sequence, int frames)
 {
@@ -96,6 +120,9 @@ private slots:
     void RefusedSettingsKeepTheLineShut();
     void OpenFailureSaysWhatThePortReaches();
     void LostLineIsWaitedForUntilItIsBack();
+    void LostAdapterIsReconnectedOnlyAsItself_data();
+    void LostAdapterIsReconnectedOnlyAsItself();
+    void NamedEntryIsReconnectedWhenItsTargetIsBack();
 };
 
 void BoardControllerTest::ConnectGreetsAndDisconnectCloses()
@@ -285,12 +312,94 @@ void BoardControllerTest::LostLineIsWaitedForUntilItIsBack()
     QVERIFY(b.links.Link(1, back.DevicePath()));
     QTRY_VERIFY_WITH_TIMEOUT(b.told.contains(QStringLiteral("finished Reconnect 0")), 4000);
     QCOMPARE(back.Receive(8), QByteArray("X0000000"));
-    QCOMPARE(b.told.mid(b.told.size() - 4),
-             (QStringList{"started Reconnect", "line Back", "sent Reconnect 1/1", "finished Reconnect 0"}));
+    QCOMPARE(b.told.mid(b.told.size() - 4), Reconnected);
     for (const QString &line : b.told.mid(1, b.told.size() - 5))
         QVERIFY2(line == QLatin1String("started Reconnect") || line.endsWith(QLatin1String(" at open")),
                  qPrintable(line));
     QVERIFY(b.controller.IsOpen());
+}
+
+void BoardControllerTest::LostAdapterIsReconnectedOnlyAsItself_data()
+{
+    QTest::addColumn<QString>("other");  // the other port, at the number once the adapter is gone
+    QTest::addColumn<bool>("otherFirst");  // on the machine from the start, behind the adapter
+
+    QTest::newRow("the built-in port behind it takes the number") << "ttyS0 type=4" << true;
+    QTest::newRow("another adapter plugged in takes the number") << "ttyUSB0 usb=1-3 serial=B2" << false;
+}
+
+// Comm1 by the machine's numbering is a USB adapter: once it is gone, the number
+// reaches another port, which is never opened nor sent a byte; the adapter is
+// reconnected where it comes back, under whatever number.
+void BoardControllerTest::LostAdapterIsReconnectedOnlyAsItself()
+{
+    QFETCH(QString, other);
+    QFETCH(bool, otherFirst);
+
+    ControlledBoard b;
+    FakeMachine &machine = b.links.machine;
+    PtyPeer otherPort;
+    const QString otherName = other.section(QLatin1Char(' '), 0, 0);
+    QVERIFY(b.links.Unlink(1));
+    QVERIFY(machine.AddTtys({"ttyUSB0 usb=1-2 serial=A12345"}));
+    QVERIFY(machine.AddNode(QStringLiteral("ttyUSB0"), b.board.DevicePath()));
+    if (otherFirst)
+        QVERIFY(machine.AddTtys({other}) && machine.AddNode(otherName, otherPort.DevicePath()));
+    QVERIFY(b.ConnectAndLose());
+    QCOMPARE(b.controller.AwaitedDevice(),
+             QStringLiteral("the USB adapter FTDI FT232R USB UART serial A12345 (was %1/ttyUSB0)")
+                 .arg(machine.DevFolder()));
+
+    OpenWatch opens(QFileInfo(otherPort.DevicePath()).path());
+    QVERIFY(opens.IsValid());
+    QVERIFY(machine.RemoveTty(QStringLiteral("ttyUSB0")));
+    if (!otherFirst)
+        QVERIFY(machine.AddTtys({other}) && machine.AddNode(otherName, otherPort.DevicePath()));
+    QCOMPARE(b.controller.PortDevice(), machine.DevFolder() + QLatin1Char('/') + otherName);
+    QVERIFY(b.TwoLooks());
+    QCOMPARE(b.Told(), QStringList());
+    QVERIFY(!b.controller.IsOpen());
+
+    PtyPeer back;
+    QVERIFY(machine.AddTtys({"ttyUSB1 usb=1-2 serial=A12345"}));
+    QVERIFY(machine.AddNode(QStringLiteral("ttyUSB1"), back.DevicePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(b.told.contains(QStringLiteral("finished Reconnect 0")), 4000);
+    QCOMPARE(b.Told(), Reconnected);
+    QCOMPARE(back.Receive(8), QByteArray("X0000000"));
+    QCOMPARE(b.controller.Port(), 1);
+    QVERIFY(b.controller.IsOpen());
+    QCOMPARE(otherPort.ReceiveAll(), QByteArray());
+    QVERIFY2(!opens.Opened().contains(QFileInfo(otherPort.DevicePath()).fileName()),
+             "the other port was opened");
+}
+
+// Comm1 is a link to the adapter's by-id link: it goes with the adapter and comes
+// back with it, pointing at another tty; the machine's own first port is not taken
+// meanwhile.
+void BoardControllerTest::NamedEntryIsReconnectedWhenItsTargetIsBack()
+{
+    ControlledBoard b;
+    FakeMachine &machine = b.links.machine;
+    PtyPeer builtIn;
+    QVERIFY(machine.AddTtys({"ttyS0 type=4"})
+            && machine.AddNode(QStringLiteral("ttyS0"), builtIn.DevicePath()));
+    const QString byIdName = QStringLiteral("serial/by-id/usb-FTDI_FT232R_A12345-if00-port0");
+    const QString byId = machine.DevFolder() + QLatin1Char('/') + byIdName;
+    QVERIFY(machine.AddNode(byIdName, b.board.DevicePath()));
+    QVERIFY(b.links.Link(1, byId));
+    QVERIFY(b.ConnectAndLose());
+    QCOMPARE(b.controller.AwaitedDevice(), byId + QStringLiteral(" (the link com1)"));
+
+    QVERIFY(QFile::remove(byId));
+    QVERIFY(b.TwoLooks());
+    QCOMPARE(b.Told(), QStringList());
+
+    PtyPeer back;
+    QVERIFY(machine.AddNode(byIdName, back.DevicePath()));
+    QTRY_VERIFY_WITH_TIMEOUT(b.told.contains(QStringLiteral("finished Reconnect 0")), 4000);
+    QCOMPARE(b.Told(), Reconnected);
+    QCOMPARE(back.Receive(8), QByteArray("X0000000"));
+    QCOMPARE(builtIn.ReceiveAll(), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(BoardControllerTest)

@@ -53,6 +53,34 @@ bool FakeMachine::AddTty(const QString &name, bool withDevice, int serialCoreTyp
            || WriteFile(folder + QStringLiteral("/type"), QByteArray::number(serialCoreType) + '\n');
 }
 
+bool FakeMachine::AddUsbTty(const QString &name, const QString &usbPort, const QString &serial, int interface)
+{
+    const QString usb = Root() + QStringLiteral("/sys/devices/pci0000:00/0000:00:14.0/usb1/") + usbPort;
+    const QString usbInterface = usb + QStringLiteral("/%1:1.%2").arg(usbPort).arg(interface);
+    const bool isInterface = name.startsWith(QLatin1String("ttyACM"));
+    const QString device = isInterface ? usbInterface : usbInterface + QLatin1Char('/') + name;
+    const QString tty = Root() + QStringLiteral("/sys/class/tty/") + name;
+    if (!QDir().mkpath(device) || !QDir().mkpath(tty))
+        return false;
+    bool written = WriteFile(usb + QStringLiteral("/idVendor"), "0403\n")
+                   && WriteFile(usb + QStringLiteral("/idProduct"), "6001\n")
+                   && WriteFile(usb + QStringLiteral("/manufacturer"), "FTDI\n")
+                   && WriteFile(usb + QStringLiteral("/product"), "FT232R USB UART\n")
+                   && WriteFile(usbInterface + QStringLiteral("/bInterfaceNumber"),
+                                QByteArray::number(interface).rightJustified(2, '0') + '\n');
+    QFile::remove(usb + QStringLiteral("/serial"));
+    if (!serial.isEmpty())
+        written = written && WriteFile(usb + QStringLiteral("/serial"), serial.toUtf8() + '\n');
+    QFile::remove(tty + QStringLiteral("/device"));
+    return written && QFile::link(device, tty + QStringLiteral("/device"));
+}
+
+bool FakeMachine::RemoveTty(const QString &name)
+{
+    QFile::remove(DevFolder() + QLatin1Char('/') + name);
+    return QDir(Root() + QStringLiteral("/sys/class/tty/") + name).removeRecursively();
+}
+
 bool FakeMachine::AddNode(const QString &name, const QString &target)
 {
     const QString node = DevFolder() + QLatin1Char('/') + name;
@@ -114,13 +142,25 @@ bool FakeMachine::AddTtys(const QStringList &ttys)
         const QStringList words = line.split(QLatin1Char(' '));
         int type = -1;
         bool withDevice = true;
+        QString usbPort;
+        QString serial;
+        int interface = 0;
         for (const QString &word : words.mid(1)) {
+            const QString value = word.section(QLatin1Char('='), 1);
             if (word == QLatin1String("virtual"))
                 withDevice = false;
             else if (word.startsWith(QLatin1String("type=")))
-                type = word.mid(5).toInt();
+                type = value.toInt();
+            else if (word.startsWith(QLatin1String("usb=")))
+                usbPort = value;
+            else if (word.startsWith(QLatin1String("serial=")))
+                serial = value;
+            else if (word.startsWith(QLatin1String("if=")))
+                interface = value.toInt();
         }
-        if (!AddTty(words.first(), withDevice, type))
+        const bool added = usbPort.isEmpty() ? AddTty(words.first(), withDevice, type)
+                                             : AddUsbTty(words.first(), usbPort, serial, interface);
+        if (!added)
             return false;
     }
     return true;

@@ -34,9 +34,17 @@ public:
     // A tty in sysfs. `withDevice` false makes one without hardware (a virtual
     // terminal); `serialCoreType` >= 0 writes serial-core's `type` (0: empty slot).
     bool AddTty(const QString &name, bool withDevice = true, int serialCoreType = -1);
+    // A tty on a USB adapter, laid out below sys/devices as the kernel does: the
+    // adapter's folder (`usbPort`, "1-2") with its ids and serial number (none when
+    // empty), its interface, and for a usb-serial port ("ttyUSB0") the port below
+    // that; a CDC-ACM tty ("ttyACM0") is the interface itself.
+    bool AddUsbTty(const QString &name, const QString &usbPort, const QString &serial, int interface = 0);
     // Several ttys from lines such as "ttyS0 type=4" (a serial-core port), "tty1
-    // virtual" (no device behind it) or "ttyUSB0" (a port of another driver).
+    // virtual" (no device behind it), "ttyUSB0" (a port of another driver) or
+    // "ttyUSB0 usb=1-2 serial=A1 if=0" (on a USB adapter, see AddUsbTty).
     bool AddTtys(const QStringList &ttys);
+    // Takes a tty away as an unplugged adapter goes: its sysfs entry and its node.
+    bool RemoveTty(const QString &name);
     // The node /dev/<name>: a link to `target`, or a plain file when `target` is empty
     // (nothing can open a plain file as a line, and an open of it is seen).
     bool AddNode(const QString &name, const QString &target = {});
