@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class PortLook;
+struct PortProbe;
 class QComboBox;
 class QLineEdit;
 
@@ -46,7 +48,13 @@ protected:
 private:
     // Marks the line fields whose texts the line cannot take.
     void MarkLineFields();
+    // The port field's tooltip: what the port reaches, told at once for a device and
+    // the open line, after a look off this thread for a network server.
     void UpdatePortFieldTooltip();
+    void TakePortLook(const PortProbe &probe);
+    // The port the tooltip is about: the one named, else the one in force.
+    int TooltipPort() const;
+    void SetPortFieldTooltip(const QString &reach);
     // The Delay Time field's tooltip tells how long one pause lasts now.
     void UpdateDelayFieldTooltip();
     // A Delay Time text that converts becomes the factor; one that does not leaves
@@ -59,4 +67,5 @@ private:
     QComboBox *m_formatField = nullptr;
     QComboBox *m_stopBitsField = nullptr;
     QLineEdit *m_delayField = nullptr;
+    PortLook *m_portLook = nullptr;  // made at the first look of a network port
 };
