@@ -7,13 +7,17 @@
 #include "serial/Latin1.h"
 #include "serial/LineSettings.h"
 #include "serial/LineSettingsText.h"
+#include "serial/PortLook.h"
+#include "serial/PortMap.h"
 #include "serial/PortProbe.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 #include <array>
 
@@ -159,28 +163,68 @@ QString PortReachText(const PortProbe &probe)
     const QString remark = probe.remark.isEmpty() ? QString() : QStringLiteral("; ") + probe.remark;
     switch (probe.state) {
         case PortState::Available: return text + remark;
-        case PortState::OpenHere: return text + QStringLiteral(", open in this console");
+        case PortState::OpenHere: return text + QStringLiteral(", open here");
         default: return text + QStringLiteral("; it cannot be opened now: ") + probe.reason + remark;
     }
 }
 
 }  // namespace
 
-void Rs232Page::UpdatePortFieldTooltip()
+int Rs232Page::TooltipPort() const
 {
-    // Looked up again each time the tooltip is shown, without opening anything.
+    const int named = PortNumberForText(PortText());
+    return named ? named : m_controller.Port();
+}
+
+void Rs232Page::SetPortFieldTooltip(const QString &reach)
+{
     const QString text = PortText();
-    const int named = PortNumberForText(text);
-    const int port = named ? named : m_controller.Port();
-    const QString reach = PortReachText(ProbePort(port));
-    if (named)
+    if (PortNumberForText(text))
         m_portField->setToolTip(QStringLiteral("%1 reaches %2").arg(text, reach));
     else
         m_portField->setToolTip(QStringLiteral("\"%1\" is not a port name (Comm1 to Comm4); "
                                                "the line stays on port %2, which reaches %3")
                                     .arg(text)
-                                    .arg(port)
+                                    .arg(TooltipPort())
                                     .arg(reach));
+}
+
+void Rs232Page::UpdatePortFieldTooltip()
+{
+    // Looked up again each time the tooltip is shown, without opening anything. The
+    // console's own open line is described, never probed: a server that hands its
+    // line to the newest client would drop the session for the probe.
+    const int port = TooltipPort();
+    if (m_controller.IsOpen() && port == m_controller.Port()) {
+        SetPortFieldTooltip(PortReachText(DescribeOpenPort(port)));
+        return;
+    }
+    // A device is looked at here and now; a server is asked off this thread (its
+    // name's look-up and its answer may take seconds), the tooltip telling so meanwhile.
+    if (!ReachPort(port).network) {
+        SetPortFieldTooltip(PortReachText(ProbePort(port)));
+        return;
+    }
+    const PortProbe known = DescribeOpenPort(port);  // the address, from the port map alone
+    SetPortFieldTooltip(QStringLiteral("%1 (%2); looking\u2026").arg(known.device, known.route));
+    if (!m_portLook) {
+        m_portLook = new PortLook(this);
+        connect(m_portLook, &PortLook::Answered, this,
+                [this](const PortProbe &probe) { TakePortLook(probe); });
+    }
+    m_portLook->Start(port);
+}
+
+void Rs232Page::TakePortLook(const PortProbe &probe)
+{
+    // An answer about a port the field has left behind is not told; a look of the
+    // line's port that crossed its open tells it open.
+    if (probe.port != TooltipPort())
+        return;
+    const bool open = m_controller.IsOpen() && probe.port == m_controller.Port();
+    SetPortFieldTooltip(PortReachText(open ? DescribeOpenPort(probe.port) : probe));
+    if (QToolTip::isVisible() && m_portField->underMouse())
+        QToolTip::showText(QCursor::pos(), m_portField->toolTip(), m_portField);
 }
 
 bool Rs232Page::eventFilter(QObject *watched, QEvent *event)

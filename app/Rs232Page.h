@@ -7,6 +7,8 @@
 
 #include <array>
 
+class PortLook;
+struct PortProbe;
 class QComboBox;
 class QLineEdit;
 
@@ -55,7 +57,13 @@ private:
     void TakeFieldTexts();
     // Marks the line fields whose texts the line cannot take.
     void MarkLineFields();
+    // The port field's tooltip: what the port reaches, told at once for a device and
+    // the open line, after a look off this thread for a network server.
     void UpdatePortFieldTooltip();
+    void TakePortLook(const PortProbe &probe);
+    // The port the tooltip is about: the one named, else the one in force.
+    int TooltipPort() const;
+    void SetPortFieldTooltip(const QString &reach);
     // The Delay Time field's tooltip tells how long one pause lasts now.
     void UpdateDelayFieldTooltip();
     // A Delay Time text that converts becomes the factor; one that does not leaves
@@ -71,4 +79,5 @@ private:
     // The texts the port and line reactions last acted on.
     QString m_portTextInForce;
     std::array<QString, LineRecordCount> m_lineTextsInForce;
+    PortLook *m_portLook = nullptr;  // made at the first look of a network port
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "serial/LineSettings.h"
+#include "serial/NetLineGate.h"
 #include "serial/SerialCodes.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,27 +31,67 @@ struct NetAddress {
 // such a text is meant as an address, never as a file name.
 bool LooksLikeNetAddress(std::string_view text);
 
-// The address a text names; nullopt for an unknown scheme, a missing host or a
-// port outside 1 to 65535.
+// What keeps a text meant as an address from being one.
+enum class AddressFault {
+    None,
+    NotAnAddress,  // no "scheme://" at all
+    UnknownForm,  // a scheme other than rfc2217 and tcp
+    NoPortNumber,  // "rfc2217://HOST" with no ":PORT"
+    Malformed,  // a missing host, a port outside 1 to 65535, stray characters
+};
+AddressFault CheckNetAddress(std::string_view text);
+
+// The address a text names; nullopt for any fault CheckNetAddress finds.
 std::optional<NetAddress> ParseNetAddress(std::string_view text);
 
-// Why a connection to a server could not be made: an errno value, or the host's
-// name not found.
-struct ConnectFailure {
-    int err = 0;
-    bool unknownHost = false;
-    explicit operator bool() const { return err != 0 || unknownHost; }
+// Why a host's name gave no address.
+enum class NameFailure {
+    None,
+    NotFound,  // no host of that name is known
+    TimedOut,  // the look-up took longer than allowed
+    LookupFailed,  // the look-up itself failed (no name service reachable, say)
 };
 
-// Connects a non-blocking TCP socket to the address within `timeout`; on success
-// `fd` holds it (non-blocking, close-on-exec, no delay for small writes).
-ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, int &fd);
+// Why a connection to a server could not be made: an errno value, or the host's
+// name not resolved, or (probes only) a line of this program holding the server.
+struct ConnectFailure {
+    int err = 0;
+    NameFailure name = NameFailure::None;
+    bool lineHeld = false;
+    explicit operator bool() const { return err != 0 || name != NameFailure::None || lineHeld; }
+};
+
+// Connects a non-blocking TCP socket to the address within `timeout`, the name's
+// look-up included; on success `fd` holds it (non-blocking, close-on-exec, no delay
+// for small writes). `stop`, when given, is asked between short waits and ends the
+// attempt (with ECANCELED) once it says so.
+ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, int &fd,
+                               const std::function<bool()> &stop = {});
 
 // The start of opening a network line: settings no UART runs are refused as a UART
-// would refuse them, then the server is connected within the open's timeout. The
-// component's code for what failed, or Ok with `fd` connected.
-SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd);
+// would refuse them, the server is held against this program's probes (`hold`), then
+// connected within the open's timeout. The component's code for what failed, or Ok
+// with `fd` connected; a failure is noted for NetOpenFailureOf.
+SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd, NetLineHold &hold);
 
 // Whether a server answers at the address: a connection made and closed at once,
-// sending nothing.
+// sending nothing. Never made while a line of this program holds the server
+// (lineHeld), and given up when one starts opening.
 ConnectFailure ProbeServer(const NetAddress &address, std::chrono::milliseconds timeout);
+
+// What went wrong in the last failed open of a line to the address, in more detail
+// than its code says: for the words the operator is told, without asking the server
+// again.
+enum class NetOpenFault {
+    None,  // no open of it failed since the last one that connected
+    Connect,  // no connection: see `connect`
+    NoComPortOption,  // a telnet server that refuses the COM-PORT option
+    NoTelnetAnswer,  // connected, but no answer to the telnet option in time
+    TurnedAway,  // the server closed the connection during the opening
+};
+struct NetOpenFailure {
+    NetOpenFault fault = NetOpenFault::None;
+    ConnectFailure connect;
+};
+void NoteNetOpenFailure(const NetAddress &address, const NetOpenFailure &failure);
+NetOpenFailure NetOpenFailureOf(const NetAddress &address);

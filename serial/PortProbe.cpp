@@ -9,26 +9,58 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-const QString DefaultSerialGroup = QStringLiteral("dialout");
+// Whether this process counts `gid` among its groups.
+bool InGroup(gid_t gid)
+{
+    if (::getegid() == gid)
+        return true;
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
 
-// The group that may open the device: its own group when that group has read and
-// write access, else the group serial devices usually belong to.
-QString GroupThatMayOpen(const struct stat &info)
+QString GroupName(gid_t gid)
+{
+    if (const group *entry = ::getgrgid(gid))
+        return QString::fromLocal8Bit(entry->gr_name);
+    return QString::number(gid);
+}
+
+QString UserName(uid_t uid)
+{
+    if (const passwd *entry = ::getpwuid(uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
+}
+
+// Why this account may not open the device, from its owner, group and mode. The
+// group is named as the way in only when it may read and write and this account
+// could join it: one it is not in, other than root's own.
+QString AccessReason(const QString &device, const struct stat &info)
 {
     constexpr mode_t GroupReadWrite = S_IRGRP | S_IWGRP;
-    if (info.st_gid == 0 || (info.st_mode & GroupReadWrite) != GroupReadWrite)
-        return DefaultSerialGroup;
-    if (const group *entry = ::getgrgid(info.st_gid))
-        return QString::fromLocal8Bit(entry->gr_name);
-    return DefaultSerialGroup;
+    const bool groupMay = (info.st_mode & GroupReadWrite) == GroupReadWrite;
+    const QString byMode
+        = OwnerModeReason(device, UserName(info.st_uid), GroupName(info.st_gid), unsigned(info.st_mode));
+    // For its owner only the owner's bits count, whatever the group may.
+    if (info.st_uid == ::geteuid())
+        return byMode;
+    if (groupMay && info.st_gid != 0 && !InGroup(info.st_gid))
+        return PermissionReason(device, GroupName(info.st_gid));
+    if (groupMay && InGroup(info.st_gid))
+        return PlainPermissionReason(device);  // denied by something beyond the mode
+    return byMode;
 }
 
 PortProbe Refused(PortProbe probe, PortState state, const QString &reason)
@@ -44,11 +76,12 @@ PortProbe ProbeServerOf(PortProbe probe)
 {
     const NetAddress address = *ParseNetAddress(probe.device.toStdString());
     const bool raw = address.kind == NetLineKind::RawTcp;
-    if (const ConnectFailure failure = ProbeServer(address, NetProbeTimeout)) {
+    const ConnectFailure failure = ProbeServer(address, NetLookTimeout);
+    if (failure.lineHeld)
+        return Refused(probe, PortState::OpenHere, OpenHereReason(probe.device));
+    if (failure) {
         probe.remark = raw ? RawTcpRemark() : QString();
-        return Refused(
-            probe, PortState::NoServer,
-            NoServerReason(QString::fromStdString(address.HostPort()), failure.err, failure.unknownHost));
+        return Refused(probe, PortState::NoServer, NoServerReason(address, failure, NetLookTimeout));
     }
     probe.remark = QStringLiteral("the server answers");
     if (raw)
@@ -57,22 +90,66 @@ PortProbe ProbeServerOf(PortProbe probe)
     return probe;
 }
 
+// Why an open of a network line failed, from what the open itself found: the server
+// is not asked again.
+QString NetFailureReason(const QString &text, SerialCode code)
+{
+    const std::optional<NetAddress> address = ParseNetAddress(text.toStdString());
+    if (!address)
+        return BadAddressReason(text);
+    const NetOpenFailure failure = NetOpenFailureOf(*address);
+    switch (failure.fault) {
+        case NetOpenFault::Connect: return NoServerReason(*address, failure.connect, NetConnectTimeout);
+        case NetOpenFault::NoComPortOption: return NoComPortOptionReason(*address);
+        case NetOpenFault::NoTelnetAnswer: return NoTelnetAnswerReason(*address, NetAnswerTimeout);
+        case NetOpenFault::TurnedAway: return InUseReason(text, 0);
+        case NetOpenFault::None: break;
+    }
+    if (code == SerialCode::PortAlreadyOpen)
+        return OpenHereReason(text);
+    return OtherFailureReason(text, QString::fromLatin1(SerialCodeReason(code)));
+}
+
 }  // namespace
+
+namespace {
+
+// The port, and the way the port map reached its device.
+PortProbe RouteOf(const PortReach &reach)
+{
+    PortProbe probe;
+    probe.port = reach.port;
+    if (reach.fromFile)
+        probe.route = QStringLiteral("the file com%1").arg(reach.port);
+    else if (!reach.link.isEmpty())
+        probe.route = QStringLiteral("the link com%1").arg(reach.port);
+    else if (!reach.device.isEmpty())
+        probe.route = QStringLiteral("the machine's %1 serial port").arg(Ordinal(reach.port));
+    return probe;
+}
+
+}  // namespace
+
+PortProbe DescribeOpenPort(int portNumber)
+{
+    const PortReach reach = ReachPort(portNumber);
+    PortProbe probe = RouteOf(reach);
+    probe.port = portNumber;
+    probe.device = reach.device;
+    probe.state = PortState::OpenHere;
+    probe.reason = OpenHereReason(reach.device);
+    return probe;
+}
 
 PortProbe ProbePort(int portNumber)
 {
     const PortReach reach = ReachPort(portNumber);
-    PortProbe probe;
+    PortProbe probe = RouteOf(reach);
     probe.port = portNumber;
-    if (reach.fromFile)
-        probe.route = QStringLiteral("the file com%1").arg(portNumber);
-    else if (!reach.link.isEmpty())
-        probe.route = QStringLiteral("the link com%1").arg(portNumber);
-    else if (!reach.device.isEmpty())
-        probe.route = QStringLiteral("the machine's %1 serial port").arg(Ordinal(portNumber));
 
     if (reach.badAddress) {
         probe.device = reach.linkTarget;
+        // Said as what is wrong with it: a form not known, a port number missing.
         return Refused(probe, PortState::NoDevice, BadAddressReason(portNumber, reach.linkTarget));
     }
     if (reach.network) {
@@ -94,8 +171,11 @@ PortProbe ProbeDevicePath(const QString &device)
     PortProbe probe;
     probe.device = device;
     // A network address asks its server; a path is looked at.
-    if (ParseNetAddress(device.toStdString()))
+    const std::string text = device.toStdString();
+    if (ParseNetAddress(text))
         return ProbeServerOf(probe);
+    if (LooksLikeNetAddress(text))
+        return Refused(probe, PortState::NoDevice, BadAddressReason(device));
     return ProbeDevice(probe);
 }
 
@@ -113,8 +193,7 @@ PortProbe ProbeDevice(PortProbe probe)
             case SerialCode::NoSuchPort:
                 return Refused(probe, PortState::NoDevice, MissingDeviceReason(probe.device));
             case SerialCode::PermissionDenied:
-                return Refused(probe, PortState::NoPermission,
-                               PermissionReason(probe.device, DefaultSerialGroup));
+                return Refused(probe, PortState::NoPermission, PlainPermissionReason(probe.device));
             // Any other failure of stat is told in the system's own words.
             case SerialCode::Ok:
             case SerialCode::InvalidValue:
@@ -147,8 +226,7 @@ PortProbe ProbeDevice(PortProbe probe)
     }
     if (::access(path.constData(), R_OK | W_OK) != 0
         && SerialCodeFromErrno(errno, SerialCode::DeviceFailed) == SerialCode::PermissionDenied)
-        return Refused(probe, PortState::NoPermission,
-                       PermissionReason(probe.device, GroupThatMayOpen(info)));
+        return Refused(probe, PortState::NoPermission, AccessReason(probe.device, info));
 
     const PortLockHolder holder = ReadPortLock(path.toStdString());
     switch (holder.kind) {
@@ -170,7 +248,7 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
     if (probe.state != PortState::Available)
         return probe.reason;
     switch (code) {
-        case SerialCode::PermissionDenied: return PermissionReason(probe.device, DefaultSerialGroup);
+        case SerialCode::PermissionDenied: return PlainPermissionReason(probe.device);
         case SerialCode::PortInUse: return InUseReason(probe.device, 0);
         case SerialCode::NotSerialLine: return NotSerialLineReason(probe.device);
         case SerialCode::NoSuchPort:
@@ -196,11 +274,16 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
 
 QString OpenFailureReason(int portNumber, SerialCode code)
 {
+    const PortReach reach = ReachPort(portNumber);
+    if (reach.network)
+        return NetFailureReason(reach.device, code);
     return FailureReason(ProbePort(portNumber), code);
 }
 
 QString OpenFailureReasonForDevice(const QString &device, SerialCode code)
 {
+    if (LooksLikeNetAddress(device.toStdString()))
+        return NetFailureReason(device, code);
     return FailureReason(ProbeDevicePath(device), code);
 }
 

@@ -34,6 +34,9 @@ struct PortProbe {
 // For a network address the server is asked only whether it answers: a connection
 // made and closed at once, with a short timeout, sending the board nothing.
 PortProbe ProbePort(int portNumber);
+// What a port reaches, for a line of this program that has it open: nothing is
+// probed (state OpenHere), so that a server is never asked while a line holds it.
+PortProbe DescribeOpenPort(int portNumber);
 // The same for a device named by its path, past the port map.
 PortProbe ProbeDevicePath(const QString &device);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 QString Ordinal(int n)
 {
@@ -58,6 +59,29 @@ QString PermissionReason(const QString &device, const QString &group)
     return QStringLiteral("%1: permission denied; join the %2 group and log in again").arg(device, group);
 }
 
+QString OwnerModeReason(const QString &device, const QString &owner, const QString &group, unsigned mode)
+{
+    constexpr unsigned OwnerReadWrite = S_IRUSR | S_IWUSR;
+    constexpr unsigned GroupReadWrite = S_IRGRP | S_IWGRP;
+    const bool ownerMay = (mode & OwnerReadWrite) == OwnerReadWrite;
+    const bool groupMay = (mode & GroupReadWrite) == GroupReadWrite;
+    // Root opens whatever the mode says.
+    QString who = QStringLiteral("root");
+    if (groupMay)
+        who = QStringLiteral("%1 and the %2 group").arg(ownerMay ? owner : who, group);
+    else if (ownerMay)
+        who = owner;
+    return QStringLiteral("%1: permission denied; owned by %2 with mode %3: only %4 can open it")
+        .arg(device, owner)
+        .arg(mode & 07777, 4, 8, QLatin1Char('0'))
+        .arg(who);
+}
+
+QString PlainPermissionReason(const QString &device)
+{
+    return QStringLiteral("%1: permission denied").arg(device);
+}
+
 QString InUseReason(const QString &device, qint64 pid)
 {
     if (pid > 0)
@@ -80,32 +104,91 @@ QString OtherFailureReason(const QString &device, const QString &what)
     return QStringLiteral("%1: %2").arg(device, what);
 }
 
-QString BadAddressReason(int port, const QString &text)
+namespace {
+
+// What a text meant as an address is, after "is" or "which is".
+QString AddressFaultPhrase(const QString &text)
 {
-    return QStringLiteral(
-               "no device: com%1 holds \"%2\", which is not an address such as rfc2217://HOST:PORT "
-               "or tcp://HOST:PORT")
-        .arg(port)
-        .arg(text);
+    const std::string bytes = text.toStdString();
+    switch (CheckNetAddress(bytes)) {
+        case AddressFault::UnknownForm:
+            return QStringLiteral("an address form this console does not know; it knows "
+                                  "rfc2217://HOST:PORT and tcp://HOST:PORT");
+        case AddressFault::NoPortNumber:
+            return QStringLiteral("an address without a port number; write it as %1://HOST:PORT")
+                .arg(text.left(text.indexOf(QStringLiteral("://"))));
+        case AddressFault::None:
+        case AddressFault::NotAnAddress:
+        case AddressFault::Malformed: break;
+    }
+    return QStringLiteral("not an address such as rfc2217://HOST:PORT or tcp://HOST:PORT");
 }
 
-QString NoServerReason(const QString &hostPort, int err, bool unknownHost)
+QString Seconds(std::chrono::milliseconds span)
 {
+    return QStringLiteral("%1 s").arg(double(span.count()) / 1000.0);
+}
+
+}  // namespace
+
+QString BadAddressReason(int port, const QString &text)
+{
+    const QString phrase = AddressFaultPhrase(text);
+    // The form of a text that is no address at all is kept as it always read.
+    const QString start
+        = phrase.startsWith(QLatin1String("not ")) ? QStringLiteral("no device: ") : QString();
+    return QStringLiteral("%1com%2 holds \"%3\", which is %4").arg(start).arg(port).arg(text, phrase);
+}
+
+QString BadAddressReason(const QString &text)
+{
+    return QStringLiteral("\"%1\" is %2").arg(text, AddressFaultPhrase(text));
+}
+
+QString NoServerReason(const NetAddress &address, const ConnectFailure &failure,
+                       std::chrono::milliseconds timeout)
+{
+    const QString hostPort = QString::fromStdString(address.HostPort());
+    const QString host = QString::fromStdString(address.host);
     QString what;
-    if (unknownHost) {
-        what = QStringLiteral("no such host");
-    } else {
-        switch (err) {
-            case ECONNREFUSED: what = QStringLiteral("connection refused"); break;
-            case ETIMEDOUT: what = QStringLiteral("no answer"); break;
-            case EHOSTUNREACH:
-            case EHOSTDOWN: what = QStringLiteral("host unreachable"); break;
-            case ENETUNREACH:
-            case ENETDOWN: what = QStringLiteral("network unreachable"); break;
-            default: what = QString::fromLocal8Bit(std::strerror(err)).toLower(); break;
-        }
+    switch (failure.name) {
+        case NameFailure::NotFound:
+            what = QStringLiteral("the name %1 could not be resolved").arg(host);
+            break;
+        case NameFailure::TimedOut:
+            what = QStringLiteral("the name %1 was not resolved within %2").arg(host, Seconds(timeout));
+            break;
+        case NameFailure::LookupFailed:
+            what = QStringLiteral("the name %1 could not be looked up").arg(host);
+            break;
+        case NameFailure::None:
+            switch (failure.err) {
+                case ECONNREFUSED: what = QStringLiteral("connection refused"); break;
+                case ETIMEDOUT: what = QStringLiteral("no answer within %1").arg(Seconds(timeout)); break;
+                case EHOSTUNREACH:
+                case EHOSTDOWN: what = QStringLiteral("no route to host"); break;
+                case ENETUNREACH:
+                case ENETDOWN: what = QStringLiteral("network unreachable"); break;
+                default: what = QString::fromLocal8Bit(std::strerror(failure.err)).toLower(); break;
+            }
+            break;
     }
     return hostPort + QStringLiteral(": ") + what;
+}
+
+QString NoComPortOptionReason(const NetAddress &address)
+{
+    return QStringLiteral("%1 is a telnet server without the COM port option (RFC 2217), so the line "
+                          "cannot be set up there")
+        .arg(QString::fromStdString(address.HostPort()));
+}
+
+QString NoTelnetAnswerReason(const NetAddress &address, std::chrono::milliseconds timeout)
+{
+    const QString hostPort = QString::fromStdString(address.HostPort());
+    return QStringLiteral("%1 accepted the connection but gave no telnet answer within %2; a raw TCP "
+                          "server is named tcp://%1")
+        .arg(hostPort, Seconds(timeout));
 }
 
 QString RawTcpRemark()

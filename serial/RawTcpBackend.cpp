@@ -11,9 +11,12 @@ SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &se
                                std::unique_ptr<LineBackend> &line)
 {
     int fd = -1;
-    if (const SerialCode code = ConnectLine(address, settings, fd); code != SerialCode::Ok)
+    NetLineHold hold;
+    if (const SerialCode code = ConnectLine(address, settings, fd, hold); code != SerialCode::Ok)
         return code;
-    line.reset(new RawTcpBackend(fd));
+    auto *opened = new RawTcpBackend(fd);
+    opened->m_hold = std::move(hold);
+    line.reset(opened);
     return SerialCode::Ok;
 }
 

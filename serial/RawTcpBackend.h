@@ -24,4 +24,5 @@ public:
 private:
     explicit RawTcpBackend(int fd) : m_fd(fd) { }
     int m_fd = -1;
+    NetLineHold m_hold;  // keeps this program's probes off the server while open
 };

@@ -89,15 +89,25 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
                                 std::unique_ptr<LineBackend> &line)
 {
     int fd = -1;
-    if (const SerialCode code = ConnectLine(address, settings, fd); code != SerialCode::Ok)
+    NetLineHold hold;
+    if (const SerialCode code = ConnectLine(address, settings, fd, hold); code != SerialCode::Ok)
         return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
-    if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok)
+    opened->m_hold = std::move(hold);
+    if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok) {
+        NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
+                                     : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
+                                                                : NetOpenFault::NoTelnetAnswer,
+                                     {}});
         return code;
+    }
     // A server that drops the connection while it is being opened serves someone
     // else, whenever in the opening it says so.
-    if (const SerialCode code = opened->SetAndConfirm(settings); code != SerialCode::Ok)
+    if (const SerialCode code = opened->SetAndConfirm(settings); code != SerialCode::Ok) {
+        if (code == SerialCode::LineHungUp)
+            NoteNetOpenFailure(address, {NetOpenFault::TurnedAway, {}});
         return code == SerialCode::LineHungUp ? SerialCode::PortInUse : code;
+    }
     opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl))
                         + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));

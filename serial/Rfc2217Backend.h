@@ -55,6 +55,7 @@ private:
     bool FlushOut(Clock::time_point deadline);
 
     int m_fd = -1;
+    NetLineHold m_hold;  // keeps this program's probes off the server while open
     TelnetDecoder m_decoder;
     std::string m_raw;
     std::string m_pending;  // data bytes decoded but not read yet

@@ -42,12 +42,16 @@ void NetworkPortMapTest::AddressesInThePortMap_data()
         << "[::1]:%port: connection refused";
     const QString notAnAddress = QStringLiteral("no device: com1 holds \"%1\", which is not an address such "
                                                 "as rfc2217://HOST:PORT or tcp://HOST:PORT");
-    QTest::newRow("address without a port") << Entry::File << QByteArray("rfc2217://127.0.0.1") << ""
-                                            << notAnAddress.arg(QStringLiteral("rfc2217://127.0.0.1"));
+    QTest::newRow("address without a port")
+        << Entry::File << QByteArray("rfc2217://127.0.0.1") << ""
+        << "com1 holds \"rfc2217://127.0.0.1\", which is an address without a port number; write it as "
+           "rfc2217://HOST:PORT";
     QTest::newRow("port out of range") << Entry::File << QByteArray("tcp://127.0.0.1:65536") << ""
                                        << notAnAddress.arg(QStringLiteral("tcp://127.0.0.1:65536"));
-    QTest::newRow("unknown scheme") << Entry::Link << QByteArray("telnet://127.0.0.1:23") << ""
-                                    << notAnAddress.arg(QStringLiteral("telnet://127.0.0.1:23"));
+    QTest::newRow("unknown scheme")
+        << Entry::Link << QByteArray("telnet://127.0.0.1:23") << ""
+        << "com1 holds \"telnet://127.0.0.1:23\", which is an address form this console does not know; it "
+           "knows rfc2217://HOST:PORT and tcp://HOST:PORT";
 }
 
 void NetworkPortMapTest::AddressesInThePortMap()

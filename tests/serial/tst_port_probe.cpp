@@ -235,33 +235,32 @@ void PortProbeTest::ProbeStates()
 void PortProbeTest::NoPermission_data()
 {
     QTest::addColumn<int>("mode");
-    QTest::addColumn<bool>("ownGroupNamed");
+    QTest::addColumn<QString>("who");  // who may open it, %group its group
 
-    QTest::newRow("nobody may open it: the usual group is named") << 0 << false;
-    // The owner's bits decide for the owner, so only members of the group may open it.
-    QTest::newRow("only its group may open it: that group is named") << int(S_IRGRP | S_IWGRP) << true;
+    // The device is this account's own: its owner's bits decide, and no group would
+    // help, so none is offered to join.
+    QTest::newRow("nobody may open it") << 0 << "root";
+    QTest::newRow("only its group may open it, not its owner")
+        << int(S_IRGRP | S_IWGRP) << "root and the %group group";
 }
 
 void PortProbeTest::NoPermission()
 {
     QFETCH(int, mode);
-    QFETCH(bool, ownGroupNamed);
+    QFETCH(QString, who);
     if (::geteuid() == 0)
         QSKIP("root may open every device");
     PortLinks links;
     PtyPeer peer;
     QVERIFY(links.Link(1, peer.DevicePath()));
     const QByteArray path = QFile::encodeName(peer.DevicePath());
-    struct stat info = {};
-    QVERIFY(::stat(path.constData(), &info) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
-    if (ownGroupNamed && info.st_gid == 0)
-        QSKIP("pseudo-terminals here belong to root's group");
-    const QString group = ownGroupNamed ? QFileInfo(peer.DevicePath()).group() : QStringLiteral("dialout");
-
+    const QFileInfo node(peer.DevicePath());
     const QString reason
-        = peer.DevicePath()
-          + QStringLiteral(": permission denied; join the %1 group and log in again").arg(group);
+        = QStringLiteral("%1: permission denied; owned by %2 with mode %3: only %4 can open it")
+              .arg(peer.DevicePath(), node.owner())
+              .arg(mode, 4, 8, QLatin1Char('0'))
+              .arg(QString(who).replace(QStringLiteral("%group"), node.group()));
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.state, PortState::NoPermission);
     QCOMPARE(probe.reason, reason);

@@ -123,6 +123,9 @@ void RawTcpLineTest::SettingsChangeNothingOnTheWire()
     QCOMPARE(line.port.Settings(), std::string("1200,e,7,2"));
     QCOMPARE(line.server.Receive(1, 200), QByteArray());
 
+    // The server a line of this program holds is not asked, only once it is closed.
+    QCOMPARE(ProbePort(1).state, PortState::OpenHere);
+    QCOMPARE(line.port.SetPortOpen(false), Ok);
     const PortProbe probe = ProbePort(1);
     QCOMPARE(probe.state, PortState::Available);
     QVERIFY2(probe.remark.contains(QStringLiteral("the server answers"))

@@ -203,12 +203,13 @@ void Rfc2217LineTest::ServerStoppedIsHangUpAndComesBack()
     QCOMPARE(line.port.SetOutput("X0000000"), LineHungUp);
     QCOMPARE(line.port.SetInputLen(0), Ok);
     QCOMPARE(CollectInput(line.port, 4, 1000), QByteArray("last"));
+    // The server is looked for once the hung-up line is closed, as the console does.
+    QCOMPARE(line.port.SetPortOpen(false), Ok);
     QVERIFY(!PortDeviceIsThere(1));
 
     QVERIFY(line.server.Start());
     QVERIFY(PortDeviceIsThere(1));
     QCOMPARE(line.board.ReceiveAll(100), QByteArray());  // looking sent the board nothing
-    QCOMPARE(line.port.SetPortOpen(false), Ok);
     QCOMPARE(line.port.SetPortOpen(true), Ok);
     QVERIFY(!line.port.HungUp());
     QCOMPARE(line.port.SetOutput("X0000000"), Ok);

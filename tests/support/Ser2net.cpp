@@ -60,9 +60,10 @@ bool WritePortAddress(const QString &folder, int port, const QString &address)
     return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
-Ser2net::Ser2net(const QString &device, Option option)
+Ser2net::Ser2net(const QString &device, Option option, Clients clients)
     : m_device(device),
       m_option(option),
+      m_clients(clients),
       m_port(FreeLoopbackPort())
 {
     m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -88,13 +89,15 @@ bool Ser2net::Start()
         return IsListening();
     const QString config = m_dir.filePath(QStringLiteral("ser2net.yaml"));
     QFile file(config);
-    const QByteArray yaml = QStringLiteral("connection: &board\n"
-                                           "  accepter: %1,127.0.0.1,%2\n"
-                                           "  connector: serialdev,%3,9600n81,local\n")
-                                .arg(Accepter(m_option))
-                                .arg(m_port)
-                                .arg(m_device)
-                                .toUtf8();
+    QByteArray yaml = QStringLiteral("connection: &board\n"
+                                     "  accepter: %1,127.0.0.1,%2\n"
+                                     "  connector: serialdev,%3,9600n81,local\n")
+                          .arg(Accepter(m_option))
+                          .arg(m_port)
+                          .arg(m_device)
+                          .toUtf8();
+    if (m_clients == Clients::NewestTakesOver)
+        yaml += "  options:\n    kickolduser: true\n";
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(yaml) != yaml.size())
         return false;
     file.close();

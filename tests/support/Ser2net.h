@@ -13,7 +13,11 @@ public:
     // ComPort: telnet with the COM-PORT option; PlainTelnet: telnet that refuses it;
     // RawBytes: the line's bytes as they are over TCP.
     enum class Option { ComPort, PlainTelnet, RawBytes };
-    explicit Ser2net(const QString &device, Option option = Option::ComPort);
+    // One: a second client is turned away while one is connected (ser2net's default);
+    // NewestTakesOver: a new client takes the line and the one before is dropped
+    // (kickolduser: true).
+    enum class Clients { One, NewestTakesOver };
+    explicit Ser2net(const QString &device, Option option = Option::ComPort, Clients clients = Clients::One);
     ~Ser2net();
     Ser2net(const Ser2net &) = delete;
     Ser2net &operator=(const Ser2net &) = delete;
@@ -34,6 +38,7 @@ private:
     QTemporaryDir m_dir;
     QString m_device;
     Option m_option;
+    Clients m_clients;
     int m_port = 0;
     QProcess m_process;
     QString m_log;
