@@ -28,22 +28,7 @@ private slots:
 
 namespace {
 
-QComboBox *field(Form1 &form, const QString &name)
-{
-    if (name == QLatin1String("port"))
-        return Ui(form).portField;
-    if (name == QLatin1String("baud"))
-        return Ui(form).baudField;
-    if (name == QLatin1String("handshaking"))
-        return Ui(form).handshakingField;
-    if (name == QLatin1String("format"))
-        return Ui(form).formatField;
-    if (name == QLatin1String("stop"))
-        return Ui(form).stopBitsField;
-    qFatal("no field named %s", qPrintable(name));
-}
-
-void retype(QComboBox *combo, const QString &text)
+void Retype(QComboBox *combo, const QString &text)
 {
     QTest::keyClick(combo->lineEdit(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(combo->lineEdit(), Qt::Key_Backspace);
@@ -52,7 +37,7 @@ void retype(QComboBox *combo, const QString &text)
 
 // Opens the list and picks an item with the keyboard, as the operator does: the
 // list closes on it and the field is told the item was activated.
-void pickFromList(QComboBox *combo, const QString &text)
+void PickFromList(QComboBox *combo, const QString &text)
 {
     const int row = combo->findText(text);
     QVERIFY2(row >= 0, qPrintable(text));
@@ -74,7 +59,7 @@ void PrepareField(TestConsole &console, QComboBox *combo)
     QTRY_VERIFY(combo->hasFocus());
     const QString text = combo->currentText();
     combo->setCurrentIndex(combo->findText(text) == 0 ? 1 : 0);
-    retype(combo, text);
+    Retype(combo, text);
     QCOMPARE(combo->currentText(), text);
     QVERIFY(combo->itemText(combo->currentIndex()) != text);
     QVERIFY(combo->findText(text) >= 0);
@@ -125,7 +110,7 @@ void DoNonChange(Form1 &form, QComboBox *combo, const QString &act)
         combo->hidePopup();
         QTRY_VERIFY(!combo->view()->isVisible());
     } else if (act == QLatin1String("same item picked")) {
-        pickFromList(combo, text);
+        PickFromList(combo, text);
     } else if (act == QLatin1String("Enter in the text")) {
         QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
     } else if (act == QLatin1String("Enter on the field")) {
@@ -152,7 +137,7 @@ void LineFieldChangesTest::NoChangeKeepsTheLineOpen()
     QList<LineState> told;
     TestConsole console;
     Form1 &form = console.Form();
-    QComboBox *combo = field(form, fieldName);
+    QComboBox *combo = LineFieldNamed(form, fieldName);
     PrepareField(console, combo);
     Connect(console);
     const QString lineStatus = Ui(form).lineStatus->text();
@@ -181,7 +166,7 @@ void LineFieldChangesTest::NoChangeKeepsWaitingForALostLine()
     QList<LineState> told;
     TestConsole console;
     Form1 &form = console.Form();
-    QComboBox *combo = field(form, fieldName);
+    QComboBox *combo = LineFieldNamed(form, fieldName);
     PrepareField(console, combo);
     Connect(console);
     RecordLineStates(form, told);
@@ -242,7 +227,7 @@ void LineFieldChangesTest::PickingAnotherItemClosesTheLine()
 
     TestConsole console;
     Form1 &form = console.Form();
-    QComboBox *combo = field(form, fieldName);
+    QComboBox *combo = LineFieldNamed(form, fieldName);
     PrepareField(console, combo);
     Connect(console);
     if (lost) {
@@ -251,7 +236,7 @@ void LineFieldChangesTest::PickingAnotherItemClosesTheLine()
                                  3000);
     }
 
-    pickFromList(combo, picked);
+    PickFromList(combo, picked);
 
     QCOMPARE(combo->currentText(), picked);
     QVERIFY(!form.MSComm1().PortOpen());

@@ -29,22 +29,6 @@ private slots:
 
 namespace {
 
-// The five fields by the name a table row gives.
-QComboBox *field(Form1 &form, const QString &name)
-{
-    if (name == QLatin1String("port"))
-        return Ui(form).portField;
-    if (name == QLatin1String("baud"))
-        return Ui(form).baudField;
-    if (name == QLatin1String("handshaking"))
-        return Ui(form).handshakingField;
-    if (name == QLatin1String("format"))
-        return Ui(form).formatField;
-    if (name == QLatin1String("stop"))
-        return Ui(form).stopBitsField;
-    qFatal("no field named %s", qPrintable(name));
-}
-
 void showRs232Tab(Form1 &form)
 {
     Ui(form).tabs->setCurrentIndex(3);
@@ -150,7 +134,7 @@ void LineSettingsFieldsTest::LineFieldTexts()
     showRs232Tab(form);
     QCOMPARE(form.MSComm1().SetCommPort(3), SerialCode::Ok);  // the line reaction leaves it alone
 
-    retype(field(form, fieldName), typed);
+    retype(LineFieldNamed(form, fieldName), typed);
 
     QCOMPARE(Ui(form).lineStatus->text(), status("Comm1", line));
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
@@ -269,7 +253,7 @@ void LineSettingsFieldsTest::EditClosesOpenLine()
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
     Ui(form).applyButton->setEnabled(applyEnabled);
 
-    QLineEdit *edit = field(form, fieldName)->lineEdit();
+    QLineEdit *edit = LineFieldNamed(form, fieldName)->lineEdit();
     QTest::keyClick(edit, Qt::Key_End);
     QTest::keyClick(edit, Qt::Key_Backspace);
 

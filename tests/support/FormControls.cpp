@@ -56,3 +56,19 @@ FormControls::FormControls(const Form1 &form)
       clearLogAction(Named<QAction>(form, "Clear")),
       aboutAction(Named<QAction>(form, "About"))
 { }
+
+QComboBox *LineFieldNamed(const Form1 &form, const QString &name)
+{
+    const FormControls ui(form);
+    if (name == QLatin1String("port"))
+        return ui.portField;
+    if (name == QLatin1String("baud"))
+        return ui.baudField;
+    if (name == QLatin1String("handshaking"))
+        return ui.handshakingField;
+    if (name == QLatin1String("format"))
+        return ui.formatField;
+    if (name == QLatin1String("stop"))
+        return ui.stopBitsField;
+    qFatal("no field named %s", qPrintable(name));
+}

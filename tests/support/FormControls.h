@@ -78,3 +78,7 @@ inline FormControls Ui(const Form1 &form)
 {
     return FormControls(form);
 }
+
+// The port field and the four line fields by the name a table row gives them:
+// "port", "baud", "handshaking", "format", "stop".
+QComboBox *LineFieldNamed(const Form1 &form, const QString &name);
