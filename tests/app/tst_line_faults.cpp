@@ -124,12 +124,13 @@ void LineFaultsTest::PortNotPermitted()
 
     Ui(form).connectAction->trigger();
 
-    // The operator is told why, and what to do about it.
+    // The operator is told why: no group to join would help a device whose mode
+    // lets nobody in, so the owner and the mode are named.
     QCOMPARE(console.boxes.seen.size(), 1);
     const QString text = console.boxes.Texts().first();
-    QVERIFY2(text.startsWith(QStringLiteral("Could not open Comm1 (%1: permission denied; join the ")
+    QVERIFY2(text.startsWith(QStringLiteral("Could not open Comm1 (%1: permission denied; owned by ")
                                  .arg(console.board.DevicePath()))
-                 && text.endsWith(" group and log in again)"),
+                 && text.endsWith(" with mode 0000: only root can open it)"),
              qPrintable(text));
     QVERIFY(!form.MSComm1().PortOpen());
     QVERIFY(!Ui(form).applyButton->isEnabled());
