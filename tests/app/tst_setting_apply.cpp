@@ -148,7 +148,7 @@ void SettingsApplyTest::WritesTheTabAsFrames()
     Ui(form).applyButton->click();
 
     // The frames, then the read-back that finds the board kept them.
-    QCOMPARE(board.Received(), frames.join() + ReadBackFrames);
+    QTRY_COMPARE(board.Received(), frames.join() + ReadBackFrames);
     QCOMPARE(console.boxes.seen.size(), 1);
     QCOMPARE(console.boxes.seen.first().text, QStringLiteral("System has been updated!"));
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Vantrelo"));
