@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,13 +150,18 @@ void CliErrorsTest::NoPermission()
         QSKIP("the user nobody cannot reach the tool where it was built");
     const struct group *dialout = getgrnam("dialout");
     if (asNobody && dialout) {
-        // A serial port as the system sets one up: open to its group only.
+        // A serial port as the system sets one up: open to its group only, a
+        // group the user could join.
         QCOMPARE(::chown(device.constData(), 0, dialout->gr_gid), 0);
         QCOMPARE(::chmod(device.constData(), 0660), 0);
+        reason += "; join the dialout group and log in again";
     } else {
+        // A device whose mode lets nobody in: no group would help.
         QCOMPARE(::chmod(device.constData(), 0), 0);
+        const struct passwd *owner = getpwuid(::geteuid());
+        QVERIFY(owner);
+        reason += QByteArray("; owned by ") + owner->pw_name + " with mode 0000: only root can open it";
     }
-    reason += "; join the dialout group and log in again";
     const CliResult run = RunCli({"read", "--device", peer.DevicePath()}, work.path(),
                                  [](QProcess &p) { RunAsNobodyWhenRoot(p); });
     QVERIFY(run.finished);
