@@ -72,13 +72,14 @@ SerialCode OpenSerialDevice(const std::string &path, const LineSettings &setting
 
     int lines = 0;
     opened.isUart = ::ioctl(fd, TIOCMGET, &lines) == 0;
+    // A real UART receives nothing while closed; what a pseudo-terminal gathered
+    // meanwhile is stale in the same way. It is dropped before the line runs at
+    // its settings, so that nothing sent once they are in force is lost.
+    ::tcflush(fd, TCIFLUSH);
     if (const SerialCode code = ApplyLineSettings(opened, settings); code != SerialCode::Ok)
         return fail(code);
     if (const SerialCode code = SetModemLines(fd); code != SerialCode::Ok)
         return fail(code);
-    // A real UART receives nothing while closed; what a pseudo-terminal gathered
-    // meanwhile is stale in the same way.
-    ::tcflush(fd, TCIFLUSH);
     device = opened;
     return SerialCode::Ok;
 }
