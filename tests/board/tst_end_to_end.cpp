@@ -123,10 +123,11 @@ void EndToEndTest::WholeSession_data()
     // pause covers the round trip measured on it, so the default factor serves.
     QTest::newRow("9600 baud through a network serial server")
         << QByteArray("9600") << 1 << true << QStringList();
-    // Every answer of the board begins just after the pause (90 ms at 9600 baud and
-    // factor 2), well within one more: each still lands in its own step.
+    // Every answer of the board begins just after the pause (180 ms at 9600 baud and
+    // factor 4), with most of one more to spare on a loaded machine: each still lands
+    // in its own step.
     QTest::newRow("9600 baud, a board that answers after the pause")
-        << QByteArray("9600") << 2 << false << QStringList{"--late", "90"};
+        << QByteArray("9600") << 4 << false << QStringList{"--late", "190"};
 }
 
 void EndToEndTest::WholeSession()
