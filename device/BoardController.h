@@ -122,7 +122,7 @@ public:
     // Reads the board's settings into `settings`: every value read is there, also
     // when a later step failed, and is told through BoardSettingsRead before the
     // outcome. It never opens the line: closed, nothing happens (PortNotOpen).
-    Outcome ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies = nullptr);
+    Outcome ReadBack(BoardSettings &settings);
     // Writes the settings, then (Verify) reads them back and compares: what the
     // board did not keep is in the outcome's notKept, and told through
     // BoardSettingsKept before the outcome. Settings with an unknown value or a

@@ -132,7 +132,7 @@ Outcome BoardController::Drive(char letter, int speed)
     return SendFrame(Sequence::Motion, Latin1Bytes(MotionFrame(letter, speed)));
 }
 
-Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackReply> *replies)
+Outcome BoardController::ReadBack(BoardSettings &settings)
 {
     // It never opens the line.
     if (!m_line.PortOpen())
@@ -142,7 +142,7 @@ Outcome BoardController::ReadBack(BoardSettings &settings, std::vector<ReadBackR
     // the read-back drops whatever stands between its replies.
     DeliverUntilQuiet();
     int sent = 0;
-    const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, replies, [this, &sent] {
+    const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, [this, &sent] {
         emit SequenceProgress(Sequence::ReadBack, ++sent, ReadBackFrameCount);
     });
     // What was read is told even when a later step failed.
@@ -168,7 +168,7 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
     // answers to the frames written go to the log first.
     DeliverUntilQuiet();
     BoardSettings kept;
-    code = ReadBoardSettings(m_line, m_delayFactor, kept, nullptr, progress);
+    code = ReadBoardSettings(m_line, m_delayFactor, kept, progress);
     if (code != SerialCode::Ok)
         return Finish(Sequence::Apply, code);
     const auto took = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started);

@@ -15,15 +15,13 @@ namespace {
 
 // One query: the frame, the pause, then the reply.
 SerialCode Query(SerialPort &port, ReplyWindow &window, std::int32_t factor, const QString &frame,
-                 QString &reply, std::vector<ReadBackReply> *replies, const FrameSent &sent)
+                 QString &reply, const FrameSent &sent)
 {
     window.BeforeFrame();
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
     reply = Latin1Text(window.Take());
-    if (replies)
-        replies->push_back({frame, reply});
     if (sent)
         sent();
     return SerialCode::Ok;
@@ -103,7 +101,7 @@ void StartUnknown(BoardSettings &settings)
 }  // namespace
 
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
-                             std::vector<ReadBackReply> *replies, const FrameSent &sent)
+                             const FrameSent &sent)
 {
     StartUnknown(settings);
     ReplyWindow window(port, factor);
@@ -117,40 +115,37 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
                  {SettingAddress::CrashBeep, SettingField::CrashBeep, settings.crashBeep},
                  {SettingAddress::Explorer, SettingField::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c
-            = Query(port, window, factor, SettingQueryFrame(flag.address), reply, replies, sent);
+        if (const SerialCode c = Query(port, window, factor, SettingQueryFrame(flag.address), reply, sent);
             c != SerialCode::Ok)
             return c;
         SetFlag(settings, flag.field, flag.flag, reply);
         AfterStep(window, settings, reply, {flag.field});
     }
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, sent);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmHours, settings.alarmHours, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmHours});
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, sent);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmMinutes, settings.alarmMinutes, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmMinutes});
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, replies, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, sent);
         c != SerialCode::Ok)
         return c;
     SetFlag(settings, SettingField::AlarmOn, settings.alarmOn, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmOn});
-    if (const SerialCode c
-        = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, replies, sent);
+    if (const SerialCode c = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, sent);
         c != SerialCode::Ok)
         return c;
     const auto dateAt = std::chrono::steady_clock::now();
     SetThree(settings, SettingField::Day, settings.day, settings.month, settings.year, reply);
     AfterStep(window, settings, reply, {SettingField::Day});
-    if (const SerialCode c
-        = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, replies, sent);
+    if (const SerialCode c = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, sent);
         c != SerialCode::Ok)
         return c;
     const auto timeAt = std::chrono::steady_clock::now();

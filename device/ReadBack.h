@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <vector>
 
 class SerialPort;
 
@@ -22,16 +21,9 @@ class SerialPort;
 // `settings` is a guess. The date and time carry the moments their replies came.
 // Returns the code of the first failing step, or Ok.
 //
-// With `replies`, each query's frame and the reply it read are appended there, so
-// that a caller can tell a board that said nothing from one that answered "0".
-//
 // `sent` is told after each of the ten frames.
-struct ReadBackReply {
-    QString frame;
-    QString reply;
-};
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
-                             std::vector<ReadBackReply> *replies = nullptr, const FrameSent &sent = {});
+                             const FrameSent &sent = {});
 
 // The frames of one read-back: nine queries and the end frame.
 inline constexpr int ReadBackFrameCount = 10;
