@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "cli/Escapes.h"
+#include "device/Escapes.h"
 #include "device/NumberConversion.h"
 #include "device/SettingsCheck.h"
 #include "serial/LineSettings.h"
@@ -27,8 +27,9 @@ struct CommandName {
     CliCommand command;
 };
 constexpr CommandName CommandNames[]
-    = {{"ports", CliCommand::Ports}, {"read", CliCommand::Read}, {"apply", CliCommand::Apply},
-       {"drive", CliCommand::Drive}, {"send", CliCommand::Send}, {"monitor", CliCommand::Monitor}};
+    = {{"ports", CliCommand::Ports},  {"read", CliCommand::Read}, {"apply", CliCommand::Apply},
+       {"drive", CliCommand::Drive},  {"send", CliCommand::Send}, {"monitor", CliCommand::Monitor},
+       {"bridge", CliCommand::Bridge}};
 
 const char *NameOf(CliCommand command)
 {
@@ -116,6 +117,57 @@ std::optional<long long> WholeNumber(const std::string &text)
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+Setter TextInto(const char *option, const char *expected, std::string BridgeCliOptions::*field)
+{
+    return [option, expected, field](const std::string &value, CliOptions &o) -> std::string {
+        if (value.empty())
+            return Invalid(option, value, expected);
+        o.bridge.*field = value;
+        return {};
+    };
+}
+
+// "600", "90s", "10m", "1h": seconds.
+std::optional<long long> Seconds(const std::string &text)
+{
+    const std::string units = "smh";
+    const size_t unit = text.empty() ? std::string::npos : units.find(text.back());
+    const auto number = WholeNumber(unit == std::string::npos ? text : text.substr(0, text.size() - 1));
+    if (!number || *number > 1000000)
+        return std::nullopt;
+    return *number * (unit == 2 ? 3600 : unit == 1 ? 60 : 1);
+}
+
+// HOST, HOST:PORT or [IPv6]:PORT.
+std::string BrokerInto(const std::string &v, CliOptions &o)
+{
+    std::string host = v;
+    std::string port;
+    if (!v.empty() && v[0] == '[') {
+        const size_t close = v.find(']');
+        if (close == std::string::npos || (close + 1 < v.size() && v[close + 1] != ':'))
+            return Invalid("--broker", v, "HOST or HOST:PORT");
+        host = v.substr(1, close - 1);
+        if (close + 1 < v.size())
+            port = v.substr(close + 2);
+    } else if (const size_t colon = v.find(':'); colon != std::string::npos) {
+        if (v.find(':', colon + 1) != std::string::npos)
+            return Invalid("--broker", v, "HOST or HOST:PORT, an IPv6 address in brackets");
+        host = v.substr(0, colon);
+        port = v.substr(colon + 1);
+    }
+    if (host.empty())
+        return Invalid("--broker", v, "HOST or HOST:PORT");
+    if (v.find(':') != std::string::npos && v.back() != ']') {
+        const auto n = WholeNumber(port);
+        if (!n || *n < 1 || *n > 65535)
+            return Invalid("--broker", v, "HOST:PORT with a port from 1 to 65535");
+        o.bridge.port = int(*n);
+    }
+    o.bridge.host = host;
+    return {};
 }
 
 const std::vector<OptionSpec> &Options()
@@ -211,6 +263,31 @@ const std::vector<OptionSpec> &Options()
              o.waitSeconds = seconds;
              return {};
          }},
+        {"--broker", true, Bit(CliCommand::Bridge), BrokerInto},
+        {"--user", true, Bit(CliCommand::Bridge), TextInto("--user", "a user name", &BridgeCliOptions::user)},
+        {"--password-file", true, Bit(CliCommand::Bridge),
+         TextInto("--password-file", "a file holding the password", &BridgeCliOptions::passwordFile)},
+        {"--cafile", true, Bit(CliCommand::Bridge),
+         TextInto("--cafile", "a file of CA certificates", &BridgeCliOptions::caFile)},
+        {"--cert", true, Bit(CliCommand::Bridge),
+         TextInto("--cert", "a client certificate file", &BridgeCliOptions::certFile)},
+        {"--key", true, Bit(CliCommand::Bridge),
+         TextInto("--key", "a client key file", &BridgeCliOptions::keyFile)},
+        {"--name", true, Bit(CliCommand::Bridge),
+         TextInto("--name", "the board's name in its topics", &BridgeCliOptions::name)},
+        {"--refresh", true, Bit(CliCommand::Bridge),
+         [](const std::string &v, CliOptions &o) -> std::string {
+             const auto seconds = Seconds(v);
+             if (!seconds || *seconds < 1 || *seconds > 7 * 86400)
+                 return Invalid("--refresh", v, "an interval such as 600, 90s, 10m or 1h, at least 1 s");
+             o.bridge.refreshSeconds = int(*seconds);
+             return {};
+         }},
+        {"--no-discovery", false, Bit(CliCommand::Bridge),
+         [](const std::string &, CliOptions &o) {
+             o.bridge.discovery = false;
+             return std::string();
+         }},
         {"--hex", false, Bit(CliCommand::Monitor),
          [](const std::string &, CliOptions &o) {
              o.hex = true;
@@ -268,7 +345,7 @@ std::string CheckWhole(CliOptions &o, const std::vector<std::string> &arguments,
                        const std::vector<const OptionSpec *> &used)
 {
     if (o.command == CliCommand::None)
-        return "no command given (ports, read, apply, drive, send or monitor)";
+        return "no command given (ports, read, apply, drive, send, monitor or bridge)";
     for (const OptionSpec *spec : used) {
         if (!(spec->commands & Bit(o.command)))
             return std::string(spec->name) + " is not an option of " + NameOf(o.command);
@@ -277,6 +354,12 @@ std::string CheckWhole(CliOptions &o, const std::vector<std::string> &arguments,
         return "--port and --device both name the line; give one";
     if (o.apply.now && (o.apply.date || o.apply.time))
         return "--now and --date or --time both set the clock; give one";
+    if (!o.bridge.passwordFile.empty() && o.bridge.user.empty())
+        return "--password-file needs --user";
+    if (o.bridge.certFile.empty() != o.bridge.keyFile.empty())
+        return "--cert and --key go together; give both";
+    if (!o.bridge.certFile.empty() && o.bridge.caFile.empty())
+        return "--cert needs --cafile (TLS)";
 
     const size_t wanted = o.command == CliCommand::Drive || o.command == CliCommand::Send ? 1 : 0;
     if (arguments.size() > wanted)
@@ -322,7 +405,8 @@ CliParse ParseCliOptions(const std::vector<std::string> &args)
                         options.command = c.command;
                 }
                 if (options.command == CliCommand::None && error.empty())
-                    error = "unknown command \"" + arg + "\" (ports, read, apply, drive, send or monitor)";
+                    error = "unknown command \"" + arg
+                            + "\" (ports, read, apply, drive, send, monitor or bridge)";
                 continue;
             }
             arguments.push_back(arg);

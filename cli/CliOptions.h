@@ -10,7 +10,7 @@
 // every rule (options before or after the command, values checked before any line
 // is opened) is tested without a process.
 
-enum class CliCommand { None, Ports, Read, Apply, Drive, Send, Monitor };
+enum class CliCommand { None, Ports, Read, Apply, Drive, Send, Monitor, Bridge };
 
 // Where the line is and how it runs; what is not given comes from the settings file.
 struct LineOptions {
@@ -37,6 +37,20 @@ struct ApplyChanges {
     bool verify = true;
 };
 
+// How `bridge` reaches its broker and names its topics.
+struct BridgeCliOptions {
+    std::string host = "localhost";
+    int port = 0;  // 0: the default for plain or TLS
+    std::string user;
+    std::string passwordFile;
+    std::string caFile;
+    std::string certFile;
+    std::string keyFile;
+    std::string name;  // empty: from the port's device
+    int refreshSeconds = 600;
+    bool discovery = true;
+};
+
 struct CliOptions {
     CliCommand command = CliCommand::None;
     bool help = false;
@@ -50,6 +64,7 @@ struct CliOptions {
     double waitSeconds = 1.0;  // send
     bool hex = false;  // monitor
     bool timestamps = false;  // monitor
+    BridgeCliOptions bridge;  // bridge
 };
 
 // Either the options or the one-line reason they are not usable.

@@ -27,6 +27,14 @@ Commands:
   monitor [--hex] [--timestamps]
                             prints everything the board sends until Ctrl+C or the
                             line hangs up
+  bridge [BROKER OPTIONS]   holds the line and puts the board on an MQTT broker
+                            under vantrelo/NAME/: state, availability, received;
+                            commands on set, drive and send; Home Assistant
+                            discovery (until Ctrl+C or SIGTERM)
+      --broker HOST[:PORT]  (localhost; port 1883, 8883 with TLS)
+      --user NAME --password-file FILE  (the password's first line)
+      --cafile FILE [--cert FILE --key FILE]  TLS, the broker checked against FILE
+      --name NAME  (the device's name)  --refresh INTERVAL (10m)  --no-discovery
 
 Line options (defaults from Setting.ini in the working folder, else Comm1,
 1200,N,8,1 and factor 1):

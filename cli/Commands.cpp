@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 
+#include "cli/BridgeRun.h"
 #include "cli/CliOutput.h"
 #include "cli/LineChoice.h"
 #include "cli/Monitor.h"
@@ -13,6 +14,7 @@
 #include "serial/PortProbe.h"
 #include "serial/SerialPort.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -277,12 +279,19 @@ int RunCommand(const CliOptions &options)
     if (!LoadStored(options.line, stored))
         return ExitCode::Usage;
     const LineChoice line = ChooseLine(options.line, stored);
+    // The bridge runs on the event loop: the application comes before the board.
+    static int argc = 1;
+    static char name[] = "vantrelo-cli";
+    static char *argv[] = {name, nullptr};
+    std::optional<QCoreApplication> application;
+    if (options.command == CliCommand::Bridge)
+        application.emplace(argc, argv);
     // The same controller as the window's, run without an event loop: it never
     // waits for one, and the line is read here directly where the window polls.
     BoardController board;
     if (const int exit = OpenLine(board, line))
         return exit;
-    if (options.command != CliCommand::Monitor)
+    if (options.command != CliCommand::Monitor && options.command != CliCommand::Bridge)
         DiscardStale(board.MSComm1());
 
     switch (options.command) {
@@ -291,6 +300,7 @@ int RunCommand(const CliOptions &options)
         case CliCommand::Drive: return RunDrive(board, options.direction, options.speed);
         case CliCommand::Send: return RunSend(board, options.sendBytes, options.waitSeconds);
         case CliCommand::Monitor: return RunMonitor(board.MSComm1(), options.hex, options.timestamps);
+        case CliCommand::Bridge: return RunBridge(board, options.bridge);
         case CliCommand::Ports:
         case CliCommand::None: break;
     }

@@ -1,4 +1,4 @@
-# Fails when a file of the core library (serial/, device/, settings/) includes the
+# Fails when a file of the core library (serial/, device/, settings/) or of the bridge includes the
 # window's code or any header of Qt's GUI and widget modules: the core must stay
 # usable without a window (by the command-line tool and by windowless tests).
 # Run as: cmake -DSOURCE_DIR=<repository> -P CheckCoreIncludes.cmake
@@ -8,7 +8,7 @@ set(gui_headers
     "QColor" "QPalette" "QPainter" "QPixmap" "QImage" "QIcon" "QClipboard" "QKeyEvent" "QScreen")
 list(JOIN gui_headers "|" gui_pattern)
 set(offences "")
-foreach(folder serial device settings)
+foreach(folder serial device settings bridge)
   file(GLOB_RECURSE files "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
   foreach(file ${files})
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")

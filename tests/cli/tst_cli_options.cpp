@@ -1,5 +1,5 @@
 #include "cli/CliOptions.h"
-#include "cli/Escapes.h"
+#include "device/Escapes.h"
 
 #include <QTest>
 
@@ -44,8 +44,9 @@ void CliOptionsTest::UsageErrors_data()
     const auto row = [](const char *name, const char *args, const char *error, bool hint = true) {
         QTest::newRow(name) << Split(args) << QString::fromLatin1(error) << hint;
     };
-    row("nothing", "", "no command given (ports, read, apply, drive, send or monitor)");
-    row("unknown command", "reed", "unknown command \"reed\" (ports, read, apply, drive, send or monitor)");
+    row("nothing", "", "no command given (ports, read, apply, drive, send, monitor or bridge)");
+    row("unknown command", "reed",
+        "unknown command \"reed\" (ports, read, apply, drive, send, monitor or bridge)");
     row("unknown option", "read --jsn", "unknown option --jsn");
     row("value missing at the end", "read --port", "--port needs a value");
     row("flag given a value", "read --json=yes", "--json takes no value");
