@@ -1,15 +1,20 @@
 #include "serial/PortLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <signal.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -134,6 +139,35 @@ std::string PortLockPath(const std::string &devicePath)
         name = device.substr(device.find_last_of('/') + 1);
     }
     return PortLockFolder() + "/LCK.." + name;
+}
+
+std::string LockHolderName(pid_t pid)
+{
+    if (pid <= 0)
+        return {};
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string> args;
+    for (size_t start = 0; start < line.size();) {
+        const size_t end = std::min(line.find('\0', start), line.size());
+        args.push_back(line.substr(start, end - start));
+        start = end + 1;
+    }
+    if (args.empty())
+        return {};
+    const std::string program = args[0].substr(args[0].rfind('/') + 1);
+    if (program == "vantrelo")
+        return "the Vantrelo console";
+    if (program != "vantrelo-cli")
+        return {};
+    // The command is the first of the tool's command words on its line.
+    static const std::set<std::string> commands
+        = {"ports", "read", "apply", "drive", "send", "monitor", "bridge"};
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (commands.count(args[i]))
+            return args[i] == "bridge" ? "the Vantrelo bridge" : std::string();
+    }
+    return {};
 }
 
 std::string PortLockText(pid_t pid)

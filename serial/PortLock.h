@@ -39,5 +39,10 @@ SerialCode TakePortLock(const std::string &devicePath, std::string &lockPath, Po
 // Gives back a lock taken by TakePortLock (nothing for an empty path).
 void ReleasePortLock(std::string &lockPath);
 
+// What a lock's holder is, from its command line in /proc, when it is one of this
+// system's programs: "the Vantrelo bridge" (vantrelo-cli bridge), "the Vantrelo
+// console"; empty for any other program or one that cannot be read.
+std::string LockHolderName(pid_t pid);
+
 // The text a lock file holds for `pid`.
 std::string PortLockText(pid_t pid);

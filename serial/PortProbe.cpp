@@ -232,7 +232,9 @@ PortProbe ProbeDevice(PortProbe probe)
     switch (holder.kind) {
         case PortLockHolder::Kind::OtherProcess:
             probe.holderPid = holder.pid;
-            return Refused(probe, PortState::InUse, InUseReason(probe.device, holder.pid));
+            return Refused(probe, PortState::InUse,
+                           InUseReason(probe.device, holder.pid,
+                                       QString::fromLocal8Bit(LockHolderName(holder.pid).c_str())));
         case PortLockHolder::Kind::ThisProcess:
             probe.holderPid = holder.pid;
             return Refused(probe, PortState::OpenHere, OpenHereReason(probe.device));

@@ -82,8 +82,10 @@ QString PlainPermissionReason(const QString &device)
     return QStringLiteral("%1: permission denied").arg(device);
 }
 
-QString InUseReason(const QString &device, qint64 pid)
+QString InUseReason(const QString &device, qint64 pid, const QString &holder)
 {
+    if (pid > 0 && !holder.isEmpty())
+        return QStringLiteral("%1 is in use by %2 (process %3)").arg(device, holder).arg(pid);
     if (pid > 0)
         return QStringLiteral("%1 is in use by another program (process %2)").arg(device).arg(pid);
     return QStringLiteral("%1 is in use by another program").arg(device);

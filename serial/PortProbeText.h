@@ -30,8 +30,9 @@ QString PermissionReason(const QString &device, const QString &group);
 QString OwnerModeReason(const QString &device, const QString &owner, const QString &group, unsigned mode);
 // Permission denied with nothing more known (a folder on the way, say).
 QString PlainPermissionReason(const QString &device);
-// Another program holds the device; `pid` 0 when no lock names it.
-QString InUseReason(const QString &device, qint64 pid);
+// Another program holds the device; `pid` 0 when no lock names it, `holder` what
+// that program is when known ("the Vantrelo bridge").
+QString InUseReason(const QString &device, qint64 pid, const QString &holder = {});
 // This program has the device open already.
 QString OpenHereReason(const QString &device);
 QString NotSerialLineReason(const QString &device);

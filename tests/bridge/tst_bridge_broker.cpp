@@ -129,6 +129,14 @@ void BridgeBrokerTest::SetKeptByTheBoard()
     MqttProbe probe(m_broker->Port(), {QStringLiteral("vantrelo/kept/#")});
     BridgeProcess bridge(*m_broker, FastPort, QStringLiteral("kept"));
     QVERIFY(probe.WaitFor(QStringLiteral("vantrelo/kept/availability"), IsOnline));
+    // The line is the bridge's: another program is told who holds it.
+    QProcess other;
+    other.start(QStringLiteral(VANTRELO_CLI_PATH), FastPort + QStringList{QStringLiteral("read")});
+    QVERIFY(other.waitForFinished(30000));
+    QCOMPARE(other.exitCode(), 1);
+    QVERIFY2(other.readAllStandardError().contains(
+                 QStringLiteral("is in use by the Vantrelo bridge (process %1)").arg(bridge.Pid()).toUtf8()),
+             "the holder is named");
     QVERIFY(probe.Publish(QStringLiteral("vantrelo/kept/set"),
                           R"({"id":7,"lampBeep":true,"alarm":{"hours":5,"minutes":30,"on":true}})"));
     const auto result = probe.WaitFor(QStringLiteral("vantrelo/kept/result"), AnyPayload);
