@@ -14,7 +14,7 @@ cd "$(dirname "$0")"
 # network serial server the network-line tests run in front of a pseudo-terminal.
 # libclang-rt-dev is the runtime of the release's own clang (14 on Debian 12, 19 on 13).
 ./scripts/install-deps.sh clang clang-format libclang-rt-dev dpkg-dev file lintian qemu-system-x86 busybox-static \
-  cpio ser2net
+  cpio ser2net mosquitto openssl
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 

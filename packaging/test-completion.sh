@@ -29,7 +29,12 @@ dev=$root/dev
 # COMP_WORDS is split as bash splits it, ':' being a word of its own; where the word
 # holds a ':', the words offered are what follows its last ':'.
 cases=(
-  "vantrelo-cli |apply drive monitor ports read send"
+  "vantrelo-cli |apply bridge drive monitor ports read send"
+  "vantrelo-cli bridge --no|--no-discovery"
+  "vantrelo-cli --port 1 bridge --broker localhost:1883 --re|--refresh"
+  "vantrelo-cli bridge --refresh |10m 1h 1m"
+  "vantrelo-cli bridge --user me --n|--name --no-discovery"
+  "vantrelo-cli bridge --name |"
   "vantrelo-cli dr|drive"
   "vantrelo-cli --port |1 2 3 4"
   "vantrelo-cli --port 2 --line 9600,N,8,1 r|read"

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libmosquitto-dev
   qt6-qpa-plugins
   fonts-liberation fonts-freefont-ttf
   xvfb xdotool libx11-dev

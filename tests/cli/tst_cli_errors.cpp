@@ -43,8 +43,8 @@ void CliErrorsTest::UsageErrorsOpenNothing_data()
         "read", "--jsn"} << QByteArray("vantrelo-cli: unknown option --jsn (see vantrelo-cli --help)\n");
     QTest::newRow("no command") << QStringList{"--port", "1"}
                                 << QByteArray(
-                                       "vantrelo-cli: no command given (ports, read, apply, drive, send or "
-                                       "monitor) (see vantrelo-cli --help)\n");
+                                       "vantrelo-cli: no command given (ports, read, apply, drive, send, "
+                                       "monitor or bridge) (see vantrelo-cli --help)\n");
     QTest::newRow("alarm of three digits")
         << QStringList{"apply", "--alarm", "250:00"}
         << QByteArray("vantrelo-cli: could not update the system (the alarm hours "

@@ -13,6 +13,8 @@ private slots:
     void OptionsOnEitherSideOfTheCommand_data();
     void OptionsOnEitherSideOfTheCommand();
     void ApplyChangesAsTyped();
+    void BridgeBrokerForms_data();
+    void BridgeBrokerForms();
     void HelpAndVersionWinOverErrors_data();
     void HelpAndVersionWinOverErrors();
     void Escapes_data();
@@ -93,6 +95,21 @@ void CliOptionsTest::UsageErrors_data()
     row("send bad escape", "send a\\q", "bad escape \"\\q\" in the text (use \\r, \\n, \\t, \\\\ or \\xHH)");
     row("wait negative", "send x --wait -1", "invalid value \"-1\" for --wait (seconds, 0 or more)");
     row("read takes no argument", "read now", "unexpected argument \"now\" for read");
+    row("broker port zero", "bridge --broker localhost:0",
+        "invalid value \"localhost:0\" for --broker (HOST:PORT with a port from 1 to 65535)");
+    row("broker without host", "bridge --broker :1883",
+        "invalid value \":1883\" for --broker (HOST or HOST:PORT)");
+    row("broker IPv6 unbracketed", "bridge --broker ::1:1883",
+        "invalid value \"::1:1883\" for --broker (HOST or HOST:PORT, an IPv6 address in brackets)");
+    row("password file without user", "bridge --password-file pw", "--password-file needs --user");
+    row("no password on the command line", "bridge --user me --password x", "unknown option --password");
+    row("cert without key", "bridge --cafile ca --cert c", "--cert and --key go together; give both");
+    row("client certificate without TLS", "bridge --cert c --key k", "--cert needs --cafile (TLS)");
+    row("refresh of no unit", "bridge --refresh 10d",
+        "invalid value \"10d\" for --refresh (an interval such as 600, 90s, 10m or 1h, at least 1 s)");
+    row("refresh zero", "bridge --refresh 0m",
+        "invalid value \"0m\" for --refresh (an interval such as 600, 90s, 10m or 1h, at least 1 s)");
+    row("broker option of another command", "read --broker localhost", "--broker is not an option of read");
 }
 
 void CliOptionsTest::UsageErrors()
@@ -104,6 +121,35 @@ void CliOptionsTest::UsageErrors()
     QVERIFY(!parsed.options);
     QCOMPARE(QString::fromStdString(parsed.error), error);
     QCOMPARE(parsed.pointToHelp, pointToHelp);
+}
+
+void CliOptionsTest::BridgeBrokerForms_data()
+{
+    QTest::addColumn<QString>("broker");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::newRow("host alone keeps the default port") << "mqtt.home"
+                                                       << "mqtt.home" << 0;
+    QTest::newRow("host and port") << "10.0.0.2:1884"
+                                   << "10.0.0.2" << 1884;
+    QTest::newRow("IPv6 in brackets") << "[fe80::1]:8883"
+                                      << "fe80::1" << 8883;
+    QTest::newRow("IPv6 in brackets, no port") << "[::1]"
+                                               << "::1" << 0;
+}
+
+void CliOptionsTest::BridgeBrokerForms()
+{
+    QFETCH(QString, broker);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    const CliParse parsed
+        = ParseCliOptions(Args({QStringLiteral("bridge"), QStringLiteral("--broker"), broker,
+                                QStringLiteral("--refresh"), QStringLiteral("2m")}));
+    QVERIFY2(parsed.options, parsed.error.c_str());
+    QCOMPARE(QString::fromStdString(parsed.options->bridge.host), host);
+    QCOMPARE(parsed.options->bridge.port, port);
+    QCOMPARE(parsed.options->bridge.refreshSeconds, 120);
 }
 
 void CliOptionsTest::OptionsOnEitherSideOfTheCommand_data()
