@@ -214,9 +214,19 @@ void MqttLink::Run()
         int loop = MOSQ_ERR_SUCCESS;
         while (!m_stop && loop == MOSQ_ERR_SUCCESS)
             loop = mosquitto_loop(m_client, 500, 1);
-        const bool wasConnected = m_connected.exchange(false);
-        if (m_stop)
+        if (m_stop) {
+            if (loop == MOSQ_ERR_SUCCESS && m_connected) {
+                // The farewell first, then a DISCONNECT, so that the broker drops
+                // the last will: the bridge said goodbye itself.
+                for (int i = 0; i < 4 && mosquitto_want_write(m_client); ++i)
+                    (void)mosquitto_loop(m_client, 50, 1);
+                mosquitto_disconnect(m_client);
+                (void)mosquitto_loop(m_client, 50, 1);
+            }
+            m_connected = false;
             break;
+        }
+        const bool wasConnected = m_connected.exchange(false);
         if (wasConnected) {
             backOff = std::chrono::seconds(1);
             Report(QStringLiteral("lost the connection to the broker %1 (%2)")
@@ -227,10 +237,5 @@ void MqttLink::Run()
         }
         mosquitto_disconnect(m_client);
         WaitBackOff(backOff);
-    }
-    if (m_connected.exchange(false)) {
-        mosquitto_disconnect(m_client);
-        // Lets the farewell and the DISCONNECT leave before the thread ends.
-        for (int i = 0; i < 4 && mosquitto_loop(m_client, 50, 1) == MOSQ_ERR_SUCCESS; ++i) { }
     }
 }
