@@ -62,6 +62,8 @@ for bench in "${benches[@]}"; do
   # A smoke run shows the in-process ones work on offscreen; the full run repeats
   # them under X, where painting reaches a real server.
   [ "$(basename "$bench")" != bench_whole_program ] && [ ${#mode[@]} -gt 0 ] && continue
+  # The bridge has no window: X adds nothing to it.
+  [ "$(basename "$bench")" = bench_bridge ] && continue
   run xcb "$bench"
 done
 exit $status
