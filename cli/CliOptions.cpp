@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 
+#include "cli/BrokerAddress.h"
 #include "device/Escapes.h"
 #include "device/NumberConversion.h"
 #include "device/SettingsCheck.h"
@@ -129,47 +130,6 @@ Setter TextInto(const char *option, const char *expected, std::string BridgeCliO
     };
 }
 
-// "600", "90s", "10m", "1h": seconds.
-std::optional<long long> Seconds(const std::string &text)
-{
-    const std::string units = "smh";
-    const size_t unit = text.empty() ? std::string::npos : units.find(text.back());
-    const auto number = WholeNumber(unit == std::string::npos ? text : text.substr(0, text.size() - 1));
-    if (!number || *number > 1000000)
-        return std::nullopt;
-    return *number * (unit == 2 ? 3600 : unit == 1 ? 60 : 1);
-}
-
-// HOST, HOST:PORT or [IPv6]:PORT.
-std::string BrokerInto(const std::string &v, CliOptions &o)
-{
-    std::string host = v;
-    std::string port;
-    if (!v.empty() && v[0] == '[') {
-        const size_t close = v.find(']');
-        if (close == std::string::npos || (close + 1 < v.size() && v[close + 1] != ':'))
-            return Invalid("--broker", v, "HOST or HOST:PORT");
-        host = v.substr(1, close - 1);
-        if (close + 1 < v.size())
-            port = v.substr(close + 2);
-    } else if (const size_t colon = v.find(':'); colon != std::string::npos) {
-        if (v.find(':', colon + 1) != std::string::npos)
-            return Invalid("--broker", v, "HOST or HOST:PORT, an IPv6 address in brackets");
-        host = v.substr(0, colon);
-        port = v.substr(colon + 1);
-    }
-    if (host.empty())
-        return Invalid("--broker", v, "HOST or HOST:PORT");
-    if (v.find(':') != std::string::npos && v.back() != ']') {
-        const auto n = WholeNumber(port);
-        if (!n || *n < 1 || *n > 65535)
-            return Invalid("--broker", v, "HOST:PORT with a port from 1 to 65535");
-        o.bridge.port = int(*n);
-    }
-    o.bridge.host = host;
-    return {};
-}
-
 const std::vector<OptionSpec> &Options()
 {
     static const std::vector<OptionSpec> options = {
@@ -263,7 +223,13 @@ const std::vector<OptionSpec> &Options()
              o.waitSeconds = seconds;
              return {};
          }},
-        {"--broker", true, Bit(CliCommand::Bridge), BrokerInto},
+        {"--broker", true, Bit(CliCommand::Bridge),
+         [](const std::string &v, CliOptions &o) -> std::string {
+             if (!ParseBrokerAddress(v, o.bridge.host, o.bridge.port))
+                 return Invalid("--broker", v,
+                                "HOST or HOST:PORT with a port from 1 to 65535, an IPv6 address in brackets");
+             return {};
+         }},
         {"--user", true, Bit(CliCommand::Bridge), TextInto("--user", "a user name", &BridgeCliOptions::user)},
         {"--password-file", true, Bit(CliCommand::Bridge),
          TextInto("--password-file", "a file holding the password", &BridgeCliOptions::passwordFile)},
@@ -277,7 +243,7 @@ const std::vector<OptionSpec> &Options()
          TextInto("--name", "the board's name in its topics", &BridgeCliOptions::name)},
         {"--refresh", true, Bit(CliCommand::Bridge),
          [](const std::string &v, CliOptions &o) -> std::string {
-             const auto seconds = Seconds(v);
+             const auto seconds = IntervalSeconds(v);
              if (!seconds || *seconds < 1 || *seconds > 7 * 86400)
                  return Invalid("--refresh", v, "an interval such as 600, 90s, 10m or 1h, at least 1 s");
              o.bridge.refreshSeconds = int(*seconds);

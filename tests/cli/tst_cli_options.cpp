@@ -96,11 +96,14 @@ void CliOptionsTest::UsageErrors_data()
     row("wait negative", "send x --wait -1", "invalid value \"-1\" for --wait (seconds, 0 or more)");
     row("read takes no argument", "read now", "unexpected argument \"now\" for read");
     row("broker port zero", "bridge --broker localhost:0",
-        "invalid value \"localhost:0\" for --broker (HOST:PORT with a port from 1 to 65535)");
+        "invalid value \"localhost:0\" for --broker (HOST or HOST:PORT with a port from 1 to 65535, an IPv6 "
+        "address in brackets)");
     row("broker without host", "bridge --broker :1883",
-        "invalid value \":1883\" for --broker (HOST or HOST:PORT)");
+        "invalid value \":1883\" for --broker (HOST or HOST:PORT with a port from 1 to 65535, an IPv6 "
+        "address in brackets)");
     row("broker IPv6 unbracketed", "bridge --broker ::1:1883",
-        "invalid value \"::1:1883\" for --broker (HOST or HOST:PORT, an IPv6 address in brackets)");
+        "invalid value \"::1:1883\" for --broker (HOST or HOST:PORT with a port from 1 to 65535, an IPv6 "
+        "address in brackets)");
     row("password file without user", "bridge --password-file pw", "--password-file needs --user");
     row("no password on the command line", "bridge --user me --password x", "unknown option --password");
     row("cert without key", "bridge --cafile ca --cert c", "--cert and --key go together; give both");
