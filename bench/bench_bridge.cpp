@@ -141,6 +141,8 @@ void Memory(pid_t bridge, PtyPeer &peer)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // Each part's table as soon as it is done.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     g_smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
     TestBroker broker;
     if (!broker.IsValid()) {

@@ -53,6 +53,9 @@ bool MqttLink::Prepare(QString &reason)
     }
     mosquitto_threaded_set(m_client, true);
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    // A command's result and the state are small packets sent as they happen:
+    // Nagle's algorithm would hold each behind the broker's delayed ACK.
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(m_client, &MqttLink::OnConnect);
     mosquitto_message_callback_set(m_client, &MqttLink::OnMessage);
     mosquitto_log_callback_set(m_client, &MqttLink::OnLog);

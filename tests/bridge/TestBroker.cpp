@@ -123,6 +123,7 @@ bool TestBroker::MakeFiles()
                                           "password_file %2/passwd\n"
                                           "persistence false\n"
                                           "max_queued_messages 10000\n"
+                                          "set_tcp_nodelay true\n"
                                           "log_dest stderr\n"
                                           "log_type error\n"
                                           "listener %3 127.0.0.1\n"
@@ -168,6 +169,7 @@ MqttProbe::MqttProbe(int port, const QStringList &topics) : m_topics(topics)
     mosquitto_lib_init();
     m_client = mosquitto_new(nullptr, true, this);
     mosquitto_username_pw_set(m_client, BrokerUser, BrokerPassword);
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     mosquitto_connect_callback_set(m_client, &MqttProbe::OnConnect);
     mosquitto_message_callback_set(m_client, &MqttProbe::OnMessage);
     if (mosquitto_connect(m_client, "127.0.0.1", port, 30) == MOSQ_ERR_SUCCESS)
