@@ -8,9 +8,21 @@ void Form1::LoadSettings()
 {
     // The start-up state is built directly: no field reaction runs while the
     // fields take their values.
-    m_rs232->LoadChoice(ReadSettingsFile(QString::fromLatin1(SettingsFileName)));
+    QString why;
+    m_rs232->LoadChoice(ReadSettingsFile(QString::fromLatin1(SettingsFileName), &why));
     m_commands->ClearLogReaction();
     m_setting->ClearForStartUp();
+    // A file that is there but cannot be read is said once the window shows, so
+    // that the defaults it starts with are no surprise.
+    if (!why.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                InfoBox(this, QStringLiteral("Could not read the settings (%1)").arg(why),
+                        QString::fromLatin1(FailureTitle));
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void Form1::SaveSettings()
@@ -19,8 +31,9 @@ void Form1::SaveSettings()
     const bool saved
         = WriteSettingsFile(QString::fromLatin1(SettingsFileName), m_rs232->ChoiceToSave(), &why);
     m_controller->Release();
+    if (saved)
+        return;
     // Said once, at close, instead of losing the settings without a word.
-    if (!saved)
-        InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why),
-                QString::fromLatin1(FailureTitle));
+    InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why),
+            QString::fromLatin1(FailureTitle));
 }
