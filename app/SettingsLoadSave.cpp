@@ -1,8 +1,11 @@
 // Start-up load and closing save of the settings file.
 #include "app/Form1.h"
 #include "app/InfoBox.h"
+#include "app/SignalClose.h"
 #include "device/BoardController.h"
 #include "settings/SettingsFile.h"
+
+#include <cstdio>
 
 void Form1::LoadSettings()
 {
@@ -18,8 +21,9 @@ void Form1::LoadSettings()
         QMetaObject::invokeMethod(
             this,
             [this, why] {
-                InfoBox(this, QStringLiteral("Could not read the settings (%1)").arg(why),
-                        QString::fromLatin1(FailureTitle));
+                if (!ClosingOnSignal())
+                    InfoBox(this, QStringLiteral("Could not read the settings (%1)").arg(why),
+                            QString::fromLatin1(FailureTitle));
             },
             Qt::QueuedConnection);
     }
@@ -33,7 +37,14 @@ void Form1::SaveSettings()
     m_controller->Release();
     if (saved)
         return;
-    // Said once, at close, instead of losing the settings without a word.
-    InfoBox(this, QStringLiteral("Could not save the settings (%1)").arg(why),
-            QString::fromLatin1(FailureTitle));
+    // Said once, at close, instead of losing the settings without a word. A close
+    // that a signal asked for has no one to click a box: the words go to standard
+    // error and the program goes on ending.
+    const QString text = QStringLiteral("Could not save the settings (%1)").arg(why);
+    if (ClosingOnSignal()) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return;
+    }
+    InfoBox(this, text, QString::fromLatin1(FailureTitle));
 }
