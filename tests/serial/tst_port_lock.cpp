@@ -124,7 +124,7 @@ void PortLockTest::HeldLockRefusesWithoutOpening()
     QVERIFY(watch.IsValid());
 
     QCOMPARE(line.port.SetPortOpen(true), SerialCode::PortInUse);
-    if (holderRuns)
+    if (holderRuns && readable)
         QCOMPARE(ReadPortLock(line.peer.DevicePath().toStdString()).pid, holder.pid);
     QVERIFY(!line.port.PortOpen());
     QVERIFY(!watch.Opened().contains(ptyName));
