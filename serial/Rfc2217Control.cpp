@@ -42,7 +42,13 @@ SerialCode Rfc2217Backend::SetModemLine(ModemLine line, bool up)
 
 SerialCode Rfc2217Backend::SetBreak(bool on)
 {
-    return SetControlConfirmed(on ? BreakOn : BreakOff);
+    if (on)
+        return SetControlConfirmed(BreakOn);
+    // The end of a break counts as done once the server answers it at all: ser2net
+    // answers "on" for a device that keeps no break state (a pseudo-terminal), and
+    // a line is never left to the caller held in a break it cannot end.
+    const SerialCode code = SetControlConfirmed(BreakOff);
+    return code == SerialCode::NotConfirmed && m_controlConfirmed == BreakOn ? SerialCode::Ok : code;
 }
 
 SerialCode Rfc2217Backend::SetControlConfirmed(unsigned char value)
@@ -53,7 +59,10 @@ SerialCode Rfc2217Backend::SetControlConfirmed(unsigned char value)
     SendControl(ComPortRequest(SetControl, value));
     // Data that arrives meanwhile waits in m_pending for the next read. The answers
     // to the requests of the opening may still be on their way: only this one counts.
-    Pump(Clock::now() + NetAnswerTimeout, [this, value] { return m_controlConfirmed == value; });
+    const auto answered = [this, value] {
+        return m_controlConfirmed == value || (value == BreakOff && m_controlConfirmed == BreakOn);
+    };
+    Pump(Clock::now() + NetAnswerTimeout, answered);
     if (m_serverGone)
         return SerialCode::LineHungUp;
     if (m_controlConfirmed != value)

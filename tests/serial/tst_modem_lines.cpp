@@ -86,11 +86,16 @@ void ModemLinesTest::Rfc2217ServerConfirmsWhatItSet()
     QVERIFY(board.Send("mid"));
     // ser2net sets the modem lines of its device and confirms what it set: a
     // pseudo-terminal has none, so DTR and RTS are not confirmed, while the break,
-    // which a pseudo-terminal takes, is; it confirms the break's end as still on.
+    // which a pseudo-terminal takes, is. Its answer to the break's end says "on"
+    // there: an answer is all the end needs.
     QCOMPARE(port.SetDTREnable(false), NotConfirmed);
     QCOMPARE(port.SetRTSEnable(true), NotConfirmed);
     QCOMPARE(port.SetBreak(true), Ok);
-    QCOMPARE(port.SetBreak(false), NotConfirmed);
+    QCOMPARE(port.SetBreak(false), Ok);
+    // The modem state ser2net tells for a device without lines: all down.
+    ModemStatus status{true, true, true, true};
+    QCOMPARE(port.ReadModemStatus(status), Ok);
+    QCOMPARE(status, ModemStatus{});
     QCOMPARE(port.SetInputLen(0), Ok);
     QTRY_COMPARE(
         [&] {
