@@ -117,6 +117,9 @@ void LineMenu::SendBreak()
 
 void LineMenu::EndBreak()
 {
+    // A line closed meanwhile (the window closing releases it untold) holds no break.
+    if (!m_controller.IsOpen())
+        return;
     const SerialCode code = m_controller.MSComm1().SetBreak(false);
     m_break->setEnabled(m_controller.IsOpen());
     if (code != SerialCode::Ok)

@@ -67,6 +67,12 @@ void FileSender::Cancel()
 
 void FileSender::SendPiece()
 {
+    // A line closed untold (the window closing releases it) ends the sending as
+    // closing it does: nothing to say.
+    if (!m_controller.IsOpen()) {
+        Stop(false, {});
+        return;
+    }
     const QByteArray piece = m_file.read(FilePieceSize(m_controller.BaudRate()));
     if (piece.isEmpty()) {
         // The end of the file, or a read that failed: only the latter has an error.

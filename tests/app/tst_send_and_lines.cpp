@@ -3,6 +3,7 @@
 #include "app/ModemStatusView.h"
 #include "app/SendControls.h"
 #include "app/receivelog/ReceiveLog.h"
+#include "device/BoardController.h"
 #include "device/FileSend.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/Ser2net.h"
@@ -218,7 +219,16 @@ void SendAndLinesTest::ClosingTheLineCancels()
     Ui(form).disconnectAction->trigger();
     QVERIFY(!send.Sender().IsSending());
     QVERIFY(!send.Progress()->isVisible());
+
+    // Closing the window releases the line untold before the window goes: the next
+    // piece finds it closed and ends the sending without a word.
+    Connect(console);
+    QVERIFY(send.SendFile(WriteFile(dir, EveryByteValue(64))));
+    QCOMPARE(ReceiveRunning(console, FilePieceSize(115200)).size(), FilePieceSize(115200));
+    form.Controller().Release();
+    QTRY_VERIFY(!send.Sender().IsSending());
     QVERIFY(console.boxes.seen.isEmpty());
+    console.Close();
 }
 
 void SendAndLinesTest::FileFaultsNameTheFile()
