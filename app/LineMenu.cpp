@@ -98,7 +98,7 @@ void LineMenu::SetLine(QAction *item, bool up)
     item->setChecked(!up);
     Report(
         QStringLiteral("Could not set %1 %2").arg(item->text().remove(QLatin1Char('&')), up ? "on" : "off"),
-        int(code));
+        code);
 }
 
 void LineMenu::SendBreak()
@@ -107,7 +107,7 @@ void LineMenu::SendBreak()
         return;
     const SerialCode code = m_controller.MSComm1().SetBreak(true);
     if (code != SerialCode::Ok) {
-        Report(QStringLiteral("Could not send a break"), int(code));
+        Report(QStringLiteral("Could not send a break"), code);
         return;
     }
     // Timed from the event loop: the window keeps running while the line is held.
@@ -123,12 +123,11 @@ void LineMenu::EndBreak()
     const SerialCode code = m_controller.MSComm1().SetBreak(false);
     m_break->setEnabled(m_controller.IsOpen());
     if (code != SerialCode::Ok)
-        Report(QStringLiteral("Could not end the break"), int(code));
+        Report(QStringLiteral("Could not end the break"), code);
 }
 
-void LineMenu::Report(const QString &what, int code)
+void LineMenu::Report(const QString &what, SerialCode code)
 {
-    InfoBox(m_messageParent,
-            QStringLiteral("%1 (%2)").arg(what, QString::fromLatin1(SerialCodeReason(SerialCode(code)))),
+    InfoBox(m_messageParent, QStringLiteral("%1 (%2)").arg(what, QString::fromLatin1(SerialCodeReason(code))),
             QString::fromLatin1(FailureTitle));
 }

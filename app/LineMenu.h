@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SerialCodes.h"
+
 #include <QObject>
 
 class BoardController;
@@ -32,7 +34,7 @@ private:
     void SendBreak();
     void EndBreak();
     void Enable(bool enabled, const QString &reason);
-    void Report(const QString &what, int code);
+    void Report(const QString &what, SerialCode code);
 
     BoardController &m_controller;
     QWidget *m_messageParent;
