@@ -4,6 +4,8 @@
 #include "app/AppIcon.h"
 #include "app/BusyCursor.h"
 #include "app/Controls.h"
+#include "app/LineMenu.h"
+#include "app/ModemStatusView.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
@@ -133,6 +135,9 @@ void Form1::BuildMenus()
     m_disconnectItem = addItem(settingMenu, "Disconnect", "&Disconnect");
     settingMenu->addSeparator()->setObjectName(QStringLiteral("Space1"));
     m_clearItem = addItem(settingMenu, "Clear", "C&lear Log Text ");
+    m_lineMenu = new LineMenu(*m_controller, menuBar(), this);
+    m_modemStatus = new ModemStatusView(*m_controller, menuBar());
+    menuBar()->setCornerWidget(m_modemStatus, Qt::TopRightCorner);
     QMenu *helpMenu = addMenu("Help", "&Help");
     m_aboutItem = addItem(helpMenu, "About", "&About");
 

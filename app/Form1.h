@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class BoardController;
+class LineMenu;
+class ModemStatusView;
 class QAction;
 class QLineEdit;
 class QTabWidget;
@@ -87,4 +89,11 @@ private:
     QAction *m_disconnectItem = nullptr;
     QAction *m_clearItem = nullptr;
     QAction *m_aboutItem = nullptr;
+    // The modem lines: the Line menu's toggles and the status marks in the menu bar.
+    LineMenu *m_lineMenu = nullptr;
+    ModemStatusView *m_modemStatus = nullptr;
+
+public:
+    LineMenu &Line() const { return *m_lineMenu; }
+    ModemStatusView &ModemStatusMarks() const { return *m_modemStatus; }
 };

@@ -1,6 +1,6 @@
 #include "cli/CliOptions.h"
 
-#include "cli/Escapes.h"
+#include "device/Escapes.h"
 #include "device/NumberConversion.h"
 #include "device/SettingsCheck.h"
 #include "serial/LineSettings.h"

@@ -323,8 +323,9 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     for (const char c : value)
                         number = (number << 8) | static_cast<unsigned char>(c);
                     m_confirmed[code - ServerReply] = number;
+                } else {
+                    OnComPortNotice(code, value);
                 }
-                // Line and modem state notices and flow control requests ask nothing of us.
             }
             break;
         default: break;

@@ -34,6 +34,12 @@ public:
     // setting of the line. Each answer passes the server program, whose latency is
     // what a loaded machine adds to every reply from the board.
     std::chrono::microseconds RoundTrip() const override { return m_roundTrip.Value(); }
+    // SET-CONTROL on the server's port, each done once the server confirms it; the
+    // status is the modem state the server last notified (none until it has).
+    SerialCode ModemLinesAvailable() const override { return SerialCode::Ok; }
+    SerialCode SetModemLine(ModemLine line, bool up) override;
+    SerialCode SetBreak(bool on) override;
+    SerialCode ReadModemStatus(ModemStatus &status) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -49,6 +55,9 @@ private:
     // Takes one piece from the socket; false when the server is gone.
     bool Receive();
     void OnCommand(const TelnetCommand &command);
+    // A COM-PORT answer that is no line setting: control confirmations, modem state.
+    void OnComPortNotice(unsigned char code, std::string_view value);
+    SerialCode SetControlConfirmed(unsigned char value);
     void SendNegotiation(unsigned char verb, unsigned char option);
     void SendControl(std::string bytes);
     // Sends what waits in m_out; true when all went. Waits for room until `deadline`.
@@ -74,4 +83,8 @@ private:
     std::array<std::optional<unsigned>, 5> m_confirmed{};
     LineSettings m_inForce;
     RoundTripWindow m_roundTrip;
+
+    std::optional<unsigned char> m_controlConfirmed;
+    std::optional<unsigned char> m_modemState;
+    bool m_modemMaskSent = false;
 };

@@ -32,6 +32,13 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
     }
 }
 
+SerialCode ModemLineCodeFromErrno(int err)
+{
+    if (err == ENOTTY || err == EINVAL)
+        return SerialCode::NoModemLines;
+    return SerialCodeFromErrno(err, SerialCode::DeviceFailed);
+}
+
 const char *SerialCodeReason(SerialCode code)
 {
     switch (code) {
@@ -52,6 +59,8 @@ const char *SerialCodeReason(SerialCode code)
         case SerialCode::WriteTimedOut: return "line takes no data";
         case SerialCode::NoServer: return "no server answers";
         case SerialCode::DeviceFailed: return "device failure";
+        case SerialCode::NoModemLines: return "the line has no modem lines";
+        case SerialCode::NotConfirmed: return "the server did not confirm it";
     }
     // A number that names no code (one read back from a file or a pipe, say).
     return "unknown failure";

@@ -204,3 +204,29 @@ bool SerialPort::HungUp() const
 {
     return d->IsOpen() && d->receiver.HungUp();
 }
+
+SerialCode SerialPort::ModemLinesAvailable() const
+{
+    return d->IsOpen() ? d->line->ModemLinesAvailable() : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetDTREnable(bool up)
+{
+    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Dtr, up) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetRTSEnable(bool up)
+{
+    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Rts, up) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetBreak(bool on)
+{
+    return d->IsOpen() ? d->line->SetBreak(on) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::ReadModemStatus(ModemStatus &status)
+{
+    status = {};
+    return d->IsOpen() ? d->line->ReadModemStatus(status) : SerialCode::PortNotOpen;
+}

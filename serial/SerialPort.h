@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/ModemLines.h"
 #include "serial/SerialCodes.h"
 
 #include <chrono>
@@ -97,6 +98,19 @@ public:
     // it (RFC 2217: the server's answers to the line's requests, the largest of the
     // last few; raw TCP: the kernel's measure of the connection). Read when asked.
     std::chrono::microseconds RoundTrip() const;
+
+    // The modem lines of the open line. Opening raises DTR and lowers RTS; these
+    // change them until the line closes. All give PortNotOpen while closed and
+    // NoModemLines on a line that has none (a pseudo-terminal, raw TCP); a network
+    // server that does not confirm a request gives NotConfirmed.
+    SerialCode ModemLinesAvailable() const;
+    SerialCode SetDTREnable(bool up);
+    SerialCode SetRTSEnable(bool up);
+    // Holds the line in the break condition until called with false: the caller
+    // times the break (it is not held here, so that the caller's thread runs on).
+    SerialCode SetBreak(bool on);
+    // CTS, DSR, DCD and RI as the line has them now.
+    SerialCode ReadModemStatus(ModemStatus &status);
 
     // True once the open device has hung up (adapter pulled, peer closed).
     bool HungUp() const;

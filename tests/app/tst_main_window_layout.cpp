@@ -252,11 +252,12 @@ void MainWindowLayoutTest::Menus()
 {
     Form1 form;
     const QList<QAction *> bar = form.menuBar()->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
 
     const QList<std::pair<QString, QStringList>> expected{
         {"&File", {"Exit=&Exit"}},
         {"&Setting", {"Connect=&Connect", "Disconnect=&Disconnect", "Space1=-", "Clear=C&lear Log Text "}},
+        {"&Line", {"DTR=&DTR", "RTS=&RTS", "=-", "Break=Send &Break"}},
         {"&Help", {"About=&About"}}};
     for (qsizetype m = 0; m < bar.size(); ++m) {
         QMenu *menu = bar[m]->menu();
@@ -267,7 +268,9 @@ void MainWindowLayoutTest::Menus()
             items << item->objectName() + QLatin1Char('=')
                          + (item->isSeparator() ? QStringLiteral("-") : item->text());
             QVERIFY(item->shortcut().isEmpty());
-            QVERIFY(item->isEnabled() && item->isVisible() && !item->isChecked());
+            // The modem lines' items wait for an open line; every other item is always enabled.
+            QCOMPARE(item->isEnabled(), menu->objectName() != QStringLiteral("Line") || item->isSeparator());
+            QVERIFY(item->isVisible() && !item->isChecked());
         }
         QCOMPARE(items, expected[m].second);
     }

@@ -1,5 +1,5 @@
 #include "cli/CliOptions.h"
-#include "cli/Escapes.h"
+#include "device/Escapes.h"
 
 #include <QTest>
 

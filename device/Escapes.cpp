@@ -1,4 +1,4 @@
-#include "cli/Escapes.h"
+#include "device/Escapes.h"
 
 namespace {
 
