@@ -129,6 +129,8 @@ private:
     bool HexTopIsTextTop() const;
     int TextScroll() const;
     void UpdateHorizontalScrollBar();
+    // Without wrapping, scrolls sideways as far as it takes to show the byte.
+    void ScrollSidewaysTo(qint64 offset);
     void PlaceChildren();
     void PaintText(QPainter &painter, qint64 firstRow, int top, int bottom);
     void PaintHex(QPainter &painter, qint64 firstRow, int top, int bottom);

@@ -94,6 +94,27 @@ void ReceiveLog::UpdateHorizontalScrollBar()
         setHorizontalScrollBarPolicy(policy);
 }
 
+void ReceiveLog::ScrollSidewaysTo(qint64 offset)
+{
+    if (d->wordWrap || d->hexView)
+        return;
+    // Unwrapped, a line is one row: the byte lies as far right as the line before it
+    // is wide. Counted only for a match found, never as text arrives.
+    quint64 x = 0;
+    d->store.forEachSpan(d->store.LineStart(d->store.LineOf(offset)), offset,
+                         [&](const char *bytes, qint64 n) {
+                             for (qint64 i = 0; i < n; ++i)
+                                 x += d->layout.Advance(bytes[i]);
+                         });
+    UpdateHorizontalScrollBar();
+    QScrollBar *bar = horizontalScrollBar();
+    const qint64 left = qint64(x / 64);
+    const int shown = viewport()->width() - TextLeft() - SideMargin;
+    const int room = int(d->glyphs.WidestAdvance() / 64) * 4;
+    if (left < bar->value() || left + room > bar->value() + shown)
+        bar->setValue(int(std::min<qint64>(std::max<qint64>(0, left - shown / 3), bar->maximum())));
+}
+
 bool ReceiveLog::WordWrap() const
 {
     return d->wordWrap;

@@ -146,6 +146,17 @@ void TestReceiveLog::WithoutWordWrapLongLinesScrollSideways()
     const qsizetype atRight = shown.log.OffsetAt(QPointF(shown.log.viewport()->width() - 1, rowMiddle));
     QVERIFY2(atRight >= lineEnd - 2 && atRight <= lineEnd, qPrintable(QString::number(atRight)));
 
+    // A match beyond the right edge is scrolled to; the one at the start scrolls back.
+    bar->setValue(0);
+    shown.log.Find("end", true, false);
+    QTRY_COMPARE(shown.log.SelectionStart(), lineEnd - 3);
+    QVERIFY(bar->value() > 0);
+    const qsizetype shownAtRight = shown.log.OffsetAt(QPointF(shown.log.viewport()->width() - 1, rowMiddle));
+    QVERIFY(shownAtRight >= lineEnd - 3);
+    shown.log.Find("word0 ", true, true);
+    QTRY_COMPARE(shown.log.SelectionStart(), 7);
+    QCOMPARE(bar->value(), 0);
+
     // What arrives later widens the range: a longer line scrolls further.
     const int before = bar->maximum();
     shown.log.Append("\r\n" + words + words);
