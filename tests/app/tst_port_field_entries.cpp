@@ -31,8 +31,8 @@ void PortFieldEntriesTest::WordsForWhatAPortReaches_data()
                                    << "Comm1 — ttyUSB0, FTDI FT232R USB UART";
     QTest::newRow("a built-in port") << "/dev/ttyS1" << false << ""
                                      << "Comm1 — ttyS1";
-    QTest::newRow("a device outside /dev") << "/tmp/board/line" << false << ""
-                                           << "Comm1 — /tmp/board/line";
+    QTest::newRow("a device outside /dev") << "/run/board/line" << false << ""
+                                           << "Comm1 — /run/board/line";
     QTest::newRow("a network line") << "rfc2217://127.0.0.1:2217" << true << ""
                                     << "Comm1 — rfc2217://127.0.0.1:2217";
     QTest::newRow("nothing reached") << "" << false << ""
