@@ -7,6 +7,8 @@
 #include "app/LineMenu.h"
 #include "app/ModemStatusView.h"
 #include "app/TabControl.h"
+#include "app/WindowGrowth.h"
+#include "app/WindowPlace.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
 #include "serial/LineSettingsText.h"
@@ -43,6 +45,7 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
     BuildMenus();
     SetFocusOrder();
     WireReactions();
+    GrowWithWindow(*this);
 }
 
 Form1::~Form1()
@@ -84,7 +87,8 @@ void Form1::BuildControls()
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientArea.size());
+    // The first size is the smallest; a larger window gives the room to the tabs.
+    client->setMinimumSize(ClientArea.size());
     setCentralWidget(client);
     const Container area{client};
 
@@ -141,10 +145,12 @@ void Form1::BuildMenus()
     QMenu *helpMenu = addMenu("Help", "&Help");
     m_aboutItem = addItem(helpMenu, "About", "&About");
 
-    // A fixed window: the client area keeps its size below the menu bar.
+    // The window first shows its client area at the first size below the menu bar,
+    // which is also the smallest it can be made.
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(ClientArea.width(), ClientArea.height() + menuHeight);
-    setGeometry(ClientArea.x(), ClientArea.y() - menuHeight, width(), height());
+    setMinimumSize(ClientArea.width(), ClientArea.height() + menuHeight);
+    setGeometry(ClientArea.x(), ClientArea.y() - menuHeight, ClientArea.width(),
+                ClientArea.height() + menuHeight);
 }
 
 void Form1::SetFocusOrder()
@@ -216,6 +222,7 @@ bool Form1::event(QEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    SaveWindowPlace(*this);
     SaveSettings();
     event->accept();
 }

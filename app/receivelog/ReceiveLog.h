@@ -54,9 +54,16 @@ public:
     // The byte offset a click at this viewport position would put the caret at.
     qsizetype OffsetAt(QPointF viewportPosition) const;
 
-    // 16 bytes a row in hex and as text; toggling keeps the top byte in view.
+    // Rows of bytes in hex and as text, 16 a row when the width takes them, else 8;
+    // toggling keeps the top byte in view.
     bool HexView() const;
     void SetHexView(bool on);
+    int HexBytesPerRow() const;
+
+    // Long lines break at blanks to fit the width (the default); without wrapping
+    // they run on and the view scrolls sideways.
+    bool WordWrap() const;
+    void SetWordWrap(bool on);
 
     // Each line's arrival time, shown in a gutter when asked; kept for every line.
     bool TimeStampsShown() const;
@@ -114,7 +121,16 @@ private:
     qint64 RowStartOffset(qint64 row) const;
     int TextLeft() const;
     void UpdateGutter();
-    void UpdateHexScrollBar();
+    // The width rules (ReceiveLogWidth.cpp): the band rows wrap at, the bytes a hex
+    // row holds, and the horizontal scroll bar of whatever does not fit.
+    quint64 CurrentBand() const;
+    int HexRowFit() const;
+    void FitHexRows();
+    bool HexTopIsTextTop() const;
+    int TextScroll() const;
+    void UpdateHorizontalScrollBar();
+    // Without wrapping, scrolls sideways as far as it takes to show the byte.
+    void ScrollSidewaysTo(qint64 offset);
     void PlaceChildren();
     void PaintText(QPainter &painter, qint64 firstRow, int top, int bottom);
     void PaintHex(QPainter &painter, qint64 firstRow, int top, int bottom);
