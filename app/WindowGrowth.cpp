@@ -74,6 +74,7 @@ void GrowWithWindow(Form1 &form)
     auto named = [client](const char *name) { return client->findChild<QWidget *>(QLatin1String(name)); };
     const EdgeShares widens{0, 1, 0, 0};
     const EdgeShares fills{0, 1, 0, 1};
+    const EdgeShares followsRightEdge{1, 1, 0, 0};
     // The left status line takes the first half of the extra width, the right one
     // the rest; both keep their height at the bottom.
     const EdgeShares leftStatus{0, 0.5, 1, 1};
@@ -86,5 +87,10 @@ void GrowWithWindow(Form1 &form)
                   {named("Text3"), rightStatus},
                   {named("Frame2"), widens},
                   {named("Text1"), widens},
+                  // The send options' button stays at the entry's right end; the
+                  // progress of a file widens with the entry, its Cancel follows.
+                  {named("SendOptions"), followsRightEdge},
+                  {named("SendProgress"), widens},
+                  {named("SendCancel"), followsRightEdge},
                   {named("Text5"), fills}});
 }

@@ -246,6 +246,12 @@ void MainWindowLayoutTest::LargerWindowGrowsTheTabsAndTheLog_data()
     QTest::newRow("Frame2 widens") << "SSTab1" << FromTwips(120, 480, 5310, 1275).adjusted(0, 0, 300, 0);
     QTest::newRow("Text1 widens in its place")
         << "Frame2" << FromTwips(1440, 540, 3495, 330).adjusted(0, 0, 300, 0);
+    QTest::newRow("SendOptions stays at the entry's right end")
+        << "Frame2" << FromTwips(4980, 540, 285, 330).translated(300, 0);
+    QTest::newRow("SendProgress widens with the entry")
+        << "Frame2" << FromTwips(240, 930, 3780, 270).adjusted(0, 0, 300, 0);
+    QTest::newRow("SendCancel follows the right end")
+        << "Frame2" << FromTwips(4140, 900, 1050, 315).translated(300, 0);
     QTest::newRow("Label2(0) stays") << "Frame2" << FromTwips(240, 600, 1095, 285);
     QTest::newRow("Text5 takes the room below the entry")
         << "SSTab1" << FromTwips(120, 1860, 5295, 6315).adjusted(0, 0, 300, 200);
