@@ -156,6 +156,14 @@ NameFailure ResolveServer(const NetAddress &address, Clock::time_point deadline,
         found = entry.found;
         return NameFailure::None;
     }
+    if (ask == NameAsk::Probe && entry.found) {
+        // Older addresses serve a probe at once while the name is looked up afresh:
+        // a server that is back is seen whether or not the name server answers.
+        if (!entry.running)
+            (void)StartLookup(names, key, address, entry);
+        found = entry.found;
+        return NameFailure::None;
+    }
     if (ask == NameAsk::Probe && entry.failure != NameFailure::None && now - entry.failedAt < FailureKept)
         return entry.failure;
     if (!entry.running && !StartLookup(names, key, address, entry))

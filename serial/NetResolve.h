@@ -12,6 +12,7 @@
 // its own, one at a time for each server, and the answer is kept:
 // - addresses found are reused for AddressesKept after they were found or last
 //   reached a server, so that the watch of a lost line and the probes ask nobody;
+//   older ones still serve a probe at once while the name is looked up afresh;
 // - a failure (the name not found, or not answered within the caller's deadline) is
 //   remembered for FailureKept, and a probe within that time is told it at once
 //   instead of waiting again;
