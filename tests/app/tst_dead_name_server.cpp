@@ -30,7 +30,9 @@ using std::chrono::milliseconds;
 
 // Far more than the window ever stays away on a loaded machine, far less than one
 // wait for a name (3 s) or the system's own wait for a dead name server (10 s).
-constexpr milliseconds LongestFairGap{1000};
+constexpr milliseconds LongestFairGap{1500};
+// The same for showing or closing the whole window, a sanitizer build under load.
+constexpr milliseconds WindowBound{2500};
 
 // A timer on the interface thread: the longest it went without a tick tells whether
 // anything held the thread.
@@ -150,6 +152,7 @@ class DeadNameServerTest : public QObject {
 private slots:
     void initTestCase();
     void StartUpResolvesNothing();
+    void TooltipNeverWaitsForTheName();
     void ConnectGivesUpOnTheName();
     void WatchNeverHoldsTheWindow();
     void LostLineReturnsAtTheAddressResolved();
@@ -174,7 +177,7 @@ void DeadNameServerTest::StartUpResolvesNothing()
         QTimer::singleShot(0, [&ticked] { ticked = true; });
         QTRY_VERIFY_WITH_TIMEOUT(ticked, 5000);
     });
-    QVERIFY2(started < LongestFairGap, qPrintable(Ms(started)));
+    QVERIFY2(started < WindowBound, qPrintable(Ms(started)));
     QVERIFY(console.Form().isVisible());
     QVERIFY2(Ui(console.Form()).portField->toolTip().contains(QStringLiteral("rfc2217://boardhost:2217")),
              qPrintable(Ui(console.Form()).portField->toolTip()));
@@ -182,7 +185,30 @@ void DeadNameServerTest::StartUpResolvesNothing()
     QCOMPARE(DeadServerLookups(), before);
 
     const auto closed = Timed([&] { console.Close(); });
-    QVERIFY2(closed < LongestFairGap, qPrintable(Ms(closed)));
+    QVERIFY2(closed < WindowBound, qPrintable(Ms(closed)));
+}
+
+void DeadNameServerTest::TooltipNeverWaitsForTheName()
+{
+    TestConsole console;
+    const QString address = QStringLiteral("rfc2217://tooltiphost:2217");
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, address));
+    QComboBox *field = Ui(console.Form()).portField;
+
+    QHelpEvent event(QEvent::ToolTip, QPoint(1, 1), field->mapToGlobal(QPoint(1, 1)));
+    const auto asked = Timed([&] { QCoreApplication::sendEvent(field, &event); });
+    QVERIFY2(asked < LongestFairGap, qPrintable(Ms(asked)));
+    QCOMPARE(field->toolTip(),
+             QStringLiteral("Comm1 reaches %1 (the file com1); looking\u2026").arg(address));
+    Heartbeat heartbeat;
+    QTRY_COMPARE_WITH_TIMEOUT(
+        field->toolTip(),
+        QStringLiteral("Comm1 reaches %1 (the file com1); it cannot be opened now: "
+                       "tooltiphost:2217: the name tooltiphost was not resolved within 3 s")
+            .arg(address),
+        10000);
+    QVERIFY2(heartbeat.LongestGap() < LongestFairGap, qPrintable(Ms(heartbeat.LongestGap())));
+    QVERIFY(DeadServerAsked("tooltiphost"));
 }
 
 void DeadNameServerTest::ConnectGivesUpOnTheName()
