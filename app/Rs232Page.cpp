@@ -192,7 +192,7 @@ void Rs232Page::SetPortFieldTooltip(const QString &reach)
                                     .arg(reach));
 }
 
-void Rs232Page::UpdatePortFieldTooltip()
+void Rs232Page::UpdatePortFieldTooltip(ServerLook look)
 {
     // Looked up again each time the tooltip is shown, without opening anything. The
     // console's own open line is described, never probed: a server that hands its
@@ -209,6 +209,10 @@ void Rs232Page::UpdatePortFieldTooltip()
         return;
     }
     const PortProbe known = DescribeOpenPort(port);  // the address, from the port map alone
+    if (look == ServerLook::Later) {
+        SetPortFieldTooltip(QStringLiteral("%1 (%2)").arg(known.device, known.route));
+        return;
+    }
     SetPortFieldTooltip(QStringLiteral("%1 (%2); looking\u2026").arg(known.device, known.route));
     if (!m_portLook) {
         m_portLook = new PortLook(this);
@@ -270,7 +274,8 @@ void Rs232Page::LoadChoice(const StoredSettings &stored)
     m_controller.ChooseLineSettings(Latin1Bytes(settings));
     MarkLineFields();
     emit LineChoiceChanged(PortText(), settings);
-    UpdatePortFieldTooltip();
+    // A server is asked once the tooltip is shown: start-up looks up no name.
+    UpdatePortFieldTooltip(ServerLook::Later);
     UpdateDelayFieldTooltip();
 }
 
