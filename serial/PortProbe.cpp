@@ -209,6 +209,7 @@ PortProbe ProbeDevice(PortProbe probe)
             case SerialCode::LineHungUp:
             case SerialCode::WriteTimedOut:
             case SerialCode::NoServer:
+            case SerialCode::ServerMalformed:
             case SerialCode::DeviceFailed: break;
         }
         return Refused(probe, PortState::NoDevice,
@@ -265,6 +266,7 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
         case SerialCode::WriteFailed:
         case SerialCode::WriteTimedOut:
         case SerialCode::NoServer:
+        case SerialCode::ServerMalformed:
         case SerialCode::DeviceFailed: break;
     }
     return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));

@@ -1,5 +1,6 @@
 #include "serial/Rfc2217Backend.h"
 
+#include "serial/LineWriter.h"
 #include "serial/NetLineTimeouts.h"
 
 #include <algorithm>
@@ -23,7 +24,17 @@ constexpr unsigned char NoFlowControl = 1;
 constexpr unsigned char DtrOn = 8;
 constexpr unsigned char RtsOff = 12;
 
+// One read of the socket takes at most this much, and one Read of the line decodes
+// at most this much framing in search of data, so that a flood of commands (NOPs,
+// say) costs one bounded call and the event loop runs on between calls.
 constexpr size_t RawChunk = 64 * 1024;
+// Data that arrives while the line's settings are being set is held for the receive
+// buffer up to this much; beyond it the server is not read until the line's reader
+// has taken some, and the kernel holds the server back.
+constexpr size_t PendingLimit = 1024 * 1024;
+// Answers and requests a server leaves unread up to this much; beyond it the server
+// is not read on, and once it has taken nothing for the write time-out the line ends.
+constexpr size_t OutLimit = 64 * 1024;
 // A rate the server runs within this much of the one asked counts as taken, as for
 // a UART whose divisor gives no exact rate.
 constexpr long BaudTolerancePercent = 3;
@@ -94,11 +105,16 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
         return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     opened->m_hold = std::move(hold);
+    // As a local line drops what waited in the kernel before the open, what the
+    // board sends during the opening is not handed on: it is dropped as it comes.
+    opened->m_keepData = false;
     if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok) {
-        NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
-                                     : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
-                                                                : NetOpenFault::NoTelnetAnswer,
-                                     {}});
+        // A server's own fault is told by its code; the rest by what the open found.
+        if (!opened->ServerFault())
+            NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
+                                         : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
+                                                                    : NetOpenFault::NoTelnetAnswer,
+                                         {}});
         return code;
     }
     // A server that drops the connection while it is being opened serves someone
@@ -111,9 +127,8 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl))
                         + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
-    // As a local line drops what waited in the kernel before the open, what the
-    // board sent during the opening is not handed on.
-    opened->m_pending.clear();
+    std::string().swap(opened->m_pending);
+    opened->m_keepData = true;
     line = std::move(opened);
     return SerialCode::Ok;
 }
@@ -124,13 +139,13 @@ SerialCode Rfc2217Backend::Negotiate()
     m_willAsked[Telnet::Binary] = true;
     m_doAsked[Telnet::Binary] = true;
     const Clock::time_point asked = Clock::now();
-    SendControl({char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption), char(Telnet::Iac),
-                 char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac), char(Telnet::Do),
-                 char(Telnet::Binary)});
+    SendControl(std::string{char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption),
+                            char(Telnet::Iac), char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac),
+                            char(Telnet::Do), char(Telnet::Binary)});
     const bool decided = Pump(Clock::now() + NetAnswerTimeout,
                               [this] { return m_ours[Telnet::ComPortOption] || m_comPortRefused; });
     if (m_serverGone)
-        return SerialCode::PortInUse;
+        return GoneCode(SerialCode::PortInUse);
     if (!decided || m_comPortRefused)
         return SerialCode::SettingsRefused;
     TimeAnswer(asked);
@@ -156,7 +171,7 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
     };
     Pump(Clock::now() + NetAnswerTimeout, allAnswered);
     if (m_serverGone)
-        return SerialCode::LineHungUp;
+        return GoneCode(SerialCode::LineHungUp);
     if (!allAnswered())
         return SerialCode::SettingsRefused;
     TimeAnswer(asked);
@@ -186,33 +201,54 @@ void Rfc2217Backend::TimeAnswer(Clock::time_point asked)
     m_roundTrip.Add(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked));
 }
 
+SerialCode Rfc2217Backend::GoneCode(SerialCode closed) const
+{
+    return ServerFault() ? SerialCodeFromErrno(m_goneErr, closed) : closed;
+}
+
+bool Rfc2217Backend::MayRead() const
+{
+    return m_out.size() < OutLimit && (!m_keepData || m_pending.size() < PendingLimit);
+}
+
 bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()> &done)
 {
     while (!done()) {
+        FlushOut();
+        if (!m_serverGone && OutStalled())
+            Fail(ETIME);
         if (m_serverGone)
             return false;
         const auto left
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return false;
-        FlushOut(Clock::now());
-        pollfd p{m_fd, short(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0};
+        const bool reading = MayRead();
+        pollfd p{m_fd, short((reading ? POLLIN : 0) | (m_out.empty() ? 0 : POLLOUT)), 0};
         const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
         if (r < 0 && errno != EINTR)
             return false;
-        if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+        if (r > 0 && reading && (p.revents & (POLLIN | POLLHUP | POLLERR)))
             Receive();
     }
     return true;
+}
+
+void Rfc2217Backend::Decode(std::string_view raw)
+{
+    m_decoder.Decode(raw, m_pending, [this](const TelnetCommand &command) { OnCommand(command); });
+    if (!m_keepData)
+        m_pending.clear();
+    if (m_decoder.Malformed() && !m_serverGone)
+        Fail(EPROTO);
 }
 
 bool Rfc2217Backend::Receive()
 {
     const ssize_t n = ::recv(m_fd, m_raw.data(), m_raw.size(), MSG_DONTWAIT);
     if (n > 0) {
-        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
-                         [this](const TelnetCommand &command) { OnCommand(command); });
-        return true;
+        Decode(std::string_view(m_raw.data(), size_t(n)));
+        return !m_serverGone;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR))
         return true;
@@ -221,9 +257,23 @@ bool Rfc2217Backend::Receive()
     return false;
 }
 
+void Rfc2217Backend::Fail(int err)
+{
+    m_serverGone = true;
+    m_goneErr = err;
+}
+
+bool Rfc2217Backend::OutStalled()
+{
+    return !m_out.empty() && Clock::now() - m_outSince >= LineWriteTimeout;
+}
+
 ssize_t Rfc2217Backend::Read(char *buffer, size_t size)
 {
-    FlushOut(Clock::now());
+    FlushOut();
+    if (!m_serverGone && OutStalled())
+        Fail(ETIME);
+    size_t rawLeft = RawChunk;
     for (;;) {
         if (!m_pending.empty()) {
             const size_t n = std::min(size, m_pending.size());
@@ -235,19 +285,30 @@ ssize_t Rfc2217Backend::Read(char *buffer, size_t size)
             errno = m_goneErr;
             return m_goneErr ? -1 : 0;
         }
-        // A piece of commands only yields no data: ask again until the socket is empty.
-        const ssize_t n = ::recv(m_fd, m_raw.data(), std::min(size, m_raw.size()), MSG_DONTWAIT);
+        // A piece of commands only yields no data: ask again, up to a bound of
+        // framing per call, so that a flood of commands returns to the caller.
+        if (rawLeft == 0 || !MayRead()) {
+            errno = EAGAIN;
+            return -1;
+        }
+        const ssize_t n = ::recv(m_fd, m_raw.data(), std::min({size, m_raw.size(), rawLeft}), MSG_DONTWAIT);
         if (n <= 0)
             return n;
-        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
-                         [this](const TelnetCommand &command) { OnCommand(command); });
+        rawLeft -= size_t(n);
+        Decode(std::string_view(m_raw.data(), size_t(n)));
     }
 }
 
 ssize_t Rfc2217Backend::Write(const char *bytes, size_t size)
 {
-    if (!FlushOut(Clock::now())) {
-        errno = m_serverGone ? EPIPE : EAGAIN;
+    if (!m_serverGone && OutStalled())
+        Fail(ETIME);
+    if (m_serverGone) {
+        errno = m_goneErr ? m_goneErr : EPIPE;
+        return -1;
+    }
+    if (!FlushOut()) {
+        errno = m_serverGone ? (m_goneErr ? m_goneErr : EPIPE) : EAGAIN;
         return -1;
     }
     const bool binary = m_ours[Telnet::Binary];
@@ -264,9 +325,8 @@ ssize_t Rfc2217Backend::Write(const char *bytes, size_t size)
         const size_t width = TelnetEncodedSize(data, taken, binary);
         if (onWire + width > size_t(sent)) {
             if (onWire < size_t(sent)) {
-                m_out.append(wire, size_t(sent), onWire + width - size_t(sent));
+                SendControl(std::string_view(wire).substr(size_t(sent), onWire + width - size_t(sent)));
                 ++taken;
-                FlushOut(Clock::now() + NetAnswerTimeout);
             }
             break;
         }
@@ -286,8 +346,10 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     SendNegotiation(Telnet::Will, option);
                 m_ours[option] = true;
                 m_willAsked[option] = false;
-            } else {
+            } else if (!m_refusedOurs[option]) {
+                // Refused once: a server that asks again in the same state is not answered.
                 SendNegotiation(Telnet::Wont, option);
+                m_refusedOurs[option] = true;
             }
             break;
         case Telnet::Dont:
@@ -295,6 +357,7 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                 SendNegotiation(Telnet::Wont, option);
             m_ours[option] = false;
             m_willAsked[option] = false;
+            m_refusedOurs[option] = false;
             if (option == Telnet::ComPortOption)
                 m_comPortRefused = true;
             break;
@@ -304,8 +367,9 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     SendNegotiation(Telnet::Do, option);
                 m_theirs[option] = true;
                 m_doAsked[option] = false;
-            } else {
+            } else if (!m_refusedTheirs[option]) {
                 SendNegotiation(Telnet::Dont, option);
+                m_refusedTheirs[option] = true;
             }
             break;
         case Telnet::Wont:
@@ -313,6 +377,7 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                 SendNegotiation(Telnet::Dont, option);
             m_theirs[option] = false;
             m_doAsked[option] = false;
+            m_refusedTheirs[option] = false;
             break;
         case Telnet::Sb:
             if (option == Telnet::ComPortOption && !command.payload.empty()) {
@@ -334,36 +399,36 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
 
 void Rfc2217Backend::SendNegotiation(unsigned char verb, unsigned char option)
 {
-    SendControl({char(Telnet::Iac), char(verb), char(option)});
+    SendControl(std::string{char(Telnet::Iac), char(verb), char(option)});
 }
 
-void Rfc2217Backend::SendControl(std::string bytes)
+// Never waits: what the socket does not take now waits in m_out, and goes with the
+// next read, write or wait of the line; a server that takes none of it for the write
+// time-out ends the line.
+void Rfc2217Backend::SendControl(std::string_view bytes)
 {
+    if (m_serverGone)
+        return;
+    if (m_out.empty())
+        m_outSince = Clock::now();
     m_out += bytes;
-    FlushOut(Clock::now() + NetAnswerTimeout);
+    FlushOut();
 }
 
-bool Rfc2217Backend::FlushOut(Clock::time_point deadline)
+bool Rfc2217Backend::FlushOut()
 {
-    while (!m_out.empty()) {
+    while (!m_out.empty() && !m_serverGone) {
         const ssize_t n = ::send(m_fd, m_out.data(), m_out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         if (n > 0) {
             m_out.erase(0, size_t(n));
+            m_outSince = Clock::now();
             continue;
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN) {
-            m_serverGone = true;
-            m_goneErr = errno;
-            return false;
-        }
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd p{m_fd, POLLOUT, 0};
-        ::poll(&p, 1, int(std::min<long long>(left, 100)));
+        if (n < 0 && errno != EAGAIN)
+            Fail(errno);
+        return false;
     }
-    return true;
+    return m_out.empty();
 }
