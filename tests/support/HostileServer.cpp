@@ -228,6 +228,7 @@ void HostileServer::Run()
         // Each piece goes in a segment of its own.
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        ++m_connections;
         Serve(fd);
         ::close(fd);
     }
@@ -249,7 +250,10 @@ void HostileServer::Serve(int fd)
                     return false;
             return true;
         };
-        if (Negotiate(fd, m_stop, floodFirst) && SendAll(fd, AfterOpenMarker().toStdString(), m_stop))
+        if (!Negotiate(fd, m_stop, floodFirst))
+            return;
+        ++m_linesOpened;
+        if (SendAll(fd, AfterOpenMarker().toStdString(), m_stop))
             Idle(fd, m_stop);
         return;
     }
@@ -257,6 +261,7 @@ void HostileServer::Serve(int fd)
     if (m_mode == Mode::SplitIac || m_phase == Phase::OnceOpen) {
         if (!Negotiate(fd, m_stop, nothingFirst))
             return;
+        ++m_linesOpened;
     }
     switch (m_mode) {
         case Mode::EndlessSubnegotiation:

@@ -32,6 +32,10 @@ public:
     int Port() const { return m_port; }
     // "rfc2217://127.0.0.1:PORT".
     QString Address() const;
+    // Connections taken so far, and the lines among them that were opened (their
+    // settings confirmed and their modem lines set).
+    int Connections() const { return m_connections; }
+    int LinesOpened() const { return m_linesOpened; }
 
     // What DataFlood sends before each answer while the line opens.
     static constexpr qsizetype DataFloodBytes = 32 * 1024 * 1024;
@@ -49,5 +53,7 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_connections{0};
+    std::atomic<int> m_linesOpened{0};
     std::thread m_thread;
 };
