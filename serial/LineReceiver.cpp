@@ -156,8 +156,13 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
             m_kernelWasEmpty = true;
             break;
         }
-        // 0 (the other end is gone) or an error: either way the line is dead.
-        m_fault = n == 0 ? SerialCode::LineHungUp : SerialCodeFromErrno(errno, SerialCode::LineHungUp);
+        // 0 (the other end is gone) or an error: either way the line is dead, told
+        // as a hang-up unless a network server ended it by a fault of its own.
+        const SerialCode fault
+            = n == 0 ? SerialCode::LineHungUp : SerialCodeFromErrno(errno, SerialCode::LineHungUp);
+        m_fault = fault == SerialCode::ServerMalformed || fault == SerialCode::WriteTimedOut
+                      ? fault
+                      : SerialCode::LineHungUp;
         HangUpFound(fromEventLoop);
         break;
     }
