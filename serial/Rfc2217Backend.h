@@ -74,6 +74,7 @@ private:
     std::string m_raw;
     std::string m_pending;  // data bytes decoded but not read yet
     std::string m_out;  // wire bytes that found no room yet
+    std::string m_wire;  // the data of the latest write as it goes on the wire
     Clock::time_point m_outSince = {};  // when m_out last moved on (or was begun)
     bool m_keepData = true;  // false while opening: what the board sends is dropped
     bool m_serverGone = false;

@@ -148,7 +148,10 @@ ssize_t Rfc2217Backend::Write(const char *bytes, size_t size)
     }
     const bool binary = m_ours[Telnet::Binary];
     const std::string_view data(bytes, std::min<size_t>(size, RawChunk / 2));
-    const std::string wire = TelnetEncode(data, binary);
+    // Encoded into storage kept between writes: a write that finds no room is tried
+    // again and again while it waits.
+    std::string &wire = m_wire;
+    TelnetEncodeInto(data, binary, wire);
     const ssize_t sent = ::send(m_fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent < 0)
         return -1;

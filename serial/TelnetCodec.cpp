@@ -103,15 +103,21 @@ size_t TelnetEncodedSize(std::string_view data, size_t i, bool binary)
     return 1;
 }
 
-std::string TelnetEncode(std::string_view data, bool binary)
+void TelnetEncodeInto(std::string_view data, bool binary, std::string &wire)
 {
-    std::string wire;
+    wire.clear();
     wire.reserve(data.size() + data.size() / 8);
     for (size_t i = 0; i < data.size(); ++i) {
         wire.push_back(data[i]);
         if (TelnetEncodedSize(data, i, binary) == 2)
             wire.push_back(data[i] == Cr ? Nul : data[i]);
     }
+}
+
+std::string TelnetEncode(std::string_view data, bool binary)
+{
+    std::string wire;
+    TelnetEncodeInto(data, binary, wire);
     return wire;
 }
 

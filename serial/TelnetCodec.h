@@ -63,6 +63,8 @@ private:
 // The data bytes as they go on the wire: 0xFF doubled, and in plain text mode
 // (`binary` false) a NUL after every CR not followed by LF.
 std::string TelnetEncode(std::string_view data, bool binary);
+// The same into `wire` (replacing its text), whose storage is kept for the next.
+void TelnetEncodeInto(std::string_view data, bool binary, std::string &wire);
 
 // How many wire bytes the data byte at `data[i]` becomes (1 or 2).
 size_t TelnetEncodedSize(std::string_view data, size_t i, bool binary);

@@ -33,6 +33,7 @@ constexpr qint64 MemorySlack = 8 * 1024 * 1024;
 // A timer of the interface thread fires every TickMs; a gap longer than this means a
 // call held the thread. Generous, for a loaded machine and the sanitizers.
 constexpr int TickMs = 20;
+constexpr qsizetype ReadAtMost = 64 * 1024;
 constexpr qint64 LongestGapMs = 1000;
 // Well past the write time-out, so that a line whose answers the server leaves
 // unread would have ended by then.
@@ -85,6 +86,7 @@ void HostileRfc2217Test::LineStaysBounded()
 
     HostileServer server(mode, phase);
     QVERIFY(server.IsListening());
+    const std::string toWrite(8 * 1024 * 1024, 'w');
     QVERIFY(ResetPeakMemory());
     const qint64 before = ProcessMemory(::getpid(), "VmRSS");
     QVERIFY(before > 0);
@@ -109,8 +111,9 @@ void HostileRfc2217Test::LineStaysBounded()
         };
         while (!done() && watching.elapsed() < 20000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            if (received.size() < 64 * 1024)
-                received += QByteArray::fromStdString(port.Take(SerialPort::AllWaiting));
+            // A little at a time, so that what the test holds stays small.
+            if (received.size() < ReadAtMost)
+                received += QByteArray::fromStdString(port.Take(ReadAtMost));
         }
         tick.stop();
         longestGap = std::max(longestGap, sinceTick.elapsed());
@@ -119,7 +122,7 @@ void HostileRfc2217Test::LineStaysBounded()
         QCOMPARE(port.LineFault(), fault);
         if (!readFirst.isEmpty())
             QCOMPARE(received.left(readFirst.size()), readFirst);
-        QCOMPARE(port.SetOutput(std::string(8 * 1024 * 1024, 'w')), written);
+        QCOMPARE(port.SetOutput(toWrite), written);
     }
     const qint64 peak = ProcessMemory(::getpid(), "VmHWM");
     QVERIFY2(peak - before < qint64(ReceiveBuffer::Capacity) + MemorySlack,
