@@ -257,7 +257,7 @@ int RunSend(BoardController &board, const std::string &bytes, double waitSeconds
         WriteOut(got);
         received = received || !got.empty();
         if (got.empty() && port.HungUp())
-            return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
+            return Fail(ExitCode::LineFailed, LineEndText(port.LineFault()));
         const auto now = Clock::now();
         if (now >= deadline) {
             if (!received || now >= cutOff || !port.WaitForInput(gap))

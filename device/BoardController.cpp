@@ -83,6 +83,13 @@ QString BoardController::AwaitedDevice() const
     return m_watch->IsWaiting() ? DescribeAwaited(m_watch->Awaited()) : QString();
 }
 
+QString BoardController::LossReason() const
+{
+    if (m_lossFault == SerialCode::LineHungUp || m_lossFault == SerialCode::Ok)
+        return QStringLiteral("it hung up");
+    return QString::fromLatin1(SerialCodeReason(m_lossFault));
+}
+
 void BoardController::SetDelayFactor(std::int32_t factor)
 {
     m_delayFactor = factor;
@@ -179,6 +186,7 @@ void BoardController::DeliverUntilQuiet()
 
 void BoardController::LoseLine()
 {
+    m_lossFault = m_line.LineFault();
     DeliverWaiting();
     (void)m_line.SetPortOpen(false);
     m_watch->WaitForDevice(m_opened);

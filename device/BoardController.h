@@ -88,6 +88,9 @@ public:
     // While a lost line is waited for, what it waits for in words ("the USB adapter
     // FTDI FT232R serial A12345 (was /dev/ttyUSB0)"); empty otherwise.
     QString AwaitedDevice() const;
+    // Why the line was last lost: "it hung up", or the line's fault in the
+    // component's words ("the server sent a malformed option").
+    QString LossReason() const;
 
     // The pacing factor: 0 until it is set.
     std::int32_t DelayFactor() const { return m_delayFactor; }
@@ -182,6 +185,7 @@ private:
     bool m_settingsRefused = false;
     // What the line was last opened on: after a loss, only that is reconnected.
     PortIdentity m_opened;
+    SerialCode m_lossFault = SerialCode::LineHungUp;
     LineWatch *m_watch = nullptr;
     QTimer *m_pollTimer = nullptr;
 };

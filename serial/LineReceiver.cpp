@@ -23,6 +23,9 @@ constexpr unsigned ClockEvery = 256;
 // One refill reads at most this much, so that no single call (nor one wake-up of
 // the event loop) takes long however fast the board sends.
 constexpr size_t RefillLimit = 256 * 1024;
+// Nor more reads than this: a network line's read may yield few data bytes for a
+// chunk of framing, and a flood of that must not hold the thread either.
+constexpr int ReadsPerRefill = 64;
 // The line is watched only while the own buffer has room for a whole read; when it
 // is fuller the kernel's buffer fills and the sender is held back.
 constexpr size_t WatchRoom = ReadChunk;
@@ -42,6 +45,7 @@ void LineReceiver::Attach(LineBackend &line)
         m_chunk = std::make_unique<char[]>(ReadChunk);
     m_line = &line;
     m_hungUp = false;
+    m_fault = SerialCode::LineHungUp;
     m_announced = m_busy = false;
     m_received.Release();
     m_lastRefill = {};
@@ -138,7 +142,7 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
     size_t taken = 0;
     // The backend gives back at most as many bytes as there is room for.
     size_t budget = std::min(RefillLimit, m_received.Room());
-    while (budget > 0) {
+    for (int reads = 0; budget > 0 && reads < ReadsPerRefill; ++reads) {
         const ssize_t n = m_line->Read(m_chunk.get(), std::min(ReadChunk, budget));
         if (n > 0) {
             m_received.Back(size_t(n)).append(m_chunk.get(), size_t(n));
@@ -152,7 +156,13 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
             m_kernelWasEmpty = true;
             break;
         }
-        // 0 (the other end is gone) or an error: either way the line is dead.
+        // 0 (the other end is gone) or an error: either way the line is dead, told
+        // as a hang-up unless a network server ended it by a fault of its own.
+        const SerialCode fault
+            = n == 0 ? SerialCode::LineHungUp : SerialCodeFromErrno(errno, SerialCode::LineHungUp);
+        m_fault = fault == SerialCode::ServerMalformed || fault == SerialCode::WriteTimedOut
+                      ? fault
+                      : SerialCode::LineHungUp;
         HangUpFound(fromEventLoop);
         break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/ReceiveBuffer.h"
+#include "serial/SerialCodes.h"
 
 #include <chrono>
 #include <cstddef>
@@ -32,9 +33,17 @@ public:
     // A full buffer reads nothing from the line.
     bool Full() const { return m_received.Room() == 0; }
     bool HungUp() const { return m_hungUp; }
+    // Why the line ended once HungUp: LineHungUp when it went away, else the fault
+    // that ended it (a network server that broke its protocol or reads nothing).
+    SerialCode Fault() const { return m_fault; }
     // The line went away, whoever found it (a refill, a write): told like an
     // arrival, and from then on the line is not read again.
-    void MarkHungUp() { HangUpFound(false); }
+    void MarkHungUp() { MarkFailed(SerialCode::LineHungUp); }
+    void MarkFailed(SerialCode fault)
+    {
+        m_fault = fault;
+        HangUpFound(false);
+    }
 
     // Reads the line as needed, then takes up to `max` characters.
     std::string Take(size_t max);
@@ -61,6 +70,7 @@ private:
 
     LineBackend *m_line = nullptr;
     bool m_hungUp = false;
+    SerialCode m_fault = SerialCode::LineHungUp;
     ReceiveBuffer m_received;
     Clock::time_point m_lastRefill = {};
     bool m_kernelWasEmpty = false;  // the last refill read all the kernel held

@@ -209,6 +209,7 @@ PortProbe ProbeDevice(PortProbe probe)
             case SerialCode::LineHungUp:
             case SerialCode::WriteTimedOut:
             case SerialCode::NoServer:
+            case SerialCode::ServerMalformed:
             case SerialCode::DeviceFailed:
             case SerialCode::NoModemLines:
             case SerialCode::NotConfirmed: break;
@@ -267,6 +268,7 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
         case SerialCode::WriteFailed:
         case SerialCode::WriteTimedOut:
         case SerialCode::NoServer:
+        case SerialCode::ServerMalformed:
         case SerialCode::DeviceFailed:
         case SerialCode::NoModemLines:
         case SerialCode::NotConfirmed: break;

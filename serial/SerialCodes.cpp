@@ -28,6 +28,10 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
         case ENETUNREACH:
         case EHOSTDOWN:
         case ENETDOWN: return SerialCode::NoServer;
+        case EPROTO:  // a network server that broke the line's protocol
+            return SerialCode::ServerMalformed;
+        case ETIME:  // a network server that reads nothing of what the line sends
+            return SerialCode::WriteTimedOut;
         default: return fallback;
     }
 }
@@ -58,6 +62,7 @@ const char *SerialCodeReason(SerialCode code)
         case SerialCode::LineHungUp: return "line hung up";
         case SerialCode::WriteTimedOut: return "line takes no data";
         case SerialCode::NoServer: return "no server answers";
+        case SerialCode::ServerMalformed: return "the server sent a malformed option";
         case SerialCode::DeviceFailed: return "device failure";
         case SerialCode::NoModemLines: return "the line has no modem lines";
         case SerialCode::NotConfirmed: return "the server did not confirm it";

@@ -20,6 +20,7 @@ enum class SerialCode : int {
     LineHungUp = 8022,  // the device went away (adapter pulled, peer closed)
     WriteTimedOut = 8023,  // the line took no byte for too long
     NoServer = 8024,  // no network serial server answers at the address
+    ServerMalformed = 8025,  // a network server broke its protocol (a runaway option)
     DeviceFailed = 8030,  // any other operating-system failure
     NoModemLines = 8031,  // the line has no DTR, RTS, CTS, DSR, DCD or RI to reach
     NotConfirmed = 8032,  // a network serial server did not confirm a modem-line request

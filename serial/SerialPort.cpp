@@ -106,7 +106,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
         if (d->receiver.HungUp())
-            return SerialCode::LineHungUp;
+            return d->receiver.Fault();
         if (const SerialCode code = d->line->Apply(*parsed); code != SerialCode::Ok)
             return code;
     }
@@ -229,4 +229,9 @@ SerialCode SerialPort::ReadModemStatus(ModemStatus &status)
 {
     status = {};
     return d->IsOpen() ? d->line->ReadModemStatus(status) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::LineFault() const
+{
+    return HungUp() ? d->receiver.Fault() : SerialCode::Ok;
 }

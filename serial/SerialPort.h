@@ -112,8 +112,14 @@ public:
     // CTS, DSR, DCD and RI as the line has them now.
     SerialCode ReadModemStatus(ModemStatus &status);
 
-    // True once the open device has hung up (adapter pulled, peer closed).
+    // True once the open device has hung up (adapter pulled, peer closed), or a
+    // network server ended the line by a fault of its own.
     bool HungUp() const;
+    // Why, once HungUp: LineHungUp when the device or server went away; 8025 when a
+    // network server broke its protocol; 8023 when it read nothing of what the line
+    // had to send for the write time-out. Ok while not hung up or closed. Later
+    // uses of the open line fail with it too.
+    SerialCode LineFault() const;
 
     // Called from the event loop (of a QCoreApplication; without one no notice is
     // given), never inside a use of the component, when bytes arrive while its
