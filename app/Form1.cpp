@@ -4,6 +4,8 @@
 #include "app/AppIcon.h"
 #include "app/BusyCursor.h"
 #include "app/Controls.h"
+#include "app/SequenceHold.h"
+#include "app/SequenceProgress.h"
 #include "app/TabControl.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
@@ -37,7 +39,10 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
     // Before the pages listen to the controller: the pointer is gone before a page
     // tells how a sequence ended.
     ShowBusyDuringPauses(*m_controller, this);
+    // So is the input, held while a sequence runs.
+    new SequenceHold(*m_controller, this);
     BuildControls();
+    ShowSequenceProgress(*m_controller, m_lineStatus);
     BuildMenus();
     SetFocusOrder();
     WireReactions();
@@ -187,6 +192,14 @@ void Form1::WireReactions()
     connect(m_tabs, &QTabWidget::currentChanged, m_tabs, &TabControl::TabSelectReaction);
     connect(m_controller, &BoardController::LineStateChanged, this, &Form1::LineStateReaction);
     connect(m_controller, &BoardController::SequenceFinished, this, &Form1::ReportConnectionFailure);
+    connect(m_controller, &BoardController::SequenceFinished, this, [this] {
+        if (!m_closeWhenStopped)
+            return;
+        m_closeWhenStopped = false;
+        // After the reaction that ran the sequence has returned.
+        QMetaObject::invokeMethod(
+            this, [this] { close(); }, Qt::QueuedConnection);
+    });
     connect(m_rs232, &Rs232Page::LineChoiceChanged, this,
             [this](const QString &port, const QString &settings) {
                 m_lineStatus->setText(LineSettingsStatusText(port, settings));
@@ -211,6 +224,14 @@ bool Form1::event(QEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A sequence waits between its frames on this thread's event loop: it is
+    // stopped there, and the close completes once it has returned.
+    if (m_controller->Running()) {
+        m_closeWhenStopped = true;
+        m_controller->Stop(Ending::StoppedUntold);
+        event->ignore();
+        return;
+    }
     SaveSettings();
     event->accept();
 }

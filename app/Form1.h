@@ -57,7 +57,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;  // activation: focus to the command entry
-    void closeEvent(QCloseEvent *event) override;  // the settings are saved, the line closed
+    // The settings are saved, the line closed; during a sequence the sequence is
+    // stopped first and the window closes once it has.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
@@ -87,4 +89,7 @@ private:
     QAction *m_disconnectItem = nullptr;
     QAction *m_clearItem = nullptr;
     QAction *m_aboutItem = nullptr;
+
+    // A close came while a sequence ran: the window closes when it has stopped.
+    bool m_closeWhenStopped = false;
 };

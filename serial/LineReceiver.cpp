@@ -1,5 +1,6 @@
 #include "serial/LineReceiver.h"
 
+#include "serial/EventWait.h"
 #include "serial/LineBackend.h"
 
 #include <QCoreApplication>
@@ -49,11 +50,16 @@ void LineReceiver::Attach(LineBackend &line)
     if (!QCoreApplication::instance())
         return;
     m_notifier = std::make_unique<QSocketNotifier>(line.Fd(), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { DrainKernel(true); });
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+        DrainKernel(true);
+        AfterWatchDrain();
+    });
 }
 
 void LineReceiver::Detach()
 {
+    if (m_wait)
+        m_wait->Quit();
     m_notifier.reset();
     m_line = nullptr;
     m_hungUp = false;
@@ -71,11 +77,12 @@ void LineReceiver::HangUpFound(bool fromEventLoop)
 }
 
 // The notifier rests while the own buffer is (nearly) full and wakes once it is
-// taken; it rests too while the program, told of arrivals, polls a calm line.
+// taken; it rests too while the program, told of arrivals, polls a calm line,
+// but never while the program waits on the event loop: it reads the line then.
 void LineReceiver::UpdateWatch()
 {
     if (m_notifier && !m_hungUp)
-        m_notifier->setEnabled(m_received.Room() >= WatchRoom && (!m_announced || m_busy));
+        m_notifier->setEnabled(m_received.Room() >= WatchRoom && (!m_announced || m_busy || m_wait));
 }
 
 // The program ends a burst once its take found nothing: the next arrival is
@@ -205,21 +212,73 @@ bool LineReceiver::WaitForInput(std::chrono::milliseconds timeout)
 {
     if (!m_line)
         return false;
+    // A stopping program takes what is there and waits for nothing more.
+    if (m_waitsCut)
+        return !m_received.Empty();
     if (m_received.Empty())
         DrainKernel(false);
-    const auto deadline = Clock::now() + timeout;
+    Wait(Clock::now() + timeout, true);
+    return m_line && !m_received.Empty();
+}
+
+void LineReceiver::WaitUntil(Clock::time_point deadline)
+{
+    if (m_line && !m_waitsCut)
+        Wait(deadline, false);
+}
+
+void LineReceiver::CutWaits(bool cut)
+{
+    m_waitsCut = cut;
+    if (cut && m_wait)
+        m_wait->Quit();
+}
+
+void LineReceiver::Wait(Clock::time_point deadline, bool untilInput)
+{
+    if (m_notifier && EventWait::Usable(m_notifier.get()) && WaitOnEventLoop(deadline, untilInput))
+        return;
+    WaitInPoll(deadline, untilInput);
+}
+
+// The notifier reads what arrives (DrainKernel from the event loop) and ends the
+// wait for input; a precise timer ends it at the deadline. False when the loop
+// could not run (the program is quitting): the rest is waited in poll().
+bool LineReceiver::WaitOnEventLoop(Clock::time_point deadline, bool untilInput)
+{
+    if (m_wait || (untilInput && !m_received.Empty()) || m_hungUp)
+        return !m_wait;
+    EventWait wait;
+    m_wait = &wait;
+    m_waitUntilInput = untilInput;
+    UpdateWatch();
+    const bool ran = wait.Run(deadline);
+    m_wait = nullptr;
+    UpdateWatch();
+    return ran || !m_line || m_waitsCut;
+}
+
+void LineReceiver::AfterWatchDrain()
+{
+    if (m_wait && (m_hungUp || (m_waitUntilInput && !m_received.Empty())))
+        m_wait->Quit();
+}
+
+void LineReceiver::WaitInPoll(Clock::time_point deadline, bool untilInput)
+{
     // A readable descriptor may carry only line framing (telnet commands of a
-    // network server): then the wait goes on until data or the deadline.
-    while (m_received.Empty() && !m_hungUp) {
+    // network server): then the wait goes on until data or the deadline. A full
+    // buffer reads nothing, so the descriptor is then not watched at all.
+    while (m_line && !m_waitsCut && !m_hungUp && !(untilInput && !m_received.Empty())) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
+        const bool room = m_received.Room() > 0;
         pollfd p{m_line->Fd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
+        const int ready = ::poll(room ? &p : nullptr, room ? 1 : 0, int(left.count()));
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready > 0)
+        if (ready > 0 && room)
             DrainKernel(false);
     }
-    return !m_received.Empty();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+class EventWait;
 class LineBackend;
 class QSocketNotifier;
 
@@ -40,9 +41,16 @@ public:
     std::string Take(size_t max);
     // Reads what the line holds now, as far as the buffer has room.
     void Refill() { DrainKernel(false); }
-    // Waits on the line's descriptor until characters wait in the buffer or
-    // `timeout` has passed; true when they wait.
+    // Waits until characters wait in the buffer or `timeout` has passed; true when
+    // they wait.
     bool WaitForInput(std::chrono::milliseconds timeout);
+    // Waits until `deadline` on the steady clock, reading what arrives into the
+    // buffer meanwhile (as far as it has room), taking nothing.
+    void WaitUntil(std::chrono::steady_clock::time_point deadline);
+    // While cut, every wait returns at once (the program is stopping a sequence);
+    // cutting also ends a wait in progress.
+    void CutWaits(bool cut);
+    bool WaitsCut() const { return m_waitsCut; }
 
     void SetArrivalHandler(std::function<void()> handler) { m_arrivalHandler = std::move(handler); }
     // Ends a burst: the next arrival is announced again.
@@ -58,6 +66,13 @@ private:
     void DrainKernel(bool fromEventLoop);
     void RefillWhenShort();
     void RefillWhenDue(bool everyCall);
+    // Both waits: on the event loop while one runs on this thread (the line's
+    // notifier reads arrivals), else blocked in poll() on the descriptor.
+    void Wait(Clock::time_point deadline, bool untilInput);
+    bool WaitOnEventLoop(Clock::time_point deadline, bool untilInput);
+    void WaitInPoll(Clock::time_point deadline, bool untilInput);
+    // The notifier read the line: a wait for input, or a hang-up, ends the wait.
+    void AfterWatchDrain();
 
     LineBackend *m_line = nullptr;
     bool m_hungUp = false;
@@ -74,4 +89,8 @@ private:
     // notifier rests, and the polls' own refills read the line, unless it floods.
     bool m_announced = false;
     bool m_busy = false;
+    // The wait on the event loop in progress, if any, and whether input ends it.
+    EventWait *m_wait = nullptr;
+    bool m_waitUntilInput = false;
+    bool m_waitsCut = false;
 };

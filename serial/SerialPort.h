@@ -73,11 +73,25 @@ public:
     // waits without taking (a pause) and keeps the line flowing meanwhile.
     void Refill();
 
-    // Blocks on the line (no spinning) until characters wait in the receive buffer
-    // or `timeout` has passed, reading what arrives into the buffer and taking
-    // nothing. True when characters wait, at once when some already did; false on
-    // timeout, while closed and once the line has hung up with nothing waiting.
+    // Waits (no spinning) until characters wait in the receive buffer or `timeout`
+    // has passed, reading what arrives into the buffer and taking nothing. True
+    // when characters wait, at once when some already did; false on timeout, while
+    // closed and once the line has hung up with nothing waiting.
+    // Where the calling thread runs the component's event loop (that of a
+    // QCoreApplication), the loop runs while it waits: timers fire, windows
+    // repaint, and the line's watch reads arrivals; elsewhere it blocks in poll().
     bool WaitForInput(std::chrono::milliseconds timeout);
+
+    // Waits the same way until `deadline` on the steady clock, never returning
+    // sooner (unless stopping), and reads arrivals into the buffer meanwhile. While
+    // closed there is no line to read: it only waits.
+    void WaitUntil(std::chrono::steady_clock::time_point deadline);
+
+    // While stopping, every wait returns at once and a program's sequence sends no
+    // further frame; setting it ends a wait in progress. For a program that stops
+    // a sequence between two frames.
+    void SetStopping(bool stopping);
+    bool Stopping() const;
 
     // Take(InputLen), all waiting when InputLen is 0; 8018 and "" while closed.
     SerialCode Input(std::string &out);
