@@ -183,15 +183,25 @@ QString BoardController::Reason(const Outcome &outcome) const
     return OpenFailureReason(Port(), outcome.code);
 }
 
-void BoardController::Deliver(std::string_view bytes)
+void BoardController::Deliver(std::string_view bytes, const std::vector<ByteArrival> &arrivals)
 {
-    emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (arrivals.empty()) {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())), {{0, now}});
+        return;
+    }
+    emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())), arrivals);
 }
 
 PollTake BoardController::ReceivePoll()
 {
     // Handed on piece by piece, so the line is read again in between.
-    const PollTake took = TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); });
+    const PollTake took = TakeReceivedWithArrivals(
+        m_line, [this](std::string_view passed, const std::vector<ByteArrival> &arrivals) {
+            Deliver(passed, arrivals);
+        });
     // A line that hung up is closed at once, with what it delivered told first.
     if (m_line.HungUp()) {
         LoseLine();
@@ -202,8 +212,10 @@ PollTake BoardController::ReceivePoll()
 
 void BoardController::DeliverWaiting()
 {
-    const auto deliver = [this](std::string_view passed) { Deliver(passed); };
-    while (TakeReceived(m_line, deliver) == PollTake::More) { }
+    const auto deliver = [this](std::string_view passed, const std::vector<ByteArrival> &arrivals) {
+        Deliver(passed, arrivals);
+    };
+    while (TakeReceivedWithArrivals(m_line, deliver) == PollTake::More) { }
 }
 
 void BoardController::DeliverUntilQuiet()

@@ -171,8 +171,9 @@ public:
 
 signals:
     void LineStateChanged(LineState state);
-    // Bytes taken from the line for the log, in the order taken.
-    void Received(QByteArrayView bytes);
+    // Bytes taken from the line for the log, in the order taken, with when they
+    // reached the component (at least one arrival, the first at offset 0).
+    void Received(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals);
     void SequenceStarted(Sequence sequence);
     void SequenceProgress(Sequence sequence, int framesSent, int frames);
     void SequenceFinished(const Outcome &outcome);
@@ -202,7 +203,8 @@ private:
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
     // A sequence stopped after `done` of `steps`.
     Outcome FinishStopped(Sequence sequence, int done, int steps);
-    void Deliver(std::string_view bytes);
+    // Bytes for the log; without arrivals they count as arrived now.
+    void Deliver(std::string_view bytes, const std::vector<ByteArrival> &arrivals = {});
     // Hands on everything that waits, as the receive poll would; then also what
     // arrives until the line has been quiet for a reply gap.
     void DeliverWaiting();

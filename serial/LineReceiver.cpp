@@ -2,6 +2,7 @@
 
 #include "serial/EventWait.h"
 #include "serial/LineBackend.h"
+#include "serial/SerialPort.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -30,6 +31,16 @@ constexpr size_t WatchRoom = ReadChunk;
 // One refill that reads this much means the board is flooding: the line is then
 // drained between polls too, not only when the program polls.
 constexpr size_t BusyRefill = 4096;
+// At most this many arrival marks are kept (one a millisecond at most); past it
+// the bytes that come are counted as having come with the last one marked.
+constexpr size_t ArrivalMarkLimit = 1 << 16;
+
+std::int64_t NowMsSinceEpoch()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -45,6 +56,7 @@ void LineReceiver::Attach(LineBackend &line)
     m_hungUp = false;
     m_announced = m_busy = false;
     m_received.Release();
+    ForgetArrivals();
     m_lastRefill = {};
     m_kernelWasEmpty = false;
     if (!QCoreApplication::instance())
@@ -64,6 +76,42 @@ void LineReceiver::Detach()
     m_line = nullptr;
     m_hungUp = false;
     m_received.Release();
+    ForgetArrivals();
+}
+
+void LineReceiver::ForgetArrivals()
+{
+    m_arrivals.clear();
+    m_receivedCount = m_takenCount = 0;
+}
+
+void LineReceiver::MarkArrival(size_t bytes)
+{
+    const std::int64_t ms = NowMsSinceEpoch();
+    if ((m_arrivals.empty() || m_arrivals.back().ms != ms) && m_arrivals.size() < ArrivalMarkLimit)
+        m_arrivals.push_back({m_receivedCount, ms});
+    m_receivedCount += bytes;
+}
+
+// `taken` bytes have just been taken: their marks go to `arrivals` (offsets counted
+// from the first of them), and the marks wholly behind them are dropped.
+void LineReceiver::TakeArrivals(size_t taken, std::vector<ByteArrival> *arrivals)
+{
+    const std::uint64_t first = m_takenCount;
+    m_takenCount += taken;
+    if (arrivals) {
+        arrivals->clear();
+        if (taken > 0) {
+            for (size_t i = 0; i < m_arrivals.size() && m_arrivals[i].at < m_takenCount; ++i) {
+                const bool last = i + 1 == m_arrivals.size() || m_arrivals[i + 1].at > first;
+                if (last)
+                    arrivals->push_back(
+                        {size_t(m_arrivals[i].at > first ? m_arrivals[i].at - first : 0), m_arrivals[i].ms});
+            }
+        }
+    }
+    while (m_arrivals.size() > 1 && m_arrivals[1].at <= m_takenCount)
+        m_arrivals.pop_front();
 }
 
 // A hang-up is told like an arrival: the program polls, and finds it out through
@@ -148,6 +196,7 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
     while (budget > 0) {
         const ssize_t n = m_line->Read(m_chunk.get(), std::min(ReadChunk, budget));
         if (n > 0) {
+            MarkArrival(size_t(n));
             m_received.Back(size_t(n)).append(m_chunk.get(), size_t(n));
             taken += size_t(n);
             budget -= std::min(budget, size_t(n));
@@ -192,9 +241,11 @@ void LineReceiver::RefillWhenDue(bool everyCall)
         DrainKernel(false);
 }
 
-std::string LineReceiver::Take(size_t max)
+std::string LineReceiver::Take(size_t max, std::vector<ByteArrival> *arrivals)
 {
     std::string taken;
+    if (arrivals)
+        arrivals->clear();
     if (!m_line)
         return taken;
     if (m_received.Size() < max)
@@ -203,6 +254,7 @@ std::string LineReceiver::Take(size_t max)
         RefillWhenDue(max > 1);
     const bool wasFull = m_received.Room() < WatchRoom;
     m_received.TakeInto(taken, max);
+    TakeArrivals(taken.size(), arrivals);
     if (wasFull)
         UpdateWatch();
     return taken;

@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+struct ByteArrival;
 
 class EventWait;
 class LineBackend;
@@ -37,8 +42,9 @@ public:
     // arrival, and from then on the line is not read again.
     void MarkHungUp() { HangUpFound(false); }
 
-    // Reads the line as needed, then takes up to `max` characters.
-    std::string Take(size_t max);
+    // Reads the line as needed, then takes up to `max` characters; `arrivals`, when
+    // given, gets when they came (SerialPort::Take).
+    std::string Take(size_t max, std::vector<ByteArrival> *arrivals = nullptr);
     // Reads what the line holds now, as far as the buffer has room.
     void Refill() { DrainKernel(false); }
     // Waits until characters wait in the buffer or `timeout` has passed; true when
@@ -73,6 +79,11 @@ private:
     void WaitInPoll(Clock::time_point deadline, bool untilInput);
     // The notifier read the line: a wait for input, or a hang-up, ends the wait.
     void AfterWatchDrain();
+    // The arrival marks: one for each millisecond in which reads brought bytes,
+    // at the count of bytes received before them.
+    void MarkArrival(size_t bytes);
+    void TakeArrivals(size_t taken, std::vector<ByteArrival> *arrivals);
+    void ForgetArrivals();
 
     LineBackend *m_line = nullptr;
     bool m_hungUp = false;
@@ -90,6 +101,13 @@ private:
     bool m_announced = false;
     bool m_busy = false;
     // The wait on the event loop in progress, if any, and whether input ends it.
+    struct Arrival {
+        std::uint64_t at;  // bytes received before it
+        std::int64_t ms;
+    };
+    std::deque<Arrival> m_arrivals;
+    std::uint64_t m_receivedCount = 0;
+    std::uint64_t m_takenCount = 0;
     EventWait *m_wait = nullptr;
     bool m_waitUntilInput = false;
     bool m_waitsCut = false;

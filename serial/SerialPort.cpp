@@ -158,6 +158,11 @@ std::string SerialPort::Take(std::size_t max)
     return d->receiver.Take(max);
 }
 
+std::string SerialPort::Take(std::size_t max, std::vector<ByteArrival> &arrivals)
+{
+    return d->receiver.Take(max, &arrivals);
+}
+
 void SerialPort::Refill()
 {
     d->receiver.Refill();

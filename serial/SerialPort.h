@@ -9,6 +9,17 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
+
+// When received bytes reached the component: the bytes from `offset` (counted in
+// the text a take returned) on, up to the next arrival's offset, came in one read
+// of the line at `msSinceEpoch` (the system clock, in milliseconds).
+struct ByteArrival {
+    std::size_t offset = 0;
+    std::int64_t msSinceEpoch = 0;
+
+    friend bool operator==(const ByteArrival &, const ByteArrival &) = default;
+};
 
 // The serial-line component: a small synchronous layer with the classic
 // communications-control vocabulary over a line backend (a termios device, or a
@@ -67,6 +78,10 @@ public:
     // `max` wait, and otherwise now and then, so that taking one character at a time
     // costs no system call per character.
     std::string Take(std::size_t max);
+    // The same, with when the taken bytes arrived: `arrivals` gets at least one
+    // entry for a take that returns bytes, the first at offset 0. Arrivals within
+    // one millisecond count as one.
+    std::string Take(std::size_t max, std::vector<ByteArrival> &arrivals);
     static constexpr std::size_t AllWaiting = std::numeric_limits<std::size_t>::max();
 
     // Reads what the line holds into the buffer, taking nothing: for a program that
