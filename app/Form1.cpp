@@ -42,7 +42,6 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
     // So is the input, held while a sequence runs.
     new SequenceHold(*m_controller, this);
     BuildControls();
-    ShowSequenceProgress(*m_controller, m_lineStatus);
     BuildMenus();
     SetFocusOrder();
     WireReactions();
@@ -104,6 +103,8 @@ void Form1::BuildControls()
     m_lostLineMark->setObjectName(QStringLiteral("LostLineMark"));
     m_lostLineMark->setVisible(false);
     m_lineStatus = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
+    // Before the pages listen: the progress is gone before a page tells the outcome.
+    ShowSequenceProgress(*m_controller, m_lineStatus);
 
     auto addPage = [this](TabPage *page, const char *caption) {
         const int index = m_tabs->addTab(page, QString::fromLatin1(caption));
