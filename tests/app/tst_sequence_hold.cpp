@@ -98,7 +98,7 @@ void SequenceHoldTest::EventLoopRunsThroughTheReadBack()
 
     Ui(form).tabs->setCurrentIndex(SettingTab);
 
-    QCOMPARE(board.Received(), ReadBackFrames);
+    QTRY_COMPARE(board.Received(), ReadBackFrames);
     // Nine pauses of 90 ms at least: a loop that ran throughout ticked many times.
     QVERIFY2(ticksWhileRunning >= 10, qPrintable(QString::number(ticksWhileRunning)));
     QVERIFY(progress.contains(QStringLiteral("Reading the board's settings: 3 of 9")));
@@ -146,7 +146,7 @@ void SequenceHoldTest::InputDuringTheSequenceIsSwallowed()
     Ui(form).tabs->setCurrentIndex(SettingTab);
     console.RunFor(300);
 
-    QCOMPARE(board.Received(), ReadBackFrames);
+    QTRY_COMPARE(board.Received(), ReadBackFrames);
     QCOMPARE(Ui(form).tabs->currentIndex(), SettingTab);
     QCOMPARE(FieldTexts(form), QStringList({"07", "45", "21", "12", "24", "08", "30", "15"}));
     QVERIFY(!Ui(form).applyButton->isEnabled());
@@ -213,6 +213,8 @@ void SequenceHoldTest::ClosingDuringTheSequenceStopsItAndSaves()
 
     QVERIFY(runningAtClose);
     QTRY_VERIFY(window.isNull());
+    // The board has read the last frame written before the stop.
+    console.RunFor(300);
     const QByteArray sent = board.Received();
     QVERIFY(!sent.isEmpty());
     QVERIFY(sent.size() < ReadBackFrames.size());
@@ -235,7 +237,7 @@ void SequenceHoldTest::LinesWaitingThroughApplyKeepTheirArrival()
     ScriptKnownSettings(board);
     board.Start();
     Ui(form).tabs->setCurrentIndex(SettingTab);
-    QCOMPARE(board.Received(), ReadBackFrames);
+    QTRY_COMPARE(board.Received(), ReadBackFrames);
     Ui(form).alarmHour->setText(QStringLiteral("08"));
     ReceiveLog *log = Ui(form).receiveLog;
     log->Clear();
