@@ -197,9 +197,9 @@ void Form1::WireReactions()
         if (!m_closeWhenStopped)
             return;
         m_closeWhenStopped = false;
-        // After the reaction that ran the sequence has returned.
-        QMetaObject::invokeMethod(
-            this, [this] { close(); }, Qt::QueuedConnection);
+        // At once, the sequence being over: a close that came with the program's
+        // quitting (Ctrl+C in the terminal) may see no further turn of the loop.
+        close();
     });
     connect(m_rs232, &Rs232Page::LineChoiceChanged, this,
             [this](const QString &port, const QString &settings) {
