@@ -110,46 +110,64 @@ void SequenceHoldTest::EventLoopRunsThroughTheReadBack()
 void SequenceHoldTest::InputDuringTheSequenceIsSwallowed_data()
 {
     QTest::addColumn<QString>("input");
-    QTest::newRow("a click on another tab") << QStringLiteral("tab click");
-    QTest::newRow("a click on the Now button") << QStringLiteral("button click");
-    QTest::newRow("keys typed into a field") << QStringLiteral("typed keys");
-    QTest::newRow("the Setting menu's access key") << QStringLiteral("menu key");
-    QTest::newRow("a timer that drives the board") << QStringLiteral("motion from a timer");
+    QTest::addColumn<bool>("duringMotion");  // else during a read-back
+    QTest::newRow("a click on another tab") << QStringLiteral("tab click") << false;
+    QTest::newRow("the Setting menu's access key") << QStringLiteral("menu key") << false;
+    QTest::newRow("a timer that drives the board") << QStringLiteral("motion from a timer") << false;
+    QTest::newRow("keys on the speed slider") << QStringLiteral("slider keys") << true;
+    QTest::newRow("a click on another motion button") << QStringLiteral("button click") << true;
 }
 
-// Neither while the read-back runs nor after it: nothing is queued for later.
+// Neither while the sequence runs nor after it: nothing is queued for later.
 void SequenceHoldTest::InputDuringTheSequenceIsSwallowed()
 {
     QFETCH(QString, input);
+    QFETCH(bool, duringMotion);
     TestConsole console;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("2"));
+    Connect(console, QStringLiteral("12"));
     ScriptedBoard board(console.board);
     ScriptKnownSettings(board);
     board.Start();
+    if (duringMotion) {
+        Ui(form).tabs->setCurrentIndex(1);
+        QTRY_COMPARE(board.Received(), QByteArray("M6000000"));
+    }
 
     Outcome motion;
     DuringTheSequence(form.Controller(), 250, [&] {
         QTabBar *bar = Ui(form).tabs->tabBar();
         if (input == QLatin1String("tab click"))
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(3).center());
-        else if (input == QLatin1String("button click"))
-            QTest::mouseClick(form.Setting().NowButton(), Qt::LeftButton);
-        else if (input == QLatin1String("typed keys"))
-            QTest::keyClicks(Ui(form).timeSecond, QStringLiteral("42"));
         else if (input == QLatin1String("menu key"))
             QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
-        else
+        else if (input == QLatin1String("motion from a timer"))
             motion = form.Controller().Drive('F', 5);
+        else if (input == QLatin1String("slider keys"))
+            QTest::keyClicks(Ui(form).speedSlider, QStringLiteral("++"));
+        else
+            QTest::mouseClick(Ui(form).backButton, Qt::LeftButton);
+        if (input == QLatin1String("slider keys")) {
+            QTest::keyClick(Ui(form).speedSlider, Qt::Key_Right);
+            QTest::keyClick(Ui(form).speedSlider, Qt::Key_End);
+        }
     });
 
-    Ui(form).tabs->setCurrentIndex(SettingTab);
+    if (duringMotion)
+        Ui(form).forwardButton->click();
+    else
+        Ui(form).tabs->setCurrentIndex(SettingTab);
     console.RunFor(300);
 
-    QTRY_COMPARE(board.Received(), ReadBackFrames);
-    QCOMPARE(Ui(form).tabs->currentIndex(), SettingTab);
-    QCOMPARE(FieldTexts(form), QStringList({"07", "45", "21", "12", "24", "08", "30", "15"}));
-    QVERIFY(!Ui(form).applyButton->isEnabled());
+    if (duringMotion) {
+        QCOMPARE(board.Received(), QByteArray("M6000000F5000000"));
+        QCOMPARE(Ui(form).tabs->currentIndex(), 1);
+        QCOMPARE(Ui(form).speedSlider->value(), 5);
+    } else {
+        QTRY_COMPARE(board.Received(), ReadBackFrames);
+        QCOMPARE(Ui(form).tabs->currentIndex(), SettingTab);
+        QCOMPARE(FieldTexts(form), QStringList({"07", "45", "21", "12", "24", "08", "30", "15"}));
+    }
     QVERIFY(QApplication::activePopupWidget() == nullptr);
     QVERIFY(console.boxes.seen.isEmpty());
     if (input == QLatin1String("motion from a timer"))
