@@ -38,9 +38,12 @@ CommandsPage::CommandsPage(BoardController &controller, QWidget *parent) : TabPa
     m_history = new CommandHistory(CommandHistory::DefaultFilePath(), this);
     m_history->Attach(m_commandEntry);
 
-    // Everything taken from the line reaches the log exactly as taken.
+    // Everything taken from the line reaches the log exactly as taken, each line
+    // stamped with when its first byte reached the component.
     connect(&m_controller, &BoardController::Received, this,
-            [this](QByteArrayView bytes) { m_receiveLog->Append(bytes); });
+            [this](QByteArrayView bytes, const std::vector<ByteArrival> &arrivals) {
+                m_receiveLog->Append(bytes, arrivals);
+            });
     connect(&m_controller, &BoardController::SequenceFinished, this, &CommandsPage::ReportCommandFailure);
 }
 

@@ -34,6 +34,10 @@ SerialCode Form1::EnsurePortOpen()
 
 void Form1::ReportConnectionFailure(const Outcome &outcome)
 {
+    if (outcome.sequence == Sequence::Connect
+        && ReportStopped(this, *m_controller, outcome,
+                         QStringLiteral("connect to ") + m_controller->PortName()))
+        return;
     if (outcome.sequence == Sequence::Connect)
         ReportOutcome(this, *m_controller, outcome,
                       {{SerialCode::PortAlreadyOpen, "The selected port is already open"},

@@ -6,6 +6,8 @@
 #include "app/Controls.h"
 #include "app/LineMenu.h"
 #include "app/ModemStatusView.h"
+#include "app/SequenceHold.h"
+#include "app/SequenceProgress.h"
 #include "app/TabControl.h"
 #include "app/WindowGrowth.h"
 #include "app/WindowPlace.h"
@@ -41,6 +43,8 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
     // Before the pages listen to the controller: the pointer is gone before a page
     // tells how a sequence ended.
     ShowBusyDuringPauses(*m_controller, this);
+    // So is the input, held while a sequence runs.
+    new SequenceHold(*m_controller, this);
     BuildControls();
     BuildMenus();
     SetFocusOrder();
@@ -105,6 +109,8 @@ void Form1::BuildControls()
     m_lostLineMark->setObjectName(QStringLiteral("LostLineMark"));
     m_lostLineMark->setVisible(false);
     m_lineStatus = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
+    // Before the pages listen: the progress is gone before a page tells the outcome.
+    ShowSequenceProgress(*m_controller, m_lineStatus);
 
     auto addPage = [this](TabPage *page, const char *caption) {
         const int index = m_tabs->addTab(page, QString::fromLatin1(caption));
@@ -198,6 +204,14 @@ void Form1::WireReactions()
     connect(m_tabs, &QTabWidget::currentChanged, m_tabs, &TabControl::TabSelectReaction);
     connect(m_controller, &BoardController::LineStateChanged, this, &Form1::LineStateReaction);
     connect(m_controller, &BoardController::SequenceFinished, this, &Form1::ReportConnectionFailure);
+    connect(m_controller, &BoardController::SequenceFinished, this, [this] {
+        if (!m_closeWhenStopped)
+            return;
+        m_closeWhenStopped = false;
+        // At once, the sequence being over: a close that came with the program's
+        // quitting (Ctrl+C in the terminal) may see no further turn of the loop.
+        close();
+    });
     connect(m_rs232, &Rs232Page::LineChoiceChanged, this,
             [this](const QString &port, const QString &settings) {
                 m_lineStatus->setText(LineSettingsStatusText(port, settings));
@@ -222,6 +236,14 @@ bool Form1::event(QEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A sequence waits between its frames on this thread's event loop: it is
+    // stopped there, and the close completes once it has returned.
+    if (m_controller->Running()) {
+        m_closeWhenStopped = true;
+        m_controller->Stop(Ending::StoppedUntold);
+        event->ignore();
+        return;
+    }
     SaveWindowPlace(*this);
     SaveSettings();
     event->accept();

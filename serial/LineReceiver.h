@@ -5,10 +5,16 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+struct ByteArrival;
+
+class EventWait;
 class LineBackend;
 class QSocketNotifier;
 
@@ -45,13 +51,21 @@ public:
         HangUpFound(false);
     }
 
-    // Reads the line as needed, then takes up to `max` characters.
-    std::string Take(size_t max);
+    // Reads the line as needed, then takes up to `max` characters; `arrivals`, when
+    // given, gets when they came (SerialPort::Take).
+    std::string Take(size_t max, std::vector<ByteArrival> *arrivals = nullptr);
     // Reads what the line holds now, as far as the buffer has room.
     void Refill() { DrainKernel(false); }
-    // Waits on the line's descriptor until characters wait in the buffer or
-    // `timeout` has passed; true when they wait.
+    // Waits until characters wait in the buffer or `timeout` has passed; true when
+    // they wait.
     bool WaitForInput(std::chrono::milliseconds timeout);
+    // Waits until `deadline` on the steady clock, reading what arrives into the
+    // buffer meanwhile (as far as it has room), taking nothing.
+    void WaitUntil(std::chrono::steady_clock::time_point deadline);
+    // While cut, every wait returns at once (the program is stopping a sequence);
+    // cutting also ends a wait in progress.
+    void CutWaits(bool cut);
+    bool WaitsCut() const { return m_waitsCut; }
 
     void SetArrivalHandler(std::function<void()> handler) { m_arrivalHandler = std::move(handler); }
     // Ends a burst: the next arrival is announced again.
@@ -67,6 +81,18 @@ private:
     void DrainKernel(bool fromEventLoop);
     void RefillWhenShort();
     void RefillWhenDue(bool everyCall);
+    // Both waits: on the event loop while one runs on this thread (the line's
+    // notifier reads arrivals), else blocked in poll() on the descriptor.
+    void Wait(Clock::time_point deadline, bool untilInput);
+    bool WaitOnEventLoop(Clock::time_point deadline, bool untilInput);
+    void WaitInPoll(Clock::time_point deadline, bool untilInput);
+    // The notifier read the line: a wait for input, or a hang-up, ends the wait.
+    void AfterWatchDrain();
+    // The arrival marks: one for each millisecond in which reads brought bytes,
+    // at the count of bytes received before them.
+    void MarkArrival(size_t bytes);
+    void TakeArrivals(size_t taken, std::vector<ByteArrival> *arrivals);
+    void ForgetArrivals();
 
     LineBackend *m_line = nullptr;
     bool m_hungUp = false;
@@ -84,4 +110,15 @@ private:
     // notifier rests, and the polls' own refills read the line, unless it floods.
     bool m_announced = false;
     bool m_busy = false;
+    // The wait on the event loop in progress, if any, and whether input ends it.
+    struct Arrival {
+        std::uint64_t at;  // bytes received before it
+        std::int64_t ms;
+    };
+    std::deque<Arrival> m_arrivals;
+    std::uint64_t m_receivedCount = 0;
+    std::uint64_t m_takenCount = 0;
+    EventWait *m_wait = nullptr;
+    bool m_waitUntilInput = false;
+    bool m_waitsCut = false;
 };

@@ -4,6 +4,7 @@
 #include "app/receivelog/ReceiveLogHex.h"
 #include "app/receivelog/ReceiveLogImpl.h"
 #include "app/receivelog/ReceiveLogScrollBar.h"
+#include "serial/SerialPort.h"
 
 #include <QAccessible>
 #include <QDateTime>
@@ -75,6 +76,11 @@ ReceiveLog::~ReceiveLog() = default;
 
 void ReceiveLog::Append(QByteArrayView bytes)
 {
+    Append(bytes, {{0, QDateTime::currentMSecsSinceEpoch()}});
+}
+
+void ReceiveLog::Append(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals)
+{
     if (bytes.isEmpty())
         return;
     const qint64 oldSize = d->store.Size();
@@ -83,7 +89,7 @@ void ReceiveLog::Append(QByteArrayView bytes)
     const qint64 oldLastRow = TotalRows() - 1;
     d->store.Append(bytes);
     d->layout.Appended(d->store, oldSize, oldLines);
-    d->stamps.Appended(d->store, QDateTime::currentMSecsSinceEpoch());
+    d->stamps.Appended(d->store, oldSize, arrivals);
     d->logFile.Write(bytes);
     if (d->atEnd)
         d->topRow = MaxTopRow();

@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
+struct ByteArrival;
 
 // The receive log: a read-only view of everything the board sent. It keeps the
 // received characters once, as Latin-1 bytes, and lays out only what is visible,
@@ -23,8 +25,10 @@ public:
     explicit ReceiveLog(QWidget *parent = nullptr);
     ~ReceiveLog() override;
 
-    // Appends characters exactly as received.
+    // Appends characters exactly as received; their lines are stamped with now.
     void Append(QByteArrayView bytes);
+    // The same, each line stamped with when its first byte arrived.
+    void Append(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals);
     // Empties the log.
     void Clear();
     // The log's whole text, exactly as received since start or the last clear.
