@@ -73,6 +73,10 @@ void FileSender::SendPiece()
         Stop(false, {});
         return;
     }
+    // A sequence's frames and pauses belong to the board alone: the file waits, so
+    // that no piece lands between a query and its reply.
+    if (m_controller.Running())
+        return;
     const QByteArray piece = m_file.read(FilePieceSize(m_controller.BaudRate()));
     if (piece.isEmpty()) {
         // The end of the file, or a read that failed: only the latter has an error.

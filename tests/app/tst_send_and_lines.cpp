@@ -5,6 +5,7 @@
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
 #include "device/FileSend.h"
+#include "device/Pacing.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestConsole.h"
@@ -33,6 +34,7 @@ private slots:
     void FileGoesOutByteForByte();
     void CancelStopsBetweenPieces();
     void ClosingTheLineCancels();
+    void SequenceHoldsTheFileBack();
     void FileFaultsNameTheFile();
     void PseudoTerminalHasNoModemLines();
     void NetworkServerLinesThroughTheMenu();
@@ -229,6 +231,38 @@ void SendAndLinesTest::ClosingTheLineCancels()
     QTRY_VERIFY(!send.Sender().IsSending());
     QVERIFY(console.boxes.seen.isEmpty());
     console.Close();
+}
+
+void SendAndLinesTest::SequenceHoldsTheFileBack()
+{
+    TestConsole console;
+    Form1 &form = console.Form();
+    console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
+    Connect(console);
+    // A factor whose pause spans several of the file's turns.
+    std::int32_t factor = 1;
+    while (PauseLengthFor(factor, 115200).length < std::chrono::milliseconds(150))
+        factor *= 2;
+    form.Controller().SetDelayFactor(factor);
+    QTemporaryDir dir;
+    const QByteArray bytes = EveryByteValue(64);
+    SendControls &send = form.Commands().Send();
+    QVERIFY(send.SendFile(WriteFile(dir, bytes)));
+    QByteArray received = ReceiveRunning(console, FilePieceSize(115200));
+
+    // The motion's frame and its pause run on the event loop: no piece of the file
+    // goes out after the frame until the sequence has ended.
+    QCOMPARE(form.Controller().Drive('F', 5).code, SerialCode::Ok);
+    received += console.board.ReceiveAll(100);
+    QVERIFY(received.endsWith("F5000000"));
+    const qsizetype frameAt = received.size() - 8;
+    QCOMPARE(frameAt % FilePieceSize(115200), 0);
+
+    // Then the rest of the file follows, whole.
+    received += ReceiveRunning(console, int(bytes.size() + 8 - received.size()));
+    QTRY_VERIFY(!send.Sender().IsSending());
+    QVERIFY(received.left(frameAt) + received.mid(frameAt + 8) == bytes);
+    QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
 void SendAndLinesTest::FileFaultsNameTheFile()
