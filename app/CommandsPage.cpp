@@ -3,6 +3,7 @@
 #include "app/CommandEntry.h"
 #include "app/CommandHistory.h"
 #include "app/InfoBox.h"
+#include "app/SendControls.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
 #include "serial/Latin1.h"
@@ -26,6 +27,7 @@ CommandsPage::CommandsPage(BoardController &controller, QWidget *parent) : TabPa
     const Container frame2{MakeFrame(Area(), "Frame2", "RS232 Tx", 120, 480, 5310, 1275)};
     MakeLabel(frame2, "Label2(0)", "Command :", 240, 600, 1095, 285, BoldFont(), Colours::Red);
     m_commandEntry = MakeTextField<::CommandEntry>(frame2, "Text1", 1440, 540, 3495, 330);
+    m_send = new SendControls(controller, frame2, this);
 
     m_receiveLog = Make<ReceiveLog>(Area(), "Text5", 120, 1860, 5295, 6315);
     SetLook(m_receiveLog, BoldFont());
@@ -36,9 +38,12 @@ CommandsPage::CommandsPage(BoardController &controller, QWidget *parent) : TabPa
     m_history = new CommandHistory(CommandHistory::DefaultFilePath(), this);
     m_history->Attach(m_commandEntry);
 
-    // Everything taken from the line reaches the log exactly as taken.
+    // Everything taken from the line reaches the log exactly as taken, each line
+    // stamped with when its first byte reached the component.
     connect(&m_controller, &BoardController::Received, this,
-            [this](QByteArrayView bytes) { m_receiveLog->Append(bytes); });
+            [this](QByteArrayView bytes, const std::vector<ByteArrival> &arrivals) {
+                m_receiveLog->Append(bytes, arrivals);
+            });
     connect(&m_controller, &BoardController::SequenceFinished, this, &CommandsPage::ReportCommandFailure);
 }
 
@@ -50,7 +55,8 @@ void CommandsPage::CommandEntryReaction(int keyCode)
         InfoBox(this, QStringLiteral("You have to open a Connection!"), QString::fromLatin1(NoticeTitle));
         return;
     }
-    m_controller.SendCommand(Latin1Bytes(m_commandEntry->text()));
+    if (const std::optional<std::string> bytes = m_send->EntryBytes(m_commandEntry->text()))
+        m_controller.SendCommand(*bytes);
 }
 
 void CommandsPage::ReportCommandFailure(const Outcome &outcome)

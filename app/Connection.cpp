@@ -34,6 +34,10 @@ SerialCode Form1::EnsurePortOpen()
 
 void Form1::ReportConnectionFailure(const Outcome &outcome)
 {
+    if (outcome.sequence == Sequence::Connect
+        && ReportStopped(this, *m_controller, outcome,
+                         QStringLiteral("connect to ") + m_controller->PortName()))
+        return;
     if (outcome.sequence == Sequence::Connect)
         ReportOutcome(this, *m_controller, outcome,
                       {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
@@ -57,9 +61,9 @@ void Form1::LineStateReaction(LineState state)
     QString tip;
     if (lost) {
         const QString awaited = m_controller->AwaitedDevice();
-        tip = QStringLiteral("The line was lost at %1 (it hung up). Waiting for %2 to come back: the console "
+        tip = QStringLiteral("The line was lost at %1 (%2). Waiting for %3 to come back: the console "
                              "then reconnects by itself; Disconnect stops waiting.")
-                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")),
+                  .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")), m_controller->LossReason(),
                        awaited.isEmpty() ? QStringLiteral("its device") : awaited);
     }
     m_connectionStatus->setToolTip(tip);

@@ -105,12 +105,17 @@ QComboBox *MakeCombo(const Container &in, const char *name, const char *text, in
                      int height)
 {
     auto *combo = Make<QComboBox>(in, name, x, y, width, height);
+    SetUpCombo(combo, text);
+    return combo;
+}
+
+void SetUpCombo(QComboBox *combo, const char *text)
+{
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
     TakeAnyLength(combo->lineEdit());
     combo->setEditText(QString::fromLatin1(text));
     SetLook(combo, DialogFont());
-    return combo;
 }
 
 QFrame *MakeRule(const Container &in, const char *name, int x1, int y, int x2, int thickness)

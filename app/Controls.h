@@ -89,5 +89,7 @@ QPushButton *MakeButton(const Container &in, const char *name, const char *capti
                         int height);
 QComboBox *MakeCombo(const Container &in, const char *name, const char *text, int x, int y, int width,
                      int height);
+// The same for a combo field made already (one of a kind of its own).
+void SetUpCombo(QComboBox *combo, const char *text);
 // A horizontal straight line from (x1, y) to (x2, y), `thickness` pixels wide.
 QFrame *MakeRule(const Container &in, const char *name, int x1, int y, int x2, int thickness);

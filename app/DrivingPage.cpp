@@ -69,6 +69,8 @@ void DrivingPage::ReportDrivingFailure(const Outcome &outcome)
     // The driving controls have always said it in Italian.
     if (outcome.sequence != Sequence::DrivingEntry && outcome.sequence != Sequence::Motion)
         return;
+    if (ReportStopped(this, m_controller, outcome, QStringLiteral("drive the board")))
+        return;
     ReportOutcome(this, m_controller, outcome,
                   {{SerialCode::PortAlreadyOpen, "La porta selezionata è gia aperta"},
                    {SerialCode::SettingsRefused,

@@ -4,7 +4,13 @@
 #include "app/AppIcon.h"
 #include "app/BusyCursor.h"
 #include "app/Controls.h"
+#include "app/LineMenu.h"
+#include "app/ModemStatusView.h"
+#include "app/SequenceHold.h"
+#include "app/SequenceProgress.h"
 #include "app/TabControl.h"
+#include "app/WindowGrowth.h"
+#include "app/WindowPlace.h"
 #include "app/receivelog/ReceiveLog.h"
 #include "device/BoardController.h"
 #include "serial/LineSettingsText.h"
@@ -37,10 +43,13 @@ Form1::Form1(QWidget *parent) : QMainWindow(parent, MainWindowFlags)
     // Before the pages listen to the controller: the pointer is gone before a page
     // tells how a sequence ended.
     ShowBusyDuringPauses(*m_controller, this);
+    // So is the input, held while a sequence runs.
+    new SequenceHold(*m_controller, this);
     BuildControls();
     BuildMenus();
     SetFocusOrder();
     WireReactions();
+    GrowWithWindow(*this);
 }
 
 Form1::~Form1()
@@ -82,7 +91,8 @@ void Form1::BuildControls()
 
     auto *client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
-    client->setFixedSize(ClientArea.size());
+    // The first size is the smallest; a larger window gives the room to the tabs.
+    client->setMinimumSize(ClientArea.size());
     setCentralWidget(client);
     const Container area{client};
 
@@ -99,6 +109,8 @@ void Form1::BuildControls()
     m_lostLineMark->setObjectName(QStringLiteral("LostLineMark"));
     m_lostLineMark->setVisible(false);
     m_lineStatus = MakeStatusLine(area, "Text3", " Setting Comm1  : 1200,N,8,1  ", 2400, 8520, 3195, 330);
+    // Before the pages listen: the progress is gone before a page tells the outcome.
+    ShowSequenceProgress(*m_controller, m_lineStatus);
 
     auto addPage = [this](TabPage *page, const char *caption) {
         const int index = m_tabs->addTab(page, QString::fromLatin1(caption));
@@ -133,13 +145,18 @@ void Form1::BuildMenus()
     m_disconnectItem = addItem(settingMenu, "Disconnect", "&Disconnect");
     settingMenu->addSeparator()->setObjectName(QStringLiteral("Space1"));
     m_clearItem = addItem(settingMenu, "Clear", "C&lear Log Text ");
+    m_lineMenu = new LineMenu(*m_controller, menuBar(), this);
+    m_modemStatus = new ModemStatusView(*m_controller, menuBar());
+    menuBar()->setCornerWidget(m_modemStatus, Qt::TopRightCorner);
     QMenu *helpMenu = addMenu("Help", "&Help");
     m_aboutItem = addItem(helpMenu, "About", "&About");
 
-    // A fixed window: the client area keeps its size below the menu bar.
+    // The window first shows its client area at the first size below the menu bar,
+    // which is also the smallest it can be made.
     const int menuHeight = menuBar()->sizeHint().height();
-    setFixedSize(ClientArea.width(), ClientArea.height() + menuHeight);
-    setGeometry(ClientArea.x(), ClientArea.y() - menuHeight, width(), height());
+    setMinimumSize(ClientArea.width(), ClientArea.height() + menuHeight);
+    setGeometry(ClientArea.x(), ClientArea.y() - menuHeight, ClientArea.width(),
+                ClientArea.height() + menuHeight);
 }
 
 void Form1::SetFocusOrder()
@@ -187,6 +204,14 @@ void Form1::WireReactions()
     connect(m_tabs, &QTabWidget::currentChanged, m_tabs, &TabControl::TabSelectReaction);
     connect(m_controller, &BoardController::LineStateChanged, this, &Form1::LineStateReaction);
     connect(m_controller, &BoardController::SequenceFinished, this, &Form1::ReportConnectionFailure);
+    connect(m_controller, &BoardController::SequenceFinished, this, [this] {
+        if (!m_closeWhenStopped)
+            return;
+        m_closeWhenStopped = false;
+        // At once, the sequence being over: a close that came with the program's
+        // quitting (Ctrl+C in the terminal) may see no further turn of the loop.
+        close();
+    });
     connect(m_rs232, &Rs232Page::LineChoiceChanged, this,
             [this](const QString &port, const QString &settings) {
                 m_lineStatus->setText(LineSettingsStatusText(port, settings));
@@ -211,6 +236,15 @@ bool Form1::event(QEvent *event)
 
 void Form1::closeEvent(QCloseEvent *event)
 {
+    // A sequence waits between its frames on this thread's event loop: it is
+    // stopped there, and the close completes once it has returned.
+    if (m_controller->Running()) {
+        m_closeWhenStopped = true;
+        m_controller->Stop(Ending::StoppedUntold);
+        event->ignore();
+        return;
+    }
+    SaveWindowPlace(*this);
     SaveSettings();
     event->accept();
 }

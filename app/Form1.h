@@ -11,6 +11,8 @@
 #include <cstdint>
 
 class BoardController;
+class LineMenu;
+class ModemStatusView;
 class QAction;
 class QLineEdit;
 class QTabWidget;
@@ -57,7 +59,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;  // activation: focus to the command entry
-    void closeEvent(QCloseEvent *event) override;  // the settings are saved, the line closed
+    // The settings are saved, the line closed; during a sequence the sequence is
+    // stopped first and the window closes once it has.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void BuildControls();
@@ -87,4 +91,14 @@ private:
     QAction *m_disconnectItem = nullptr;
     QAction *m_clearItem = nullptr;
     QAction *m_aboutItem = nullptr;
+    // A close came while a sequence ran: the window closes when it has stopped.
+    bool m_closeWhenStopped = false;
+
+    // The modem lines: the Line menu's toggles and the status marks in the menu bar.
+    LineMenu *m_lineMenu = nullptr;
+    ModemStatusView *m_modemStatus = nullptr;
+
+public:
+    LineMenu &Line() const { return *m_lineMenu; }
+    ModemStatusView &ModemStatusMarks() const { return *m_modemStatus; }
 };

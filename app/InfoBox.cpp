@@ -35,3 +35,14 @@ void ReportOutcome(QWidget *parent, const BoardController &controller, const Out
     }
     ReportFailure(parent, outcome.code, table);
 }
+
+bool ReportStopped(QWidget *parent, const BoardController &controller, const Outcome &outcome,
+                   const QString &what)
+{
+    if (outcome.ending == Ending::Ran)
+        return false;
+    if (outcome.ending == Ending::Stopped)
+        InfoBox(parent, QStringLiteral("Could not %1 (%2)").arg(what, controller.Reason(outcome)),
+                QString::fromLatin1(FailureTitle));
+    return true;
+}

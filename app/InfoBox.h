@@ -33,3 +33,9 @@ void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<Failu
 // open Comm1 (reason)"; every other code shows the table's text, or nothing.
 void ReportOutcome(QWidget *parent, const BoardController &controller, const Outcome &outcome,
                    std::initializer_list<FailureMessage> table);
+
+// For a sequence that was stopped (or never began, another one running): says so,
+// "Could not <what> (stopped after ...)", unless it was stopped untold, and returns
+// true; false for any other outcome, which is then the caller's to report.
+bool ReportStopped(QWidget *parent, const BoardController &controller, const Outcome &outcome,
+                   const QString &what);

@@ -2,6 +2,7 @@
 
 #include "app/FieldMark.h"
 #include "app/LineFieldChoices.h"
+#include "app/PortField.h"
 #include "device/BoardController.h"
 #include "device/NumberConversion.h"
 #include "serial/Latin1.h"
@@ -25,7 +26,9 @@ Rs232Page::Rs232Page(BoardController &controller, QWidget *parent) : TabPage(con
 {
     const Container frame3{MakeFrame(Area(), "Frame3", "USART Setting", 120, 480, 5310, 2895)};
     MakeLabel(frame3, "Label1(0)", "Port           : ", 840, 540, 1320, 330);
-    m_portField = MakeCombo(frame3, "Combo2", "Comm1", 2340, 480, 1590, 315);
+    // Its list names what each port reaches.
+    m_portField = Make<::PortField>(frame3, "Combo2", 2340, 480, 1590, 315);
+    SetUpCombo(m_portField, "Comm1");
     MakeLabel(frame3, "Label1(4)", "Boud-Rate        :", 840, 1020, 1515, 330);
     m_baudField = MakeCombo(frame3, "Combo1", "1200", 2340, 960, 1590, 315);
     MakeLabel(frame3, "Label1(3)", "HandShaking :", 840, 1500, 1410, 330);
@@ -189,7 +192,7 @@ void Rs232Page::SetPortFieldTooltip(const QString &reach)
                                     .arg(reach));
 }
 
-void Rs232Page::UpdatePortFieldTooltip()
+void Rs232Page::UpdatePortFieldTooltip(ServerLook look)
 {
     // Looked up again each time the tooltip is shown, without opening anything. The
     // console's own open line is described, never probed: a server that hands its
@@ -206,6 +209,10 @@ void Rs232Page::UpdatePortFieldTooltip()
         return;
     }
     const PortProbe known = DescribeOpenPort(port);  // the address, from the port map alone
+    if (look == ServerLook::Later) {
+        SetPortFieldTooltip(QStringLiteral("%1 (%2)").arg(known.device, known.route));
+        return;
+    }
     SetPortFieldTooltip(QStringLiteral("%1 (%2); looking\u2026").arg(known.device, known.route));
     if (!m_portLook) {
         m_portLook = new PortLook(this);
@@ -267,7 +274,8 @@ void Rs232Page::LoadChoice(const StoredSettings &stored)
     m_controller.ChooseLineSettings(Latin1Bytes(settings));
     MarkLineFields();
     emit LineChoiceChanged(PortText(), settings);
-    UpdatePortFieldTooltip();
+    // A server is asked once the tooltip is shown: start-up looks up no name.
+    UpdatePortFieldTooltip(ServerLook::Later);
     UpdateDelayFieldTooltip();
 }
 

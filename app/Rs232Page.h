@@ -58,8 +58,10 @@ private:
     // Marks the line fields whose texts the line cannot take.
     void MarkLineFields();
     // The port field's tooltip: what the port reaches, told at once for a device and
-    // the open line, after a look off this thread for a network server.
-    void UpdatePortFieldTooltip();
+    // the open line, after a look off this thread for a network server (Later: only
+    // its address, the server asked when the tooltip is shown).
+    enum class ServerLook { Now, Later };
+    void UpdatePortFieldTooltip(ServerLook look = ServerLook::Now);
     void TakePortLook(const PortProbe &probe);
     // The port the tooltip is about: the one named, else the one in force.
     int TooltipPort() const;

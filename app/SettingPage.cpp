@@ -231,6 +231,9 @@ void SettingPage::SettingsApply()
 
 void SettingPage::ShowOutcome(const Outcome &outcome)
 {
+    // A closing window stopped it: nothing to say, nothing to change.
+    if (outcome.ending == Ending::StoppedUntold)
+        return;
     switch (outcome.sequence) {
         case Sequence::ReadBack:
             if (outcome.Succeeded()) {
@@ -254,7 +257,7 @@ void SettingPage::ShowOutcome(const Outcome &outcome)
                 InfoBox(this,
                         QStringLiteral("Could not update the system (%1)").arg(m_controller.Reason(outcome)),
                         QString::fromLatin1(FailureTitle));
-                if (outcome.code == SerialCode::Ok)
+                if (outcome.code == SerialCode::Ok && !outcome.WasStopped())
                     m_applyButton->setEnabled(false);
                 return;
             }

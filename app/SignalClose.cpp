@@ -11,6 +11,7 @@
 namespace {
 
 int WakePipe[2] = {-1, -1};
+bool SignalClosing = false;
 
 // Runs in the signal's context: only writes one byte for the event loop to see.
 void OnSignal(int number)
@@ -23,6 +24,11 @@ void OnSignal(int number)
 
 }  // namespace
 
+bool ClosingOnSignal()
+{
+    return SignalClosing;
+}
+
 void CloseWindowsOnSignals()
 {
     if (WakePipe[0] >= 0 || ::pipe2(WakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
@@ -31,7 +37,9 @@ void CloseWindowsOnSignals()
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
         char bytes[16];
         while (::read(WakePipe[0], bytes, sizeof bytes) > 0) { }
-        // The same closing as the close box: each window's own closing runs.
+        // The same closing as the close box: each window's own closing runs, with
+        // nobody there to answer a message box.
+        SignalClosing = true;
         QApplication::closeAllWindows();
         QApplication::quit();
     });

@@ -1,6 +1,7 @@
 #include "app/Startup.h"
 
 #include "app/Form1.h"
+#include "app/WindowPlace.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -10,6 +11,7 @@ Form1 *StartConsole()
     auto *form = new Form1;
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->LoadSettings();
+    RestoreWindowPlace(*form);
     form->Tabs()->setCurrentIndex(0);
     // The caret waits in the command entry; activation confirms it.
     form->Commands().CommandEntry()->setFocus();

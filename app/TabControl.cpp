@@ -94,6 +94,14 @@ void TabControl::mousePressEvent(QMouseEvent *event)
     QTabWidget::mousePressEvent(event);
 }
 
+void TabControl::resizeEvent(QResizeEvent *event)
+{
+    // The tabs share the control's width, which the row does not watch: it is told
+    // to measure its tabs again before it is placed for the new width.
+    tabBar()->setElideMode(tabBar()->elideMode());
+    QTabWidget::resizeEvent(event);
+}
+
 void TabControl::TabSelectReaction()
 {
     // The page's reaction may hold the thread for a while; the page that has just

@@ -53,6 +53,15 @@ public:
     }
 
     bool Connect() { return Keys({QStringLiteral("alt+s"), QStringLiteral("c")}); }
+    XProbe::WindowId Window() const { return m_window; }
+
+    // A click of the left button at (x, y) inside the window.
+    bool ClickAt(int x, int y)
+    {
+        const QString window = QString::number(m_window);
+        return Run({QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                    QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
     bool ClearLog() { return Keys({QStringLiteral("alt+s"), QStringLiteral("l")}); }
 
     // A region inside the receive log, in screen coordinates.

@@ -82,7 +82,9 @@ XProbe::XProbe() : d(std::make_unique<Impl>())
     XSetErrorHandler(IgnoreErrors);
     d->root = DefaultRootWindow(d->display);
     d->pidAtom = XInternAtom(d->display, "_NET_WM_PID", False);
-    XSelectInput(d->display, d->root, SubstructureNotifyMask);
+    // Maps of new windows, and the answers to pings, which clients send to the root
+    // window for structure notifications.
+    XSelectInput(d->display, d->root, SubstructureNotifyMask | StructureNotifyMask);
     XFlush(d->display);
 }
 
@@ -141,6 +143,40 @@ double XProbe::RepaintAfterCover(const ScreenArea &area, int coveredMs, int time
         if (!d->AnyCoverLeft(area))
             return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
+    }
+    return -1;
+}
+
+double XProbe::PingReply(WindowId window, int timeoutMs)
+{
+    static long serial = 0;
+    const Atom protocols = XInternAtom(d->display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(d->display, "_NET_WM_PING", False);
+    const long mark = ++serial;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(ping);
+    event.xclient.data.l[1] = mark;  // a time stamp to the client, which sends it back unchanged
+    event.xclient.data.l[2] = long(window);
+    const auto start = std::chrono::steady_clock::now();
+    XSendEvent(d->display, window, False, NoEventMask, &event);
+    XFlush(d->display);
+    const auto end = start + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        while (XPending(d->display)) {
+            XEvent answer;
+            XNextEvent(d->display, &answer);
+            // The answer goes to the root window, which this client watches.
+            if (answer.type == ClientMessage && answer.xclient.message_type == protocols
+                && Atom(answer.xclient.data.l[0]) == ping && answer.xclient.data.l[1] == mark)
+                return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
+        }
+        pollfd p{ConnectionNumber(d->display), POLLIN, 0};
+        ::poll(&p, 1, 1);
     }
     return -1;
 }

@@ -33,6 +33,10 @@ public:
     // until the console has painted all of it again; -1 when it has not within
     // `timeoutMs`.
     double RepaintAfterCover(const ScreenArea &area, int coveredMs, int timeoutMs);
+    // Sends `window` the window manager's ping (_NET_WM_PING, as a desktop does to
+    // find a window that does not respond) and returns the milliseconds until its
+    // answer came back on the root window; -1 when none came within `timeoutMs`.
+    double PingReply(WindowId window, int timeoutMs);
 
 private:
     struct Impl;

@@ -8,16 +8,19 @@
 //  - a 100 MB flood with and without line breaks: drain rate beside a plain
 //    pseudo-terminal reader in the same run, memory growth per byte of log, memory
 //    after Clear Log Text, processor time per MB, and the repaint delay seen by an
-//    X client that covers part of the window and uncovers it, over many probes.
+//    X client that covers part of the window and uncovers it, over many probes;
+//  - a read-back with long pauses: the console's processor time meanwhile, the
+//    repaint delay and how soon it answers the window manager's ping.
 // Connect, Clear and Save As are operated through the keyboard and mouse with
 // xdotool; every log is saved through the log's own Save As and compared byte for
 // byte with what was sent.
-// Usage: bench_whole_program [--smoke] [--only startup|idle|rates|flood]
+// Usage: bench_whole_program [--smoke] [--only startup|sequence|idle|rates|flood]
 //        (needs DISPLAY and QT_QPA_PLATFORM=xcb)
 
 #include "bench/ConsoleProcess.h"
 #include "bench/ProcessStats.h"
 #include "bench/PtyFlood.h"
+#include "bench/SequenceWait.h"
 #include "bench/WholeProgramReport.h"
 #include "bench/XProbe.h"
 #include "board/StreamPattern.h"
@@ -350,6 +353,8 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     if (Runs("startup"))
         StartUp(work.path());
+    if (Runs("sequence"))
+        g_failures += SequenceWait::Run(g_smoke, g_report, links, board.DevicePath());
 
     ConsoleProcess console(work.path());
     if (!console.WaitForWindow(x)) {

@@ -22,3 +22,10 @@ bool WriteOut(std::string_view bytes)
         return false;
     return std::fflush(stdout) == 0;
 }
+
+QString LineEndText(SerialCode fault)
+{
+    if (fault == SerialCode::LineHungUp || fault == SerialCode::Ok)
+        return QStringLiteral("the line hung up");
+    return QStringLiteral("the line failed (%1)").arg(QString::fromLatin1(SerialCodeReason(fault)));
+}

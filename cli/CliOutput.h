@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/SerialCodes.h"
+
 #include <QString>
 
 #include <string_view>
@@ -21,3 +23,7 @@ void Warn(const QString &message);
 // Writes the bytes to standard output exactly and flushes them; false when
 // standard output takes no more.
 bool WriteOut(std::string_view bytes);
+
+// Why an open line ended, from its fault: "the line hung up", or "the line failed
+// (the server sent a malformed option)".
+QString LineEndText(SerialCode fault);

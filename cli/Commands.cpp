@@ -31,20 +31,27 @@ QString Reason(SerialCode code)
 }
 
 // The line's defaults: the named settings file, which must be there, else
-// Setting.ini in the working folder when it exists. Nothing is created.
+// Setting.ini in the working folder when it exists. Nothing is created. A
+// Setting.ini that is there but cannot be read is said, and the defaults used.
 bool LoadStored(const LineOptions &options, std::optional<StoredSettings> &stored)
 {
+    QString why;
     if (!options.settingsFile) {
-        stored = ReadSettingsFileIfPresent(QString::fromLatin1(SettingsFileName));
+        stored = ReadSettingsFileIfPresent(QString::fromLatin1(SettingsFileName), &why);
+        if (!why.isEmpty())
+            Warn(QStringLiteral("could not read the settings (%1)").arg(why));
         return true;
     }
     const QString path = QString::fromLocal8Bit(options.settingsFile->c_str());
-    stored = ReadSettingsFileIfPresent(path);
+    stored = ReadSettingsFileIfPresent(path, &why);
     if (stored)
         return true;
-    Fail(ExitCode::Usage, QStringLiteral("could not read the settings file %1 (%2)")
-                              .arg(path, QFileInfo::exists(path) ? QStringLiteral("permission denied")
-                                                                 : QStringLiteral("no such file")));
+    if (!QFileInfo(path).isFile() && QFileInfo::exists(path))
+        Fail(ExitCode::Usage, QStringLiteral("could not read the settings (%1)").arg(why));
+    else
+        Fail(ExitCode::Usage, QStringLiteral("could not read the settings file %1 (%2)")
+                                  .arg(path, QFileInfo::exists(path) ? QStringLiteral("permission denied")
+                                                                     : QStringLiteral("no such file")));
     return false;
 }
 
@@ -252,7 +259,7 @@ int RunSend(BoardController &board, const std::string &bytes, double waitSeconds
         WriteOut(got);
         received = received || !got.empty();
         if (got.empty() && port.HungUp())
-            return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
+            return Fail(ExitCode::LineFailed, LineEndText(port.LineFault()));
         const auto now = Clock::now();
         if (now >= deadline) {
             if (!received || now >= cutOff || !port.WaitForInput(gap))

@@ -58,7 +58,7 @@ int RunMonitor(SerialPort &port, bool hex, bool timestamps)
         }
         if (port.HungUp()) {
             WriteOut(rows.Flush());
-            return Fail(ExitCode::LineFailed, QStringLiteral("the line hung up"));
+            return Fail(ExitCode::LineFailed, LineEndText(port.LineFault()));
         }
         if (rows.HasPartialRow() && Clock::now() - lastData >= PartialRowAfter)
             WriteOut(rows.Flush());

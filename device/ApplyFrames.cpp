@@ -47,6 +47,9 @@ SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const Board
     std::vector<std::string> frames = ApplyFrames(settings);
     BoardSettings values = settings;
     for (std::size_t i = 0; i < frames.size(); ++i) {
+        // Stopping: the frames not yet sent stay unsent.
+        if (port.Stopping())
+            return SerialCode::Ok;
         // A date and time that hold a running clock go out as it stands when the
         // time frame arrives, not as it stood when they were read.
         if (i == DateFrameIndex && (settings.dateAt || settings.timeAt)) {

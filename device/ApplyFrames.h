@@ -23,7 +23,8 @@ inline constexpr std::size_t DateFrameIndex = 5;
 // frame break write nothing and give InvalidValue. A date and time that carry
 // their moments are advanced to when the time frame reaches the board. `written`
 // gets the values as sent, with the moment the time frame went out; `sent` is
-// told after each frame's pause.
+// told after each frame's pause. While the port is stopping no further frame goes
+// out: it returns Ok at once, `written` untouched.
 SerialCode WriteBoardSettings(SerialPort &port, std::int32_t factor, const BoardSettings &settings,
                               const FrameSent &sent = {}, BoardSettings *written = nullptr);
 

@@ -2,6 +2,7 @@
 // The sequences are in BoardSequences.cpp.
 #include "device/BoardController.h"
 
+#include "device/ApplyFrames.h"
 #include "device/Frames.h"
 #include "device/LineWatch.h"
 #include "device/PollSchedule.h"
@@ -47,7 +48,15 @@ BoardController::BoardController(QObject *parent) : QObject(parent)
     m_pollTimer = new QTimer(this);
     m_pollTimer->setObjectName(QStringLiteral("Timer1"));
     m_pollTimer->setInterval(PollIntervalMs);
-    SchedulePoll(*m_pollTimer, m_line, [this] { return ReceivePoll(); });
+    // While a sequence runs the poll takes nothing (its replies wait in the
+    // component's buffer) and rests; the sequence's end starts it again.
+    SchedulePoll(*m_pollTimer, m_line, [this] {
+        if (m_running) {
+            m_pollTimer->stop();
+            return PollTake::All;
+        }
+        return ReceivePoll();
+    });
 }
 
 BoardController::~BoardController() = default;
@@ -81,6 +90,13 @@ QString BoardController::PortDevice() const
 QString BoardController::AwaitedDevice() const
 {
     return m_watch->IsWaiting() ? DescribeAwaited(m_watch->Awaited()) : QString();
+}
+
+QString BoardController::LossReason() const
+{
+    if (m_lossFault == SerialCode::LineHungUp || m_lossFault == SerialCode::Ok)
+        return QStringLiteral("it hung up");
+    return QString::fromLatin1(SerialCodeReason(m_lossFault));
 }
 
 void BoardController::SetDelayFactor(std::int32_t factor)
@@ -130,8 +146,40 @@ bool BoardController::ChooseLineSettings(const std::string &settings)
     return !m_settingsRefused;
 }
 
+namespace {
+
+// How far a stopped sequence got, in words.
+QString StoppedReason(const Outcome &outcome)
+{
+    switch (outcome.sequence) {
+        case Sequence::ReadBack:
+            return QStringLiteral("stopped after %1 of %2").arg(outcome.done).arg(outcome.steps);
+        case Sequence::Apply:
+            if (outcome.done > ApplyFrameCount)
+                return QStringLiteral("stopped while checking them, after %1 of %2; all %3 frames were sent")
+                    .arg(std::min(outcome.done - ApplyFrameCount, ReadBackQueryCount))
+                    .arg(ReadBackQueryCount)
+                    .arg(ApplyFrameCount);
+            return QStringLiteral("stopped after %1 of %2 frames; the others were not sent")
+                .arg(outcome.done)
+                .arg(ApplyFrameCount);
+        case Sequence::DrivingEntry:
+        case Sequence::Motion:
+            return outcome.done > 0 ? QStringLiteral("stopped during the pause after its frame")
+                                    : QStringLiteral("stopped before its frame was sent");
+        case Sequence::Connect: return QStringLiteral("stopped before the greeting was sent");
+        default: return QStringLiteral("stopped");
+    }
+}
+
+}  // namespace
+
 QString BoardController::Reason(const Outcome &outcome) const
 {
+    if (outcome.WasStopped())
+        return StoppedReason(outcome);
+    if (outcome.ending == Ending::Busy)
+        return QStringLiteral("another exchange with the board is running");
     if (outcome.code == SerialCode::Ok && !outcome.notKept.empty())
         return KeptReason(outcome.notKept);
     if (!outcome.atOpen)
@@ -142,15 +190,25 @@ QString BoardController::Reason(const Outcome &outcome) const
     return OpenFailureReason(Port(), outcome.code);
 }
 
-void BoardController::Deliver(std::string_view bytes)
+void BoardController::Deliver(std::string_view bytes, const std::vector<ByteArrival> &arrivals)
 {
-    emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    if (arrivals.empty()) {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::system_clock::now().time_since_epoch())
+                                     .count();
+        emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())), {{0, now}});
+        return;
+    }
+    emit Received(QByteArrayView(bytes.data(), qsizetype(bytes.size())), arrivals);
 }
 
 PollTake BoardController::ReceivePoll()
 {
     // Handed on piece by piece, so the line is read again in between.
-    const PollTake took = TakeReceived(m_line, [this](std::string_view passed) { Deliver(passed); });
+    const PollTake took = TakeReceivedWithArrivals(
+        m_line, [this](std::string_view passed, const std::vector<ByteArrival> &arrivals) {
+            Deliver(passed, arrivals);
+        });
     // A line that hung up is closed at once, with what it delivered told first.
     if (m_line.HungUp()) {
         LoseLine();
@@ -161,8 +219,10 @@ PollTake BoardController::ReceivePoll()
 
 void BoardController::DeliverWaiting()
 {
-    const auto deliver = [this](std::string_view passed) { Deliver(passed); };
-    while (TakeReceived(m_line, deliver) == PollTake::More) { }
+    const auto deliver = [this](std::string_view passed, const std::vector<ByteArrival> &arrivals) {
+        Deliver(passed, arrivals);
+    };
+    while (TakeReceivedWithArrivals(m_line, deliver) == PollTake::More) { }
 }
 
 void BoardController::DeliverUntilQuiet()
@@ -179,6 +239,7 @@ void BoardController::DeliverUntilQuiet()
 
 void BoardController::LoseLine()
 {
+    m_lossFault = m_line.LineFault();
     DeliverWaiting();
     (void)m_line.SetPortOpen(false);
     m_watch->WaitForDevice(m_opened);
@@ -190,7 +251,9 @@ void BoardController::Reconnect(const QString &device)
     // As Connect, quietly, and only at the device the watch found: not wherever the
     // port number leads now. One that is not ready yet is tried again at the
     // watch's next look.
-    emit SequenceStarted(Sequence::Reconnect);
+    // Not inside a sequence: the watch looks again in a second.
+    if (!Begin(Sequence::Reconnect))
+        return;
     const SerialCode opened = m_line.OpenAt(device.toLocal8Bit().toStdString());
     if (opened != SerialCode::Ok) {
         Finish(Sequence::Reconnect, opened, true);

@@ -48,6 +48,14 @@ enum class ApplyCheck { Verify, NoVerify };
 // True for the sequences that pause for the board after their frames.
 bool SequencePauses(Sequence sequence);
 
+// Whether a sequence ran to its end.
+enum class Ending {
+    Ran,  // to its end, or to the step whose code failed
+    Stopped,  // Stop asked for it: it ended between two frames
+    StoppedUntold,  // the same, for one who needs no message of it (a closing window)
+    Busy,  // not started: another sequence was running
+};
+
 // How a sequence ended: Ok, or the code of the step that stopped it.
 struct Outcome {
     Sequence sequence = Sequence::Connect;
@@ -56,8 +64,13 @@ struct Outcome {
     bool atOpen = false;
     // After an Apply whose every frame went out: the settings the board did not keep.
     std::vector<KeptDifference> notKept;
+    Ending ending = Ending::Ran;
+    // For a stopped sequence: the steps done before it stopped, of how many.
+    int done = 0;
+    int steps = 0;
 
-    bool Succeeded() const { return code == SerialCode::Ok && notKept.empty(); }
+    bool Succeeded() const { return code == SerialCode::Ok && notKept.empty() && ending == Ending::Ran; }
+    bool WasStopped() const { return ending == Ending::Stopped || ending == Ending::StoppedUntold; }
 };
 
 // The board on its serial line, for the window and for vantrelo-cli alike. It owns
@@ -65,9 +78,13 @@ struct Outcome {
 // the receive poll's 10 ms timer Timer1, and runs the board's sequences: each one
 // that runs tells SequenceStarted, SequenceProgress after every frame and
 // SequenceFinished, and returns the same outcome. The sequences run to their end
-// before they return (the pauses hold the calling thread); whoever shows their
-// results listens to the signals, so that they may one day run from the event
-// loop instead. It owns no widget.
+// before they return; their pauses and reply waits wait on the event loop where
+// the thread runs one (so timers fire and windows repaint meanwhile), else on the
+// line. While one runs, no other starts (a call to start one does nothing and
+// returns Ending::Busy, untold), the receive poll takes nothing (the replies wait
+// in the component's buffer) and the lost line's watch reconnects nothing. Stop
+// ends it between two frames. Whoever shows the results listens to the signals.
+// It owns no widget.
 class BoardController : public QObject {
     Q_OBJECT
 public:
@@ -88,6 +105,9 @@ public:
     // While a lost line is waited for, what it waits for in words ("the USB adapter
     // FTDI FT232R serial A12345 (was /dev/ttyUSB0)"); empty otherwise.
     QString AwaitedDevice() const;
+    // Why the line was last lost: "it hung up", or the line's fault in the
+    // component's words ("the server sent a malformed option").
+    QString LossReason() const;
 
     // The pacing factor: 0 until it is set.
     std::int32_t DelayFactor() const { return m_delayFactor; }
@@ -132,6 +152,13 @@ public:
     // One pause more, as after a frame.
     void Pause();
 
+    // Whether a sequence runs now.
+    bool Running() const { return m_running; }
+    // Asks the running sequence to stop: the wait in progress ends, no further
+    // frame goes out, and the sequence finishes stopped, telling how far it got.
+    // Nothing happens while none runs.
+    void Stop(Ending how = Ending::Stopped);
+
     // Why a sequence failed, in words: for an open, what a probe of the port finds
     // (it opens nothing); for an Apply the board did not take, what it kept; else
     // what the code says.
@@ -147,8 +174,9 @@ public:
 
 signals:
     void LineStateChanged(LineState state);
-    // Bytes taken from the line for the log, in the order taken.
-    void Received(QByteArrayView bytes);
+    // Bytes taken from the line for the log, in the order taken, with when they
+    // reached the component (at least one arrival, the first at offset 0).
+    void Received(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals);
     void SequenceStarted(Sequence sequence);
     void SequenceProgress(Sequence sequence, int framesSent, int frames);
     void SequenceFinished(const Outcome &outcome);
@@ -169,8 +197,17 @@ private:
     // Opens the lost line again at `device`, where the watch found its own device,
     // and greets the board there; nothing else is sent.
     void Reconnect(const QString &device);
+    // The start and end of every sequence that runs: Begin tells SequenceStarted;
+    // End closes the sequence before its outcome is told, so that a reaction to
+    // the outcome may start another. Busy is the outcome of one that could not begin.
+    bool Begin(Sequence sequence);
+    void End();
+    static Outcome Busy(Sequence sequence);
     Outcome Finish(Sequence sequence, SerialCode code, bool atOpen = false);
-    void Deliver(std::string_view bytes);
+    // A sequence stopped after `done` of `steps`.
+    Outcome FinishStopped(Sequence sequence, int done, int steps);
+    // Bytes for the log; without arrivals they count as arrived now.
+    void Deliver(std::string_view bytes, const std::vector<ByteArrival> &arrivals = {});
     // Hands on everything that waits, as the receive poll would; then also what
     // arrives until the line has been quiet for a reply gap.
     void DeliverWaiting();
@@ -182,6 +219,10 @@ private:
     bool m_settingsRefused = false;
     // What the line was last opened on: after a loss, only that is reconnected.
     PortIdentity m_opened;
+    SerialCode m_lossFault = SerialCode::LineHungUp;
     LineWatch *m_watch = nullptr;
     QTimer *m_pollTimer = nullptr;
+    bool m_running = false;
+    // Set by Stop while a sequence runs: how it is to end.
+    Ending m_stop = Ending::Ran;
 };

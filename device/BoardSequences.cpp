@@ -9,6 +9,9 @@
 #include "device/Terminal.h"
 #include "serial/Latin1.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 #include <algorithm>
 #include <chrono>
 
@@ -20,11 +23,60 @@ constexpr std::chrono::seconds MinimumClockSlack{2};
 
 }  // namespace
 
+bool BoardController::Begin(Sequence sequence)
+{
+    // No sequence starts inside another, whatever runs while one waits.
+    if (m_running)
+        return false;
+    m_running = true;
+    m_stop = Ending::Ran;
+    m_line.SetStopping(false);
+    emit SequenceStarted(sequence);
+    return true;
+}
+
+void BoardController::End()
+{
+    m_running = false;
+    m_stop = Ending::Ran;
+    m_line.SetStopping(false);
+    // The poll took nothing meanwhile: one tick now takes what waits, or finds
+    // nothing and rests until the next arrival. Without an event loop (the
+    // command line) there is no poll.
+    if (QCoreApplication::instance() && !m_pollTimer->isActive())
+        m_pollTimer->start();
+}
+
+Outcome BoardController::Busy(Sequence sequence)
+{
+    return {sequence, SerialCode::Ok, false, {}, Ending::Busy};
+}
+
 Outcome BoardController::Finish(Sequence sequence, SerialCode code, bool atOpen)
 {
+    End();
     const Outcome outcome{sequence, code, atOpen && code != SerialCode::Ok, {}};
     emit SequenceFinished(outcome);
     return outcome;
+}
+
+Outcome BoardController::FinishStopped(Sequence sequence, int done, int steps)
+{
+    const Ending how = m_stop;
+    End();
+    const Outcome outcome{sequence, SerialCode::Ok, false, {}, how, done, steps};
+    emit SequenceFinished(outcome);
+    return outcome;
+}
+
+void BoardController::Stop(Ending how)
+{
+    if (!m_running || (how != Ending::Stopped && how != Ending::StoppedUntold))
+        return;
+    // A stop asked for quietly stays quiet when asked again aloud.
+    if (m_stop != Ending::StoppedUntold)
+        m_stop = how;
+    m_line.SetStopping(true);
 }
 
 SerialCode BoardController::OpenLine()
@@ -59,11 +111,14 @@ SerialCode BoardController::OpenOnDemand()
 
 Outcome BoardController::Connect()
 {
-    emit SequenceStarted(Sequence::Connect);
+    if (!Begin(Sequence::Connect))
+        return Busy(Sequence::Connect);
     const SerialCode opened = OpenLine();
     if (opened != SerialCode::Ok)
         return Finish(Sequence::Connect, opened, true);
     emit LineStateChanged(LineState::Connected);
+    if (m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Connect, 0, 1);
     // No pause and no read: the board's greeting reaches the log through the poll.
     const SerialCode greeted = m_line.SetOutput(Frames::Connect);
     if (greeted == SerialCode::Ok)
@@ -75,13 +130,15 @@ Outcome BoardController::Disconnect()
 {
     // After a loss the controller closed the line itself: Disconnect then only
     // stops waiting for the device.
+    if (m_running)
+        return Busy(Sequence::Disconnect);
     if (m_watch->IsWaiting() && !m_line.PortOpen()) {
-        emit SequenceStarted(Sequence::StopWaiting);
+        Begin(Sequence::StopWaiting);
         m_watch->Stop();
         emit LineStateChanged(LineState::Disconnected);
         return Finish(Sequence::StopWaiting, SerialCode::Ok);
     }
-    emit SequenceStarted(Sequence::Disconnect);
+    Begin(Sequence::Disconnect);
     m_watch->Stop();
     // Nothing is sent before closing.
     const SerialCode closed = m_line.SetPortOpen(false);
@@ -92,7 +149,8 @@ Outcome BoardController::Disconnect()
 
 Outcome BoardController::EnsurePortOpen()
 {
-    emit SequenceStarted(Sequence::OpenOnDemand);
+    if (!Begin(Sequence::OpenOnDemand))
+        return Busy(Sequence::OpenOnDemand);
     return Finish(Sequence::OpenOnDemand, OpenOnDemand(), true);
 }
 
@@ -100,7 +158,8 @@ Outcome BoardController::SendCommand(const std::string &text)
 {
     if (!m_line.PortOpen())
         return {Sequence::Command, SerialCode::PortNotOpen, false, {}};
-    emit SequenceStarted(Sequence::Command);
+    if (!Begin(Sequence::Command))
+        return Busy(Sequence::Command);
     std::string taken;
     const SerialCode code = ::SendCommand(m_line, text, taken);
     // The one read's character goes to the log as it came, unfiltered.
@@ -111,14 +170,20 @@ Outcome BoardController::SendCommand(const std::string &text)
 
 Outcome BoardController::SendFrame(Sequence sequence, const std::string &frame)
 {
-    emit SequenceStarted(sequence);
+    if (!Begin(sequence))
+        return Busy(sequence);
     const SerialCode opened = OpenOnDemand();
     if (opened != SerialCode::Ok)
         return Finish(sequence, opened, true);
+    if (m_stop != Ending::Ran)
+        return FinishStopped(sequence, 0, 1);
     // The board's answer is left to the receive poll.
     const SerialCode code = SendFrameAndPause(m_line, frame, m_delayFactor);
     if (code == SerialCode::Ok)
         emit SequenceProgress(sequence, 1, 1);
+    // Stopped during the pause: the frame is out, its pause was cut short.
+    if (m_stop != Ending::Ran && code == SerialCode::Ok)
+        return FinishStopped(sequence, 1, 1);
     return Finish(sequence, code);
 }
 
@@ -137,7 +202,8 @@ Outcome BoardController::ReadBack(BoardSettings &settings)
     // It never opens the line.
     if (!m_line.PortOpen())
         return {Sequence::ReadBack, SerialCode::PortNotOpen, false, {}};
-    emit SequenceStarted(Sequence::ReadBack);
+    if (!Begin(Sequence::ReadBack))
+        return Busy(Sequence::ReadBack);
     // What waits, and the rest of an answer still arriving, belongs to the log;
     // the read-back drops whatever stands between its replies.
     DeliverUntilQuiet();
@@ -145,8 +211,11 @@ Outcome BoardController::ReadBack(BoardSettings &settings)
     const SerialCode code = ReadBoardSettings(m_line, m_delayFactor, settings, [this, &sent] {
         emit SequenceProgress(Sequence::ReadBack, ++sent, ReadBackFrameCount);
     });
-    // What was read is told even when a later step failed.
+    // What was read is told even when a later step failed, or the read stopped
+    // (the values it did not reach are then as they came in).
     emit BoardSettingsRead(settings);
+    if (m_stop != Ending::Ran)
+        return FinishStopped(Sequence::ReadBack, std::min(sent, ReadBackQueryCount), ReadBackQueryCount);
     return Finish(Sequence::ReadBack, code);
 }
 
@@ -154,7 +223,8 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
 {
     if (!m_line.PortOpen())
         return {Sequence::Apply, SerialCode::PortNotOpen, false, {}};
-    emit SequenceStarted(Sequence::Apply);
+    if (!Begin(Sequence::Apply))
+        return Busy(Sequence::Apply);
     const auto started = std::chrono::steady_clock::now();
     const int frames = ApplyFrameCount + (check == ApplyCheck::Verify ? ReadBackFrameCount : 0);
     int sent = 0;
@@ -162,6 +232,8 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
         = [this, &sent, frames] { emit SequenceProgress(Sequence::Apply, ++sent, frames); };
     BoardSettings written;
     SerialCode code = WriteBoardSettings(m_line, m_delayFactor, settings, progress, &written);
+    if (m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Apply, sent, frames);
     if (code != SerialCode::Ok || check == ApplyCheck::NoVerify)
         return Finish(Sequence::Apply, code);
     // Only what the board answers afterwards tells that it kept the settings. Its
@@ -169,6 +241,8 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
     DeliverUntilQuiet();
     BoardSettings kept;
     code = ReadBoardSettings(m_line, m_delayFactor, kept, progress);
+    if (m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Apply, sent, frames);
     if (code != SerialCode::Ok)
         return Finish(Sequence::Apply, code);
     const auto took = std::chrono::ceil<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
@@ -176,6 +250,7 @@ Outcome BoardController::Apply(const BoardSettings &settings, ApplyCheck check)
                     CompareKept(written, kept, std::max(took, MinimumClockSlack))};
     if (!outcome.notKept.empty())
         emit BoardSettingsKept(kept);
+    End();
     emit SequenceFinished(outcome);
     return outcome;
 }

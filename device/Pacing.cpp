@@ -132,11 +132,15 @@ std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit,
 
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor)
 {
-    const auto drain = [](void *p) { static_cast<SerialPort *>(p)->Refill(); };
+    const auto start = std::chrono::steady_clock::now();
     const std::chrono::nanoseconds unit = PacingUnit(port.BaudRate());
-    const std::int64_t counted = CountPacingSteps(PauseSteps(factor, unit), unit, drain, &port);
-    // The round trip is waited out as one more unit of its own length.
-    const std::chrono::nanoseconds plain = PauseLengthFor(factor, port.BaudRate()).length;
-    (void)CountPacingSteps(PacingStepsPerUnit, RoundTripShare(factor, plain, port.RoundTrip()), drain, &port);
-    return counted;
+    const std::int64_t steps = PauseSteps(factor, unit);
+    if (steps <= 0)
+        return 0;
+    port.WaitUntil(start + PauseLengthFor(port, factor).length);
+    if (!port.Stopping())
+        return steps;
+    // Stopped early: the steps that had ended by then.
+    const Wide elapsed = Wide((std::chrono::steady_clock::now() - start).count());
+    return std::int64_t(std::min<Wide>(Wide(steps), elapsed * PacingStepsPerUnit / Wide(unit.count())));
 }

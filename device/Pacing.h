@@ -56,8 +56,11 @@ std::chrono::milliseconds ReplyGap(const SerialPort &port);
 std::int64_t CountPacingSteps(std::int64_t bound, std::chrono::nanoseconds unit, void (*onIdle)(void *),
                               void *context);
 
-// The pause after a frame: counts the factor's steps (PauseSteps) at the unit of
-// the port's baud rate on the calling thread, then waits out the line's round trip
-// (so in all PauseLengthFor(port, factor)), keeping the port's receive buffer
-// drained. Returns the number of steps counted.
+// The pause after a frame: lasts the factor's steps (PauseSteps) at the unit of
+// the port's baud rate, then the line's round trip, so in all
+// PauseLengthFor(port, factor) on the steady clock. It waits, never spins: on the
+// event loop where the calling thread runs one (SerialPort::WaitUntil), else
+// blocked on the line, reading what arrives into the receive buffer. Returns the
+// number of steps the pause lasted: all of PauseSteps, fewer when the port was
+// stopping and the pause ended early.
 std::int64_t PacingDelay(SerialPort &port, std::int32_t factor);

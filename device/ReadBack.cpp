@@ -21,6 +21,9 @@ SerialCode Query(SerialPort &port, ReplyWindow &window, std::int32_t factor, con
     if (const SerialCode c = port.SetOutput(Latin1Bytes(frame)); c != SerialCode::Ok)
         return c;
     PacingDelay(port, factor);
+    // Stopped during the pause: the query goes unanswered, its reply untaken.
+    if (port.Stopping())
+        return SerialCode::Ok;
     reply = Latin1Text(window.Take());
     if (sent)
         sent();
@@ -90,6 +93,42 @@ void AfterStep(ReplyWindow &window, const BoardSettings &settings, const QString
     }
 }
 
+// One field's value and whether it is known, from `from`.
+void CopyField(BoardSettings &to, const BoardSettings &from, SettingField field)
+{
+    switch (field) {
+        case SettingField::LampBeep: to.lampBeep = from.lampBeep; break;
+        case SettingField::ModalityBeep: to.modalityBeep = from.modalityBeep; break;
+        case SettingField::CrashBeep: to.crashBeep = from.crashBeep; break;
+        case SettingField::Explorer: to.explorer = from.explorer; break;
+        case SettingField::AlarmHours: to.alarmHours = from.alarmHours; break;
+        case SettingField::AlarmMinutes: to.alarmMinutes = from.alarmMinutes; break;
+        case SettingField::AlarmOn: to.alarmOn = from.alarmOn; break;
+        case SettingField::Day: to.day = from.day; break;
+        case SettingField::Month: to.month = from.month; break;
+        case SettingField::Year: to.year = from.year; break;
+        case SettingField::Hours: to.hours = from.hours; break;
+        case SettingField::Minutes: to.minutes = from.minutes; break;
+        case SettingField::Seconds: to.seconds = from.seconds; break;
+    }
+    to.SetUnknown(field, from.IsUnknown(field));
+}
+
+// The read stopped with `answered` queries done: the fields of the queries after
+// them are as they were when the read began. The queries go in the fields' order;
+// the date's and the time's take three fields each.
+SerialCode KeepUnreached(BoardSettings &settings, const BoardSettings &before, int answered)
+{
+    const int firstUnreached = answered <= 7 ? answered : 7 + 3 * (answered - 7);
+    for (int i = firstUnreached; i < SettingFieldCount; ++i)
+        CopyField(settings, before, SettingField(i));
+    if (answered < 8)
+        settings.dateAt = before.dateAt;
+    if (answered < 9)
+        settings.timeAt = before.timeAt;
+    return SerialCode::Ok;
+}
+
 // Every value starts unknown and empty: a step that fails leaves the values not
 // read so, never what the tab held before.
 void StartUnknown(BoardSettings &settings)
@@ -103,9 +142,16 @@ void StartUnknown(BoardSettings &settings)
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
                              const FrameSent &sent)
 {
+    const BoardSettings before = settings;
     StartUnknown(settings);
     ReplyWindow window(port, factor);
     QString reply;
+    int answered = 0;
+    const FrameSent counted = [&answered, &sent] {
+        ++answered;
+        if (sent)
+            sent();
+    };
     const struct {
         const char *address;
         SettingField field;
@@ -115,37 +161,51 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
                  {SettingAddress::CrashBeep, SettingField::CrashBeep, settings.crashBeep},
                  {SettingAddress::Explorer, SettingField::Explorer, settings.explorer}};
     for (const auto &flag : flags) {
-        if (const SerialCode c = Query(port, window, factor, SettingQueryFrame(flag.address), reply, sent);
+        if (port.Stopping())
+            return KeepUnreached(settings, before, answered);
+        if (const SerialCode c = Query(port, window, factor, SettingQueryFrame(flag.address), reply, counted);
             c != SerialCode::Ok)
             return c;
         SetFlag(settings, flag.field, flag.flag, reply);
         AfterStep(window, settings, reply, {flag.field});
     }
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmLeft), reply, counted);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmHours, settings.alarmHours, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmHours});
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmRight), reply, counted);
         c != SerialCode::Ok)
         return c;
     SetTwoDigits(settings, SettingField::AlarmMinutes, settings.alarmMinutes, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmMinutes});
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
     if (const SerialCode c
-        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, sent);
+        = Query(port, window, factor, SettingQueryFrame(SettingAddress::AlarmOn), reply, counted);
         c != SerialCode::Ok)
         return c;
     SetFlag(settings, SettingField::AlarmOn, settings.alarmOn, reply);
     AfterStep(window, settings, reply, {SettingField::AlarmOn});
-    if (const SerialCode c = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, sent);
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
+    if (const SerialCode c
+        = Query(port, window, factor, QString::fromLatin1(Frames::DateQuery), reply, counted);
         c != SerialCode::Ok)
         return c;
     const auto dateAt = std::chrono::steady_clock::now();
     SetThree(settings, SettingField::Day, settings.day, settings.month, settings.year, reply);
     AfterStep(window, settings, reply, {SettingField::Day});
-    if (const SerialCode c = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, sent);
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
+    if (const SerialCode c
+        = Query(port, window, factor, QString::fromLatin1(Frames::TimeQuery), reply, counted);
         c != SerialCode::Ok)
         return c;
     const auto timeAt = std::chrono::steady_clock::now();
@@ -155,6 +215,8 @@ SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSetting
         settings.dateAt = dateAt;
     if (!GroupUnknown(settings, SettingGroup::Time))
         settings.timeAt = timeAt;
+    if (port.Stopping())
+        return KeepUnreached(settings, before, answered);
     // The end frame's answer is left to the receive poll.
     const SerialCode c = port.SetOutput(Frames::ReadBackEnd);
     if (c == SerialCode::Ok && sent)

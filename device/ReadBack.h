@@ -21,9 +21,13 @@ class SerialPort;
 // `settings` is a guess. The date and time carry the moments their replies came.
 // Returns the code of the first failing step, or Ok.
 //
-// `sent` is told after each of the ten frames.
+// `sent` is told after each of the ten frames. While the port is stopping
+// (SerialPort::Stopping) no further frame goes out: the read ends at once with
+// Ok, and the values of the queries it did not answer keep what `settings` held
+// when it began.
 SerialCode ReadBoardSettings(SerialPort &port, std::int32_t factor, BoardSettings &settings,
                              const FrameSent &sent = {});
 
 // The frames of one read-back: nine queries and the end frame.
 inline constexpr int ReadBackFrameCount = 10;
+inline constexpr int ReadBackQueryCount = 9;

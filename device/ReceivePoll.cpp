@@ -33,26 +33,56 @@ void AppendPassingPollFilter(std::string_view bytes, std::string &out)
     }
 }
 
+// Moves the arrivals of `bytes` to where their first bytes stand once the filter
+// has dropped what it drops (`passed` bytes are left). An arrival whose bytes were
+// all dropped goes; of two that meet, the later one's bytes come first.
+void MoveArrivalsPastFilter(std::string_view bytes, size_t passed, std::vector<ByteArrival> &arrivals)
+{
+    size_t passing = 0;
+    size_t i = 0;
+    std::vector<ByteArrival> moved;
+    for (ByteArrival arrival : arrivals) {
+        for (; i < arrival.offset && i < bytes.size(); ++i)
+            passing += PassesPollFilter(bytes[i]) ? 1 : 0;
+        arrival.offset = passing;
+        if (arrival.offset >= passed)
+            break;
+        if (!moved.empty() && moved.back().offset == arrival.offset)
+            moved.back() = arrival;
+        else
+            moved.push_back(arrival);
+    }
+    arrivals = std::move(moved);
+}
+
 }  // namespace
 
 PollTake TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver)
 {
+    return TakeReceivedWithArrivals(
+        port, [&deliver](std::string_view piece, const std::vector<ByteArrival> &) { deliver(piece); });
+}
+
+PollTake TakeReceivedWithArrivals(SerialPort &port, const ArrivedPiece &deliver)
+{
     const auto deadline = std::chrono::steady_clock::now() + TickBudget;
     std::string passed;
+    std::vector<ByteArrival> arrivals;
     size_t moved = 0;
     while (true) {
-        const std::string piece = port.Take(TakeChunk);
+        const std::string piece = port.Take(TakeChunk, arrivals);
         if (piece.empty())
             return moved == 0 ? PollTake::Nothing : PollTake::All;
         moved += piece.size();
         // Most pieces have nothing to drop and go out as they came.
         if (std::all_of(piece.begin(), piece.end(), PassesPollFilter)) {
-            deliver(piece);
+            deliver(piece, arrivals);
         } else {
             passed.clear();
             AppendPassingPollFilter(piece, passed);
+            MoveArrivalsPastFilter(piece, passed.size(), arrivals);
             if (!passed.empty())
-                deliver(passed);
+                deliver(passed, arrivals);
         }
         // A short piece was all there was.
         if (piece.size() < TakeChunk)

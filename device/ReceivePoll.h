@@ -3,8 +3,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SerialPort;
+struct ByteArrival;
 
 // Everything the receive poll moves into the log this tick, already filtered:
 // characters with codes 0 to 9 are dropped, every other one is kept in order.
@@ -23,3 +25,8 @@ enum class PollTake {
 // line again between pieces, so a fast sender is not held back while the
 // program works through what came before.
 PollTake TakeReceived(SerialPort &port, const std::function<void(std::string_view)> &deliver);
+
+// The same, with when each piece's bytes arrived (SerialPort::Take), the offsets
+// counted in the piece as delivered, after the filter.
+using ArrivedPiece = std::function<void(std::string_view, const std::vector<ByteArrival> &)>;
+PollTake TakeReceivedWithArrivals(SerialPort &port, const ArrivedPiece &deliver);

@@ -18,3 +18,19 @@ SerialCode OpenLineBackend(const std::string &target, const LineSettings &settin
         return RawTcpBackend::Open(*address, settings, line);
     return Rfc2217Backend::Open(*address, settings, line);
 }
+
+SerialCode LineBackend::SetModemLine(ModemLine, bool)
+{
+    return SerialCode::NoModemLines;
+}
+
+SerialCode LineBackend::SetBreak(bool)
+{
+    return SerialCode::NoModemLines;
+}
+
+SerialCode LineBackend::ReadModemStatus(ModemStatus &status)
+{
+    status = {};
+    return SerialCode::NoModemLines;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serial/LineSettings.h"
+#include "serial/ModemLines.h"
 #include "serial/SerialCodes.h"
 
 #include <chrono>
@@ -35,6 +36,14 @@ public:
     // local device, the measured round trip for a network server. The pause after a
     // frame waits this much more, since every answer crosses it.
     virtual std::chrono::microseconds RoundTrip() const { return {}; }
+
+    // The modem lines. A line that carries none (a pseudo-terminal, raw TCP) gives
+    // NoModemLines for each; ModemLinesAvailable says so without asking the line.
+    virtual SerialCode ModemLinesAvailable() const { return SerialCode::NoModemLines; }
+    virtual SerialCode SetModemLine(ModemLine line, bool up);
+    // Holds the line in the break condition (TX low) until called with false.
+    virtual SerialCode SetBreak(bool on);
+    virtual SerialCode ReadModemStatus(ModemStatus &status);
 };
 
 // Opens what `target` names (a device path, or an address such as

@@ -1,6 +1,8 @@
 #include "serial/LineReceiver.h"
 
+#include "serial/EventWait.h"
 #include "serial/LineBackend.h"
+#include "serial/SerialPort.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -23,12 +25,25 @@ constexpr unsigned ClockEvery = 256;
 // One refill reads at most this much, so that no single call (nor one wake-up of
 // the event loop) takes long however fast the board sends.
 constexpr size_t RefillLimit = 256 * 1024;
+// Nor more reads than this: a network line's read may yield few data bytes for a
+// chunk of framing, and a flood of that must not hold the thread either.
+constexpr int ReadsPerRefill = 64;
 // The line is watched only while the own buffer has room for a whole read; when it
 // is fuller the kernel's buffer fills and the sender is held back.
 constexpr size_t WatchRoom = ReadChunk;
 // One refill that reads this much means the board is flooding: the line is then
 // drained between polls too, not only when the program polls.
 constexpr size_t BusyRefill = 4096;
+// At most this many arrival marks are kept (one a millisecond at most); past it
+// the bytes that come are counted as having come with the last one marked.
+constexpr size_t ArrivalMarkLimit = 1 << 16;
+
+std::int64_t NowMsSinceEpoch()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 }  // namespace
 
@@ -42,22 +57,65 @@ void LineReceiver::Attach(LineBackend &line)
         m_chunk = std::make_unique<char[]>(ReadChunk);
     m_line = &line;
     m_hungUp = false;
+    m_fault = SerialCode::LineHungUp;
     m_announced = m_busy = false;
     m_received.Release();
+    ForgetArrivals();
     m_lastRefill = {};
     m_kernelWasEmpty = false;
     if (!QCoreApplication::instance())
         return;
     m_notifier = std::make_unique<QSocketNotifier>(line.Fd(), QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { DrainKernel(true); });
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] {
+        DrainKernel(true);
+        AfterWatchDrain();
+    });
 }
 
 void LineReceiver::Detach()
 {
+    if (m_wait)
+        m_wait->Quit();
     m_notifier.reset();
     m_line = nullptr;
     m_hungUp = false;
     m_received.Release();
+    ForgetArrivals();
+}
+
+void LineReceiver::ForgetArrivals()
+{
+    m_arrivals.clear();
+    m_receivedCount = m_takenCount = 0;
+}
+
+void LineReceiver::MarkArrival(size_t bytes)
+{
+    const std::int64_t ms = NowMsSinceEpoch();
+    if ((m_arrivals.empty() || m_arrivals.back().ms != ms) && m_arrivals.size() < ArrivalMarkLimit)
+        m_arrivals.push_back({m_receivedCount, ms});
+    m_receivedCount += bytes;
+}
+
+// `taken` bytes have just been taken: their marks go to `arrivals` (offsets counted
+// from the first of them), and the marks wholly behind them are dropped.
+void LineReceiver::TakeArrivals(size_t taken, std::vector<ByteArrival> *arrivals)
+{
+    const std::uint64_t first = m_takenCount;
+    m_takenCount += taken;
+    if (arrivals) {
+        arrivals->clear();
+        if (taken > 0) {
+            for (size_t i = 0; i < m_arrivals.size() && m_arrivals[i].at < m_takenCount; ++i) {
+                const bool last = i + 1 == m_arrivals.size() || m_arrivals[i + 1].at > first;
+                if (last)
+                    arrivals->push_back(
+                        {size_t(m_arrivals[i].at > first ? m_arrivals[i].at - first : 0), m_arrivals[i].ms});
+            }
+        }
+    }
+    while (m_arrivals.size() > 1 && m_arrivals[1].at <= m_takenCount)
+        m_arrivals.pop_front();
 }
 
 // A hang-up is told like an arrival: the program polls, and finds it out through
@@ -71,11 +129,12 @@ void LineReceiver::HangUpFound(bool fromEventLoop)
 }
 
 // The notifier rests while the own buffer is (nearly) full and wakes once it is
-// taken; it rests too while the program, told of arrivals, polls a calm line.
+// taken; it rests too while the program, told of arrivals, polls a calm line,
+// but never while the program waits on the event loop: it reads the line then.
 void LineReceiver::UpdateWatch()
 {
     if (m_notifier && !m_hungUp)
-        m_notifier->setEnabled(m_received.Room() >= WatchRoom && (!m_announced || m_busy));
+        m_notifier->setEnabled(m_received.Room() >= WatchRoom && (!m_announced || m_busy || m_wait));
 }
 
 // The program ends a burst once its take found nothing: the next arrival is
@@ -138,9 +197,10 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
     size_t taken = 0;
     // The backend gives back at most as many bytes as there is room for.
     size_t budget = std::min(RefillLimit, m_received.Room());
-    while (budget > 0) {
+    for (int reads = 0; budget > 0 && reads < ReadsPerRefill; ++reads) {
         const ssize_t n = m_line->Read(m_chunk.get(), std::min(ReadChunk, budget));
         if (n > 0) {
+            MarkArrival(size_t(n));
             m_received.Back(size_t(n)).append(m_chunk.get(), size_t(n));
             taken += size_t(n);
             budget -= std::min(budget, size_t(n));
@@ -152,7 +212,13 @@ void LineReceiver::DrainKernel(bool fromEventLoop)
             m_kernelWasEmpty = true;
             break;
         }
-        // 0 (the other end is gone) or an error: either way the line is dead.
+        // 0 (the other end is gone) or an error: either way the line is dead, told
+        // as a hang-up unless a network server ended it by a fault of its own.
+        const SerialCode fault
+            = n == 0 ? SerialCode::LineHungUp : SerialCodeFromErrno(errno, SerialCode::LineHungUp);
+        m_fault = fault == SerialCode::ServerMalformed || fault == SerialCode::WriteTimedOut
+                      ? fault
+                      : SerialCode::LineHungUp;
         HangUpFound(fromEventLoop);
         break;
     }
@@ -185,9 +251,11 @@ void LineReceiver::RefillWhenDue(bool everyCall)
         DrainKernel(false);
 }
 
-std::string LineReceiver::Take(size_t max)
+std::string LineReceiver::Take(size_t max, std::vector<ByteArrival> *arrivals)
 {
     std::string taken;
+    if (arrivals)
+        arrivals->clear();
     if (!m_line)
         return taken;
     if (m_received.Size() < max)
@@ -196,6 +264,7 @@ std::string LineReceiver::Take(size_t max)
         RefillWhenDue(max > 1);
     const bool wasFull = m_received.Room() < WatchRoom;
     m_received.TakeInto(taken, max);
+    TakeArrivals(taken.size(), arrivals);
     if (wasFull)
         UpdateWatch();
     return taken;
@@ -205,21 +274,73 @@ bool LineReceiver::WaitForInput(std::chrono::milliseconds timeout)
 {
     if (!m_line)
         return false;
+    // A stopping program takes what is there and waits for nothing more.
+    if (m_waitsCut)
+        return !m_received.Empty();
     if (m_received.Empty())
         DrainKernel(false);
-    const auto deadline = Clock::now() + timeout;
+    Wait(Clock::now() + timeout, true);
+    return m_line && !m_received.Empty();
+}
+
+void LineReceiver::WaitUntil(Clock::time_point deadline)
+{
+    if (m_line && !m_waitsCut)
+        Wait(deadline, false);
+}
+
+void LineReceiver::CutWaits(bool cut)
+{
+    m_waitsCut = cut;
+    if (cut && m_wait)
+        m_wait->Quit();
+}
+
+void LineReceiver::Wait(Clock::time_point deadline, bool untilInput)
+{
+    if (m_notifier && EventWait::Usable(m_notifier.get()) && WaitOnEventLoop(deadline, untilInput))
+        return;
+    WaitInPoll(deadline, untilInput);
+}
+
+// The notifier reads what arrives (DrainKernel from the event loop) and ends the
+// wait for input; a precise timer ends it at the deadline. False when the loop
+// could not run (the program is quitting): the rest is waited in poll().
+bool LineReceiver::WaitOnEventLoop(Clock::time_point deadline, bool untilInput)
+{
+    if (m_wait || (untilInput && !m_received.Empty()) || m_hungUp)
+        return !m_wait;
+    EventWait wait;
+    m_wait = &wait;
+    m_waitUntilInput = untilInput;
+    UpdateWatch();
+    const bool ran = wait.Run(deadline);
+    m_wait = nullptr;
+    UpdateWatch();
+    return ran || !m_line || m_waitsCut;
+}
+
+void LineReceiver::AfterWatchDrain()
+{
+    if (m_wait && (m_hungUp || (m_waitUntilInput && !m_received.Empty())))
+        m_wait->Quit();
+}
+
+void LineReceiver::WaitInPoll(Clock::time_point deadline, bool untilInput)
+{
     // A readable descriptor may carry only line framing (telnet commands of a
-    // network server): then the wait goes on until data or the deadline.
-    while (m_received.Empty() && !m_hungUp) {
+    // network server): then the wait goes on until data or the deadline. A full
+    // buffer reads nothing, so the descriptor is then not watched at all.
+    while (m_line && !m_waitsCut && !m_hungUp && !(untilInput && !m_received.Empty())) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0)
             break;
+        const bool room = m_received.Room() > 0;
         pollfd p{m_line->Fd(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, int(left.count()));
+        const int ready = ::poll(room ? &p : nullptr, room ? 1 : 0, int(left.count()));
         if (ready < 0 && errno != EINTR)
             break;
-        if (ready > 0)
+        if (ready > 0 && room)
             DrainKernel(false);
     }
-    return !m_received.Empty();
 }

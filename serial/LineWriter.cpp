@@ -12,8 +12,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A line that takes no byte for this long is given up.
-constexpr auto WriteStallLimit = std::chrono::seconds(2);
+constexpr Clock::duration WriteStallLimit = LineWriteTimeout;
 
 // Waits up to `left` for room on the line, or for input while the receive buffer
 // can take some. A full buffer reads nothing, so input would end the wait at once,
@@ -38,7 +37,7 @@ SerialCode WaitForRoom(LineBackend &line, LineReceiver &receiver, Clock::duratio
 SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::string &bytes)
 {
     if (receiver.HungUp())
-        return SerialCode::LineHungUp;
+        return receiver.Fault();
     size_t done = 0;
     Clock::time_point lastProgress = Clock::now();
     while (done < bytes.size()) {
@@ -52,15 +51,15 @@ SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::str
             continue;
         if (n < 0 && errno != EAGAIN) {
             const SerialCode code = SerialCodeFromErrno(errno, SerialCode::WriteFailed);
-            if (code == SerialCode::LineHungUp)
-                receiver.MarkHungUp();
+            if (code == SerialCode::LineHungUp || code == SerialCode::ServerMalformed)
+                receiver.MarkFailed(code);
             return code;
         }
         // No room: take what the board sent meanwhile, so that a board that echoes
         // and waits for us to read cannot stall the line.
         receiver.Refill();
         if (receiver.HungUp())
-            return SerialCode::LineHungUp;
+            return receiver.Fault();
         const Clock::duration waited = Clock::now() - lastProgress;
         if (waited >= WriteStallLimit)
             return SerialCode::WriteTimedOut;

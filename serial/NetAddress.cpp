@@ -147,13 +147,17 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text)
     return address;
 }
 
-ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, int &fd,
-                               const std::function<bool()> &stop)
+ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, NameAsk ask,
+                               int &fd, const std::function<bool()> &stop)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     AddressList found;
-    if (const NameFailure name = ResolveServer(address, deadline, found); name != NameFailure::None)
+    if (const NameFailure name = ResolveServer(address, deadline, ask, found, stop);
+        name != NameFailure::None) {
+        if (stop && stop())
+            return {ECANCELED, NameFailure::None, false};
         return {0, name, false};
+    }
     ConnectFailure failure{ECONNREFUSED, NameFailure::None, false};
     for (const addrinfo *at = found.get(); at; at = at->ai_next) {
         if (stop && stop())
@@ -171,6 +175,7 @@ ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseco
             const int one = 1;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             fd = s;
+            KeepServerAddresses(address);
             return {};
         }
         ::close(s);
@@ -187,7 +192,8 @@ ConnectFailure ProbeServer(const NetAddress &address, std::chrono::milliseconds 
     if (!pass.Granted())
         return {0, NameFailure::None, true};
     int fd = -1;
-    ConnectFailure failure = ConnectToServer(address, timeout, fd, [&pass] { return pass.Stopped(); });
+    ConnectFailure failure
+        = ConnectToServer(address, timeout, NameAsk::Probe, fd, [&pass] { return pass.Stopped(); });
     if (!failure)
         ::close(fd);
     if (failure.err == ECANCELED)
@@ -201,7 +207,7 @@ SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, 
         return SerialCode::SettingsRefused;
     hold = NetLineHold(address.HostPort());
     NoteNetOpenFailure(address, {});
-    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, fd)) {
+    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, NameAsk::Open, fd)) {
         NoteNetOpenFailure(address, {NetOpenFault::Connect, failure});
         return failure.name != NameFailure::None ? SerialCode::NoServer
                                                  : SerialCodeFromErrno(failure.err, SerialCode::NoServer);

@@ -61,12 +61,18 @@ struct ConnectFailure {
     explicit operator bool() const { return err != 0 || name != NameFailure::None || lineHeld; }
 };
 
+// Who asks for a host name's addresses (see NetResolve.h): an open of a line, which
+// looks the name up again after a failure (the operator may have mended the
+// network), or a probe, told a recent failure at once.
+enum class NameAsk { Open, Probe };
+
 // Connects a non-blocking TCP socket to the address within `timeout`, the name's
-// look-up included; on success `fd` holds it (non-blocking, close-on-exec, no delay
-// for small writes). `stop`, when given, is asked between short waits and ends the
-// attempt (with ECANCELED) once it says so.
-ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, int &fd,
-                               const std::function<bool()> &stop = {});
+// look-up included (one look-up, kept for the next ones: see NetResolve.h); on
+// success `fd` holds it (non-blocking, close-on-exec, no delay for small writes).
+// `stop`, when given, is asked between short waits and ends the attempt (with
+// ECANCELED) once it says so.
+ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, NameAsk ask,
+                               int &fd, const std::function<bool()> &stop = {});
 
 // The start of opening a network line: settings no UART runs are refused as a UART
 // would refuse them, the server is held against this program's probes (`hold`), then

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
@@ -41,30 +43,54 @@ bool ProcessRuns(pid_t pid)
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// The PID a lock file's bytes name, in either form serial programs write: ten
+// ASCII characters and a newline (blanks around the digits), or the older binary
+// form, the PID as a native 4-byte integer. 0 when they name none. No PID the kernel
+// hands out has four bytes that all read as digits and blanks (that would be over
+// 150 million), so the two forms cannot be confused.
+pid_t PidFromLockBytes(const char *bytes, size_t size)
+{
+    const auto isText
+        = [](char c) { return (c >= '0' && c <= '9') || c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+    bool allText = true;
+    for (size_t i = 0; i < size; ++i)
+        allText = allText && isText(bytes[i]);
+    if (!allText) {
+        if (size != sizeof(std::int32_t))
+            return 0;
+        std::int32_t binary = 0;
+        std::memcpy(&binary, bytes, sizeof binary);
+        return binary > 0 ? pid_t(binary) : 0;
+    }
+    const std::string text(bytes, size);
+    char *end = nullptr;
+    const long pid = std::strtol(text.c_str(), &end, 10);
+    while (end && (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t'))
+        ++end;
+    if (end == text.c_str() || !end || *end != '\0' || pid <= 0 || pid > INT_MAX)
+        return 0;
+    return pid_t(pid);
+}
+
 // The PID written in a lock file; 0 when it holds none that can be read, -1 when it
 // is gone.
 pid_t LockFilePid(const std::string &lockPath, std::time_t &modified)
 {
-    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(lockPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         // A lock we may not read is someone's: never taken for stale.
         modified = std::time(nullptr);
         return errno == ENOENT ? -1 : 0;
     }
-    char text[32] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    char bytes[32] = {};
     struct stat info = {};
-    modified = ::fstat(fd, &info) == 0 ? info.st_mtime : 0;
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    modified = regular ? info.st_mtime : 0;
+    const ssize_t n = regular ? ::read(fd, bytes, sizeof bytes) : -1;
     ::close(fd);
     if (n <= 0)
         return 0;
-    char *end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    while (end && (*end == ' ' || *end == '\n' || *end == '\r' || *end == '\t'))
-        ++end;
-    if (end == text || !end || *end != '\0' || pid <= 0 || pid > INT_MAX)
-        return 0;
-    return pid_t(pid);
+    return PidFromLockBytes(bytes, size_t(n));
 }
 
 // Who holds the lock at `lockPath`; when `removeStale`, a stale lock is deleted.

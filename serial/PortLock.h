@@ -6,7 +6,9 @@
 #include <sys/types.h>
 
 // The lock file that serial programs on Linux share: "LCK..ttyUSB0" in /run/lock
-// (or /var/lock), holding the holder's PID as ten ASCII characters and a newline.
+// (or /var/lock), holding the holder's PID as ten ASCII characters and a newline
+// (the form written here) or, as older programs wrote it, as a 4-byte binary
+// integer (read all the same: only a lock whose process has ended is stale).
 // It is decided before the device is opened, so that a port another program holds
 // is refused without touching its line. VANTRELO_LOCK_DIR (read at every call)
 // names another folder.

@@ -209,7 +209,10 @@ PortProbe ProbeDevice(PortProbe probe)
             case SerialCode::LineHungUp:
             case SerialCode::WriteTimedOut:
             case SerialCode::NoServer:
-            case SerialCode::DeviceFailed: break;
+            case SerialCode::ServerMalformed:
+            case SerialCode::DeviceFailed:
+            case SerialCode::NoModemLines:
+            case SerialCode::NotConfirmed: break;
         }
         return Refused(probe, PortState::NoDevice,
                        OtherFailureReason(probe.device, QString::fromLocal8Bit(std::strerror(err))));
@@ -267,7 +270,10 @@ QString FailureReason(const PortProbe &probe, SerialCode code)
         case SerialCode::WriteFailed:
         case SerialCode::WriteTimedOut:
         case SerialCode::NoServer:
-        case SerialCode::DeviceFailed: break;
+        case SerialCode::ServerMalformed:
+        case SerialCode::DeviceFailed:
+        case SerialCode::NoModemLines:
+        case SerialCode::NotConfirmed: break;
     }
     return OtherFailureReason(probe.device, QString::fromLatin1(SerialCodeReason(code)));
 }

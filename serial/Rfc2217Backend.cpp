@@ -4,10 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <cstdlib>
 
 namespace {
 
@@ -23,7 +20,6 @@ constexpr unsigned char NoFlowControl = 1;
 constexpr unsigned char DtrOn = 8;
 constexpr unsigned char RtsOff = 12;
 
-constexpr size_t RawChunk = 64 * 1024;
 // A rate the server runs within this much of the one asked counts as taken, as for
 // a UART whose divisor gives no exact rate.
 constexpr long BaudTolerancePercent = 3;
@@ -76,15 +72,6 @@ bool WantTheirs(unsigned char option)
 
 }  // namespace
 
-Rfc2217Backend::Rfc2217Backend(int fd) : m_fd(fd), m_raw(RawChunk, '\0')
-{ }
-
-Rfc2217Backend::~Rfc2217Backend()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &settings,
                                 std::unique_ptr<LineBackend> &line)
 {
@@ -94,11 +81,16 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
         return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     opened->m_hold = std::move(hold);
+    // As a local line drops what waited in the kernel before the open, what the
+    // board sends during the opening is not handed on: it is dropped as it comes.
+    opened->m_keepData = false;
     if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok) {
-        NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
-                                     : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
-                                                                : NetOpenFault::NoTelnetAnswer,
-                                     {}});
+        // A server's own fault is told by its code; the rest by what the open found.
+        if (!opened->ServerFault())
+            NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
+                                         : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
+                                                                    : NetOpenFault::NoTelnetAnswer,
+                                         {}});
         return code;
     }
     // A server that drops the connection while it is being opened serves someone
@@ -111,9 +103,8 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     opened->SendControl(ComPortCommand(SetControl, OneByte(NoFlowControl))
                         + ComPortCommand(SetControl, OneByte(DtrOn))
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
-    // As a local line drops what waited in the kernel before the open, what the
-    // board sent during the opening is not handed on.
-    opened->m_pending.clear();
+    std::string().swap(opened->m_pending);
+    opened->m_keepData = true;
     line = std::move(opened);
     return SerialCode::Ok;
 }
@@ -124,13 +115,13 @@ SerialCode Rfc2217Backend::Negotiate()
     m_willAsked[Telnet::Binary] = true;
     m_doAsked[Telnet::Binary] = true;
     const Clock::time_point asked = Clock::now();
-    SendControl({char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption), char(Telnet::Iac),
-                 char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac), char(Telnet::Do),
-                 char(Telnet::Binary)});
+    SendControl(std::string{char(Telnet::Iac), char(Telnet::Will), char(Telnet::ComPortOption),
+                            char(Telnet::Iac), char(Telnet::Will), char(Telnet::Binary), char(Telnet::Iac),
+                            char(Telnet::Do), char(Telnet::Binary)});
     const bool decided = Pump(Clock::now() + NetAnswerTimeout,
                               [this] { return m_ours[Telnet::ComPortOption] || m_comPortRefused; });
     if (m_serverGone)
-        return SerialCode::PortInUse;
+        return GoneCode(SerialCode::PortInUse);
     if (!decided || m_comPortRefused)
         return SerialCode::SettingsRefused;
     TimeAnswer(asked);
@@ -156,7 +147,7 @@ SerialCode Rfc2217Backend::SetAndConfirm(const LineSettings &settings)
     };
     Pump(Clock::now() + NetAnswerTimeout, allAnswered);
     if (m_serverGone)
-        return SerialCode::LineHungUp;
+        return GoneCode(SerialCode::LineHungUp);
     if (!allAnswered())
         return SerialCode::SettingsRefused;
     TimeAnswer(asked);
@@ -186,96 +177,6 @@ void Rfc2217Backend::TimeAnswer(Clock::time_point asked)
     m_roundTrip.Add(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - asked));
 }
 
-bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()> &done)
-{
-    while (!done()) {
-        if (m_serverGone)
-            return false;
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        FlushOut(Clock::now());
-        pollfd p{m_fd, short(POLLIN | (m_out.empty() ? 0 : POLLOUT)), 0};
-        const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
-        if (r < 0 && errno != EINTR)
-            return false;
-        if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR)))
-            Receive();
-    }
-    return true;
-}
-
-bool Rfc2217Backend::Receive()
-{
-    const ssize_t n = ::recv(m_fd, m_raw.data(), m_raw.size(), MSG_DONTWAIT);
-    if (n > 0) {
-        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
-                         [this](const TelnetCommand &command) { OnCommand(command); });
-        return true;
-    }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR))
-        return true;
-    m_serverGone = true;
-    m_goneErr = n == 0 ? 0 : errno;
-    return false;
-}
-
-ssize_t Rfc2217Backend::Read(char *buffer, size_t size)
-{
-    FlushOut(Clock::now());
-    for (;;) {
-        if (!m_pending.empty()) {
-            const size_t n = std::min(size, m_pending.size());
-            std::memcpy(buffer, m_pending.data(), n);
-            m_pending.erase(0, n);
-            return ssize_t(n);
-        }
-        if (m_serverGone) {
-            errno = m_goneErr;
-            return m_goneErr ? -1 : 0;
-        }
-        // A piece of commands only yields no data: ask again until the socket is empty.
-        const ssize_t n = ::recv(m_fd, m_raw.data(), std::min(size, m_raw.size()), MSG_DONTWAIT);
-        if (n <= 0)
-            return n;
-        m_decoder.Decode(std::string_view(m_raw.data(), size_t(n)), m_pending,
-                         [this](const TelnetCommand &command) { OnCommand(command); });
-    }
-}
-
-ssize_t Rfc2217Backend::Write(const char *bytes, size_t size)
-{
-    if (!FlushOut(Clock::now())) {
-        errno = m_serverGone ? EPIPE : EAGAIN;
-        return -1;
-    }
-    const bool binary = m_ours[Telnet::Binary];
-    const std::string_view data(bytes, std::min<size_t>(size, RawChunk / 2));
-    const std::string wire = TelnetEncode(data, binary);
-    const ssize_t sent = ::send(m_fd, wire.data(), wire.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-    if (sent < 0)
-        return -1;
-    // Count the data bytes that went whole; one whose escape was cut in two has its
-    // second half sent before anything else.
-    size_t taken = 0;
-    size_t onWire = 0;
-    while (taken < data.size()) {
-        const size_t width = TelnetEncodedSize(data, taken, binary);
-        if (onWire + width > size_t(sent)) {
-            if (onWire < size_t(sent)) {
-                m_out.append(wire, size_t(sent), onWire + width - size_t(sent));
-                ++taken;
-                FlushOut(Clock::now() + NetAnswerTimeout);
-            }
-            break;
-        }
-        onWire += width;
-        ++taken;
-    }
-    return ssize_t(taken);
-}
-
 void Rfc2217Backend::OnCommand(const TelnetCommand &command)
 {
     const unsigned char option = command.option;
@@ -286,8 +187,10 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     SendNegotiation(Telnet::Will, option);
                 m_ours[option] = true;
                 m_willAsked[option] = false;
-            } else {
+            } else if (!m_refusedOurs[option]) {
+                // Refused once: a server that asks again in the same state is not answered.
                 SendNegotiation(Telnet::Wont, option);
+                m_refusedOurs[option] = true;
             }
             break;
         case Telnet::Dont:
@@ -295,6 +198,7 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                 SendNegotiation(Telnet::Wont, option);
             m_ours[option] = false;
             m_willAsked[option] = false;
+            m_refusedOurs[option] = false;
             if (option == Telnet::ComPortOption)
                 m_comPortRefused = true;
             break;
@@ -304,8 +208,9 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     SendNegotiation(Telnet::Do, option);
                 m_theirs[option] = true;
                 m_doAsked[option] = false;
-            } else {
+            } else if (!m_refusedTheirs[option]) {
                 SendNegotiation(Telnet::Dont, option);
+                m_refusedTheirs[option] = true;
             }
             break;
         case Telnet::Wont:
@@ -313,6 +218,7 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                 SendNegotiation(Telnet::Dont, option);
             m_theirs[option] = false;
             m_doAsked[option] = false;
+            m_refusedTheirs[option] = false;
             break;
         case Telnet::Sb:
             if (option == Telnet::ComPortOption && !command.payload.empty()) {
@@ -323,47 +229,12 @@ void Rfc2217Backend::OnCommand(const TelnetCommand &command)
                     for (const char c : value)
                         number = (number << 8) | static_cast<unsigned char>(c);
                     m_confirmed[code - ServerReply] = number;
+                } else {
+                    OnComPortNotice(code, value);
                 }
-                // Line and modem state notices and flow control requests ask nothing of us.
             }
             break;
         default: break;
     }
     m_decoder.SetBinary(m_theirs[Telnet::Binary]);
-}
-
-void Rfc2217Backend::SendNegotiation(unsigned char verb, unsigned char option)
-{
-    SendControl({char(Telnet::Iac), char(verb), char(option)});
-}
-
-void Rfc2217Backend::SendControl(std::string bytes)
-{
-    m_out += bytes;
-    FlushOut(Clock::now() + NetAnswerTimeout);
-}
-
-bool Rfc2217Backend::FlushOut(Clock::time_point deadline)
-{
-    while (!m_out.empty()) {
-        const ssize_t n = ::send(m_fd, m_out.data(), m_out.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            m_out.erase(0, size_t(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
-            m_serverGone = true;
-            m_goneErr = errno;
-            return false;
-        }
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return false;
-        pollfd p{m_fd, POLLOUT, 0};
-        ::poll(&p, 1, int(std::min<long long>(left, 100)));
-    }
-    return true;
 }

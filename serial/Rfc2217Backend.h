@@ -6,6 +6,7 @@
 #include "serial/TelnetCodec.h"
 
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -34,6 +35,12 @@ public:
     // setting of the line. Each answer passes the server program, whose latency is
     // what a loaded machine adds to every reply from the board.
     std::chrono::microseconds RoundTrip() const override { return m_roundTrip.Value(); }
+    // SET-CONTROL on the server's port, each done once the server confirms it; the
+    // status is the modem state the server last notified (none until it has).
+    SerialCode ModemLinesAvailable() const override { return SerialCode::Ok; }
+    SerialCode SetModemLine(ModemLine line, bool up) override;
+    SerialCode SetBreak(bool on) override;
+    SerialCode ReadModemStatus(ModemStatus &status) override;
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -48,11 +55,27 @@ private:
     void TimeAnswer(Clock::time_point asked);
     // Takes one piece from the socket; false when the server is gone.
     bool Receive();
+    void Decode(std::string_view raw);
     void OnCommand(const TelnetCommand &command);
+    // A COM-PORT answer that is no line setting: control confirmations, modem state.
+    void OnComPortNotice(unsigned char code, std::string_view value);
+    SerialCode SetControlConfirmed(unsigned char value);
     void SendNegotiation(unsigned char verb, unsigned char option);
-    void SendControl(std::string bytes);
-    // Sends what waits in m_out; true when all went. Waits for room until `deadline`.
-    bool FlushOut(Clock::time_point deadline);
+    void SendControl(std::string_view bytes);
+    // Sends what waits in m_out as far as the socket takes it, never waiting; true
+    // when all went.
+    bool FlushOut();
+    // Ends the line for a fault of the server's: `err` is what Read and Write give
+    // from then on (EPROTO a broken protocol, ETIME a server that reads nothing).
+    void Fail(int err);
+    // True when the server took none of m_out for the write time-out; ends the line.
+    bool OutStalled();
+    // Whether the line ended by a fault of the server's rather than a hang-up.
+    bool ServerFault() const { return m_goneErr == EPROTO || m_goneErr == ETIME; }
+    SerialCode GoneCode(SerialCode closed) const;
+    // A server that does not read holds its answers back; it is not read on, so that
+    // it cannot make more of them.
+    bool MayRead() const;
 
     int m_fd = -1;
     NetLineHold m_hold;  // keeps this program's probes off the server while open
@@ -60,6 +83,9 @@ private:
     std::string m_raw;
     std::string m_pending;  // data bytes decoded but not read yet
     std::string m_out;  // wire bytes that found no room yet
+    std::string m_wire;  // the data of the latest write as it goes on the wire
+    Clock::time_point m_outSince = {};  // when m_out last moved on (or was begun)
+    bool m_keepData = true;  // false while opening: what the board sends is dropped
     bool m_serverGone = false;
     int m_goneErr = 0;
 
@@ -68,10 +94,17 @@ private:
     std::array<bool, 256> m_theirs{};
     std::array<bool, 256> m_willAsked{};
     std::array<bool, 256> m_doAsked{};
+    // Options refused, so that a server repeating its offer or request is refused once.
+    std::array<bool, 256> m_refusedOurs{};
+    std::array<bool, 256> m_refusedTheirs{};
     bool m_comPortRefused = false;
 
     // The server's latest confirmation of baud, data size, parity and stop size.
     std::array<std::optional<unsigned>, 5> m_confirmed{};
     LineSettings m_inForce;
     RoundTripWindow m_roundTrip;
+
+    std::optional<unsigned char> m_controlConfirmed;
+    std::optional<unsigned char> m_modemState;
+    bool m_modemMaskSent = false;
 };

@@ -28,8 +28,19 @@ SerialCode SerialCodeFromErrno(int err, SerialCode fallback)
         case ENETUNREACH:
         case EHOSTDOWN:
         case ENETDOWN: return SerialCode::NoServer;
+        case EPROTO:  // a network server that broke the line's protocol
+            return SerialCode::ServerMalformed;
+        case ETIME:  // a network server that reads nothing of what the line sends
+            return SerialCode::WriteTimedOut;
         default: return fallback;
     }
+}
+
+SerialCode ModemLineCodeFromErrno(int err)
+{
+    if (err == ENOTTY || err == EINVAL)
+        return SerialCode::NoModemLines;
+    return SerialCodeFromErrno(err, SerialCode::DeviceFailed);
 }
 
 const char *SerialCodeReason(SerialCode code)
@@ -51,7 +62,10 @@ const char *SerialCodeReason(SerialCode code)
         case SerialCode::LineHungUp: return "line hung up";
         case SerialCode::WriteTimedOut: return "line takes no data";
         case SerialCode::NoServer: return "no server answers";
+        case SerialCode::ServerMalformed: return "the server sent a malformed option";
         case SerialCode::DeviceFailed: return "device failure";
+        case SerialCode::NoModemLines: return "the line has no modem lines";
+        case SerialCode::NotConfirmed: return "the server did not confirm it";
     }
     // A number that names no code (one read back from a file or a pipe, say).
     return "unknown failure";

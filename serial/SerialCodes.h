@@ -20,7 +20,10 @@ enum class SerialCode : int {
     LineHungUp = 8022,  // the device went away (adapter pulled, peer closed)
     WriteTimedOut = 8023,  // the line took no byte for too long
     NoServer = 8024,  // no network serial server answers at the address
+    ServerMalformed = 8025,  // a network server broke its protocol (a runaway option)
     DeviceFailed = 8030,  // any other operating-system failure
+    NoModemLines = 8031,  // the line has no DTR, RTS, CTS, DSR, DCD or RI to reach
+    NotConfirmed = 8032,  // a network serial server did not confirm a modem-line request
 };
 
 // The code's number, for texts that show it.
@@ -32,6 +35,11 @@ constexpr int SerialCodeNumber(SerialCode code)
 // The one place that turns an operating-system errno into a component code.
 // `fallback` is used for errno values that have no code of their own.
 SerialCode SerialCodeFromErrno(int err, SerialCode fallback);
+
+// The same for the modem-line requests (TIOCMBIS, TIOCMBIC, TIOCMGET, TIOCSBRK):
+// a device that has no modem lines (a pseudo-terminal) refuses them with ENOTTY or
+// EINVAL, which is NoModemLines there.
+SerialCode ModemLineCodeFromErrno(int err);
 
 // A short reason for a code, for messages such as "Could not open port (reason)".
 const char *SerialCodeReason(SerialCode code);

@@ -1,5 +1,6 @@
 #include "serial/SerialPort.h"
 
+#include "serial/EventWait.h"
 #include "serial/LineBackend.h"
 #include "serial/LineReceiver.h"
 #include "serial/LineSettings.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace {
 
@@ -25,6 +27,9 @@ struct SerialPort::Impl {
 
     std::unique_ptr<LineBackend> line;
     LineReceiver receiver;
+    bool stopping = false;
+    // A wait while closed, on the event loop.
+    EventWait *closedWait = nullptr;
 
     bool IsOpen() const { return line != nullptr; }
 
@@ -44,6 +49,7 @@ struct SerialPort::Impl {
         if (const SerialCode code = OpenLineBackend(path, settings, line); code != SerialCode::Ok)
             return code;
         receiver.Attach(*line);
+        receiver.CutWaits(stopping);
         return SerialCode::Ok;
     }
 
@@ -106,7 +112,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
         if (d->receiver.HungUp())
-            return SerialCode::LineHungUp;
+            return d->receiver.Fault();
         if (const SerialCode code = d->line->Apply(*parsed); code != SerialCode::Ok)
             return code;
     }
@@ -152,6 +158,11 @@ std::string SerialPort::Take(std::size_t max)
     return d->receiver.Take(max);
 }
 
+std::string SerialPort::Take(std::size_t max, std::vector<ByteArrival> &arrivals)
+{
+    return d->receiver.Take(max, &arrivals);
+}
+
 void SerialPort::Refill()
 {
     d->receiver.Refill();
@@ -160,6 +171,38 @@ void SerialPort::Refill()
 bool SerialPort::WaitForInput(std::chrono::milliseconds timeout)
 {
     return d->IsOpen() && d->receiver.WaitForInput(timeout);
+}
+
+void SerialPort::WaitUntil(std::chrono::steady_clock::time_point deadline)
+{
+    if (d->IsOpen())
+        d->receiver.WaitUntil(deadline);
+    // A line that hung up, or was closed meanwhile, is not read: the rest is only
+    // waited.
+    if (d->stopping || std::chrono::steady_clock::now() >= deadline)
+        return;
+    if (!d->closedWait && EventWait::Usable(nullptr)) {
+        EventWait wait;
+        d->closedWait = &wait;
+        const bool ran = wait.Run(deadline);
+        d->closedWait = nullptr;
+        if (ran || d->stopping)
+            return;
+    }
+    std::this_thread::sleep_until(deadline);
+}
+
+void SerialPort::SetStopping(bool stopping)
+{
+    d->stopping = stopping;
+    d->receiver.CutWaits(stopping);
+    if (stopping && d->closedWait)
+        d->closedWait->Quit();
+}
+
+bool SerialPort::Stopping() const
+{
+    return d->stopping;
 }
 
 std::int16_t SerialPort::InputLen() const
@@ -203,4 +246,35 @@ std::chrono::microseconds SerialPort::RoundTrip() const
 bool SerialPort::HungUp() const
 {
     return d->IsOpen() && d->receiver.HungUp();
+}
+
+SerialCode SerialPort::ModemLinesAvailable() const
+{
+    return d->IsOpen() ? d->line->ModemLinesAvailable() : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetDTREnable(bool up)
+{
+    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Dtr, up) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetRTSEnable(bool up)
+{
+    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Rts, up) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::SetBreak(bool on)
+{
+    return d->IsOpen() ? d->line->SetBreak(on) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::ReadModemStatus(ModemStatus &status)
+{
+    status = {};
+    return d->IsOpen() ? d->line->ReadModemStatus(status) : SerialCode::PortNotOpen;
+}
+
+SerialCode SerialPort::LineFault() const
+{
+    return HungUp() ? d->receiver.Fault() : SerialCode::Ok;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serial/ModemLines.h"
 #include "serial/SerialCodes.h"
 
 #include <chrono>
@@ -9,6 +10,17 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
+
+// When received bytes reached the component: the bytes from `offset` (counted in
+// the text a take returned) on, up to the next arrival's offset, came in one read
+// of the line at `msSinceEpoch` (the system clock, in milliseconds).
+struct ByteArrival {
+    std::size_t offset = 0;
+    std::int64_t msSinceEpoch = 0;
+
+    friend bool operator==(const ByteArrival &, const ByteArrival &) = default;
+};
 
 // The serial-line component: a small synchronous layer with the classic
 // communications-control vocabulary over a line backend (a termios device, or a
@@ -67,17 +79,35 @@ public:
     // `max` wait, and otherwise now and then, so that taking one character at a time
     // costs no system call per character.
     std::string Take(std::size_t max);
+    // The same, with when the taken bytes arrived: `arrivals` gets at least one
+    // entry for a take that returns bytes, the first at offset 0. Arrivals within
+    // one millisecond count as one.
+    std::string Take(std::size_t max, std::vector<ByteArrival> &arrivals);
     static constexpr std::size_t AllWaiting = std::numeric_limits<std::size_t>::max();
 
     // Reads what the line holds into the buffer, taking nothing: for a program that
     // waits without taking (a pause) and keeps the line flowing meanwhile.
     void Refill();
 
-    // Blocks on the line (no spinning) until characters wait in the receive buffer
-    // or `timeout` has passed, reading what arrives into the buffer and taking
-    // nothing. True when characters wait, at once when some already did; false on
-    // timeout, while closed and once the line has hung up with nothing waiting.
+    // Waits (no spinning) until characters wait in the receive buffer or `timeout`
+    // has passed, reading what arrives into the buffer and taking nothing. True
+    // when characters wait, at once when some already did; false on timeout, while
+    // closed and once the line has hung up with nothing waiting.
+    // Where the calling thread runs the component's event loop (that of a
+    // QCoreApplication), the loop runs while it waits: timers fire, windows
+    // repaint, and the line's watch reads arrivals; elsewhere it blocks in poll().
     bool WaitForInput(std::chrono::milliseconds timeout);
+
+    // Waits the same way until `deadline` on the steady clock, never returning
+    // sooner (unless stopping), and reads arrivals into the buffer meanwhile. While
+    // closed there is no line to read: it only waits.
+    void WaitUntil(std::chrono::steady_clock::time_point deadline);
+
+    // While stopping, every wait returns at once and a program's sequence sends no
+    // further frame; setting it ends a wait in progress. For a program that stops
+    // a sequence between two frames.
+    void SetStopping(bool stopping);
+    bool Stopping() const;
 
     // Take(InputLen), all waiting when InputLen is 0; 8018 and "" while closed.
     SerialCode Input(std::string &out);
@@ -98,8 +128,27 @@ public:
     // last few; raw TCP: the kernel's measure of the connection). Read when asked.
     std::chrono::microseconds RoundTrip() const;
 
-    // True once the open device has hung up (adapter pulled, peer closed).
+    // The modem lines of the open line. Opening raises DTR and lowers RTS; these
+    // change them until the line closes. All give PortNotOpen while closed and
+    // NoModemLines on a line that has none (a pseudo-terminal, raw TCP); a network
+    // server that does not confirm a request gives NotConfirmed.
+    SerialCode ModemLinesAvailable() const;
+    SerialCode SetDTREnable(bool up);
+    SerialCode SetRTSEnable(bool up);
+    // Holds the line in the break condition until called with false: the caller
+    // times the break (it is not held here, so that the caller's thread runs on).
+    SerialCode SetBreak(bool on);
+    // CTS, DSR, DCD and RI as the line has them now.
+    SerialCode ReadModemStatus(ModemStatus &status);
+
+    // True once the open device has hung up (adapter pulled, peer closed), or a
+    // network server ended the line by a fault of its own.
     bool HungUp() const;
+    // Why, once HungUp: LineHungUp when the device or server went away; 8025 when a
+    // network server broke its protocol; 8023 when it read nothing of what the line
+    // had to send for the write time-out. Ok while not hung up or closed. Later
+    // uses of the open line fail with it too.
+    SerialCode LineFault() const;
 
     // Called from the event loop (of a QCoreApplication; without one no notice is
     // given), never inside a use of the component, when bytes arrive while its

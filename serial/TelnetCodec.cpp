@@ -20,9 +20,21 @@ void TelnetDecoder::Reset()
     m_command = {};
 }
 
+void TelnetDecoder::AddToSub(char ch)
+{
+    if (m_command.payload.size() >= MaxSubnegotiation) {
+        m_command = {};
+        m_state = State::Malformed;
+        return;
+    }
+    m_command.payload.push_back(ch);
+}
+
 void TelnetDecoder::Decode(std::string_view raw, std::string &data, const CommandHandler &onCommand)
 {
     for (const char ch : raw) {
+        if (m_state == State::Malformed)
+            return;
         const auto c = static_cast<unsigned char>(ch);
         switch (m_state) {
             case State::AfterCr:
@@ -63,12 +75,12 @@ void TelnetDecoder::Decode(std::string_view raw, std::string &data, const Comman
                 if (c == Telnet::Iac)
                     m_state = State::SubAfterIac;
                 else
-                    m_command.payload.push_back(ch);
+                    AddToSub(ch);
                 break;
             case State::SubAfterIac:
                 if (c == Telnet::Iac) {
-                    m_command.payload.push_back(ch);
                     m_state = State::Sub;
+                    AddToSub(ch);
                 } else {
                     // IAC SE ends it; any other command inside is a broken sender's,
                     // and ending there keeps the data that follows.
@@ -76,6 +88,7 @@ void TelnetDecoder::Decode(std::string_view raw, std::string &data, const Comman
                     onCommand(m_command);
                 }
                 break;
+            case State::Malformed: return;
         }
     }
 }
@@ -90,15 +103,21 @@ size_t TelnetEncodedSize(std::string_view data, size_t i, bool binary)
     return 1;
 }
 
-std::string TelnetEncode(std::string_view data, bool binary)
+void TelnetEncodeInto(std::string_view data, bool binary, std::string &wire)
 {
-    std::string wire;
+    wire.clear();
     wire.reserve(data.size() + data.size() / 8);
     for (size_t i = 0; i < data.size(); ++i) {
         wire.push_back(data[i]);
         if (TelnetEncodedSize(data, i, binary) == 2)
             wire.push_back(data[i] == Cr ? Nul : data[i]);
     }
+}
+
+std::string TelnetEncode(std::string_view data, bool binary)
+{
+    std::string wire;
+    TelnetEncodeInto(data, binary, wire);
     return wire;
 }
 

@@ -31,10 +31,13 @@ struct TelnetCommand {
 };
 
 // Takes the stream apart in any pieces: a sequence split between two reads is
-// finished by the next.
+// finished by the next. A subnegotiation longer than any the line's options use is
+// a broken or hostile sender's: the decoder then stops (Malformed), rather than
+// gather it without end.
 class TelnetDecoder {
 public:
     using CommandHandler = std::function<void(const TelnetCommand &)>;
+    static constexpr size_t MaxSubnegotiation = 512;
 
     // Appends the data bytes of `raw` to `data` and hands every command to
     // `onCommand` at its place in the stream, so that a command changing the mode
@@ -45,8 +48,13 @@ public:
     void SetBinary(bool binary) { m_binary = binary; }
     void Reset();
 
+    // True once a subnegotiation ran past MaxSubnegotiation: nothing after it is
+    // decoded, until Reset.
+    bool Malformed() const { return m_state == State::Malformed; }
+
 private:
-    enum class State { Data, AfterCr, AfterIac, AfterVerb, SubOption, Sub, SubAfterIac };
+    enum class State { Data, AfterCr, AfterIac, AfterVerb, SubOption, Sub, SubAfterIac, Malformed };
+    void AddToSub(char ch);
     State m_state = State::Data;
     bool m_binary = false;
     TelnetCommand m_command;
@@ -55,6 +63,8 @@ private:
 // The data bytes as they go on the wire: 0xFF doubled, and in plain text mode
 // (`binary` false) a NUL after every CR not followed by LF.
 std::string TelnetEncode(std::string_view data, bool binary);
+// The same into `wire` (replacing its text), whose storage is kept for the next.
+void TelnetEncodeInto(std::string_view data, bool binary, std::string &wire);
 
 // How many wire bytes the data byte at `data[i]` becomes (1 or 2).
 size_t TelnetEncodedSize(std::string_view data, size_t i, bool binary);

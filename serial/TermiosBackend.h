@@ -17,6 +17,11 @@ public:
     ssize_t Read(char *buffer, size_t size) override;
     ssize_t Write(const char *bytes, size_t size) override;
     SerialCode Apply(const LineSettings &settings) override;
+    // A UART's modem lines; a pseudo-terminal has none.
+    SerialCode ModemLinesAvailable() const override;
+    SerialCode SetModemLine(ModemLine line, bool up) override;
+    SerialCode SetBreak(bool on) override;
+    SerialCode ReadModemStatus(ModemStatus &status) override;
 
 private:
     TermiosBackend(const SerialDevice &device, bool marked) : m_device(device), m_marked(marked) { }

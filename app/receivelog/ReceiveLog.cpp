@@ -4,6 +4,7 @@
 #include "app/receivelog/ReceiveLogHex.h"
 #include "app/receivelog/ReceiveLogImpl.h"
 #include "app/receivelog/ReceiveLogScrollBar.h"
+#include "serial/SerialPort.h"
 
 #include <QAccessible>
 #include <QDateTime>
@@ -18,16 +19,6 @@
 #include <malloc.h>
 
 using namespace ReceiveLogMetrics;
-
-namespace {
-// Row band in 1/64 pixel: the text width less the widest symbol, so that a row's
-// last character always ends inside the view.
-quint64 bandFor(int textWidth, quint64 widest)
-{
-    const quint64 width = quint64(std::max(0, textWidth)) * 64;
-    return width > 2 * widest ? width - widest : widest;
-}
-}  // namespace
 
 ReceiveLog::ReceiveLog(QWidget *parent) : QAbstractScrollArea(parent), d(std::make_unique<Impl>())
 {
@@ -85,6 +76,11 @@ ReceiveLog::~ReceiveLog() = default;
 
 void ReceiveLog::Append(QByteArrayView bytes)
 {
+    Append(bytes, {{0, QDateTime::currentMSecsSinceEpoch()}});
+}
+
+void ReceiveLog::Append(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals)
+{
     if (bytes.isEmpty())
         return;
     const qint64 oldSize = d->store.Size();
@@ -93,7 +89,7 @@ void ReceiveLog::Append(QByteArrayView bytes)
     const qint64 oldLastRow = TotalRows() - 1;
     d->store.Append(bytes);
     d->layout.Appended(d->store, oldSize, oldLines);
-    d->stamps.Appended(d->store, QDateTime::currentMSecsSinceEpoch());
+    d->stamps.Appended(d->store, oldSize, arrivals);
     d->logFile.Write(bytes);
     if (d->atEnd)
         d->topRow = MaxTopRow();
@@ -165,22 +161,21 @@ qsizetype ReceiveLog::TopOffset() const
 qint64 ReceiveLog::TotalRows() const
 {
     if (d->hexView)
-        return std::max<qint64>(1, (d->store.Size() + ReceiveLogHex::BytesPerRow - 1)
-                                       / ReceiveLogHex::BytesPerRow);
+        return std::max<qint64>(1, (d->store.Size() + d->hexPerRow - 1) / d->hexPerRow);
     return d->layout.RowCount();
 }
 
 qint64 ReceiveLog::RowOfOffset(qint64 offset) const
 {
     if (d->hexView)
-        return std::min(offset / ReceiveLogHex::BytesPerRow, TotalRows() - 1);
+        return std::min(offset / d->hexPerRow, TotalRows() - 1);
     return d->layout.RowOfOffset(d->store, offset);
 }
 
 qint64 ReceiveLog::RowStartOffset(qint64 row) const
 {
     if (d->hexView)
-        return std::min(row * ReceiveLogHex::BytesPerRow, d->store.Size());
+        return std::min(row * d->hexPerRow, d->store.Size());
     const ReceiveLogLayout::Row at = d->layout.RowAt(d->store, row);
     return d->layout.RowStart(d->store, at.line, at.rowInLine);
 }
@@ -201,15 +196,16 @@ qsizetype ReceiveLog::OffsetAt(QPointF viewportPosition) const
         return d->store.Size();
     if (d->hexView) {
         using namespace ReceiveLogHex;
+        const int perRow = d->hexPerRow;
         const double column
             = (viewportPosition.x() - SideMargin + horizontalScrollBar()->value()) / d->hexCell;
-        double index = column >= TextColumn - 0.5
-                           ? column - TextColumn + 0.5
+        double index = column >= TextColumn(perRow) - 0.5
+                           ? column - TextColumn(perRow) + 0.5
                            : (column - 9.5 - (column >= HexColumn(8) - 0.5 ? 1 : 0)) / 3 + 0.5;
-        index = std::clamp(std::floor(index), 0.0, double(BytesPerRow));
-        return std::min(row * BytesPerRow + qint64(index), d->store.Size());
+        index = std::clamp(std::floor(index), 0.0, double(perRow));
+        return std::min(row * perRow + qint64(index), d->store.Size());
     }
-    const double target = (viewportPosition.x() - TextLeft()) * 64;
+    const double target = (viewportPosition.x() - TextLeft() + TextScroll()) * 64;
     qint64 offset = 0;
     d->layout.visitRows(d->store, row, [&](const ReceiveLogLayout::RowSpan &span) {
         double x = 0;
@@ -241,19 +237,19 @@ void ReceiveLog::RebuildGlyphs()
     d->hexCell = std::max(1, hexMetrics.horizontalAdvance(QLatin1Char('0')));
     d->hexRowHeight = std::max(1, hexMetrics.lineSpacing());
     d->hexAscent = hexMetrics.ascent();
+    d->hexPerRow = HexRowFit();
     const size_t lists = d->glyphs.Fonts().size() * 2;
     d->rowGlyphs.assign(lists, {});
     d->rowPositions.assign(lists, {});
     d->gutter
         = d->stampsShown ? metrics.horizontalAdvance(QStringLiteral("00:00:00.000")) + 2 * SideMargin : 0;
-    d->layout.Reset(d->store, d->glyphs.Advances(),
-                    bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.WidestAdvance()));
+    d->layout.Reset(d->store, d->glyphs.Advances(), CurrentBand());
     SetTopRow(d->atEnd ? MaxTopRow() : RowOfOffset(top));
 }
 
 void ReceiveLog::Rewrap()
 {
-    const quint64 band = bandFor(viewport()->width() - TextLeft() - SideMargin, d->glyphs.WidestAdvance());
+    const quint64 band = CurrentBand();
     if (band != d->layout.Band()) {
         const qint64 top = TopOffset();
         d->layout.SetBand(d->store, band);
@@ -293,6 +289,8 @@ void ReceiveLog::SyncScrollBar()
     d->scrollBar->SetAll(int(maxTop / d->rowsPerStep), int(std::max<qint64>(1, PageRows() / d->rowsPerStep)),
                          int(d->topRow / d->rowsPerStep));
     d->syncingScrollBar = false;
+    // The longest line may have grown; without wrapping the view scrolls across it.
+    UpdateHorizontalScrollBar();
 }
 
 void ReceiveLog::scrollContentsBy(int, int)
@@ -310,8 +308,9 @@ void ReceiveLog::scrollContentsBy(int, int)
 void ReceiveLog::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
+    FitHexRows();
     Rewrap();
-    UpdateHexScrollBar();
+    UpdateHorizontalScrollBar();
     PlaceChildren();
 }
 
@@ -333,31 +332,17 @@ void ReceiveLog::SetHexView(bool on)
 {
     if (on == d->hexView)
         return;
-    // Hex rows start at multiples of 16; back in the text, the byte that was at the
-    // top before comes back to the top, as long as the view did not move meanwhile.
+    // Hex rows start at multiples of their length; back in the text, the byte that
+    // was at the top before comes back to the top, as long as the view did not move
+    // meanwhile.
     qint64 top = TopOffset();
-    if (!on && d->textTopByte >= 0 && d->textTopByte / ReceiveLogHex::BytesPerRow == d->topRow)
+    if (!on && HexTopIsTextTop())
         top = d->textTopByte;
     d->textTopByte = on ? top : -1;
     const bool atEnd = d->atEnd;
     d->hexView = on;
-    UpdateHexScrollBar();
+    UpdateHorizontalScrollBar();
     SetTopRow(atEnd ? MaxTopRow() : RowOfOffset(top));
-}
-
-void ReceiveLog::UpdateHexScrollBar()
-{
-    QScrollBar *bar = horizontalScrollBar();
-    if (!d->hexView) {
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        bar->setValue(0);
-        return;
-    }
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    const int width = ReceiveLogHex::Columns * d->hexCell + 2 * SideMargin;
-    bar->setRange(0, std::max(0, width - viewport()->width()));
-    bar->setPageStep(viewport()->width());
-    bar->setSingleStep(d->hexCell);
 }
 
 bool ReceiveLog::TimeStampsShown() const

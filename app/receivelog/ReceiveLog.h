@@ -7,8 +7,10 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class QPainter;
+struct ByteArrival;
 
 // The receive log: a read-only view of everything the board sent. It keeps the
 // received characters once, as Latin-1 bytes, and lays out only what is visible,
@@ -23,8 +25,10 @@ public:
     explicit ReceiveLog(QWidget *parent = nullptr);
     ~ReceiveLog() override;
 
-    // Appends characters exactly as received.
+    // Appends characters exactly as received; their lines are stamped with now.
     void Append(QByteArrayView bytes);
+    // The same, each line stamped with when its first byte arrived.
+    void Append(QByteArrayView bytes, const std::vector<ByteArrival> &arrivals);
     // Empties the log.
     void Clear();
     // The log's whole text, exactly as received since start or the last clear.
@@ -54,9 +58,16 @@ public:
     // The byte offset a click at this viewport position would put the caret at.
     qsizetype OffsetAt(QPointF viewportPosition) const;
 
-    // 16 bytes a row in hex and as text; toggling keeps the top byte in view.
+    // Rows of bytes in hex and as text, 16 a row when the width takes them, else 8;
+    // toggling keeps the top byte in view.
     bool HexView() const;
     void SetHexView(bool on);
+    int HexBytesPerRow() const;
+
+    // Long lines break at blanks to fit the width (the default); without wrapping
+    // they run on and the view scrolls sideways.
+    bool WordWrap() const;
+    void SetWordWrap(bool on);
 
     // Each line's arrival time, shown in a gutter when asked; kept for every line.
     bool TimeStampsShown() const;
@@ -114,7 +125,16 @@ private:
     qint64 RowStartOffset(qint64 row) const;
     int TextLeft() const;
     void UpdateGutter();
-    void UpdateHexScrollBar();
+    // The width rules (ReceiveLogWidth.cpp): the band rows wrap at, the bytes a hex
+    // row holds, and the horizontal scroll bar of whatever does not fit.
+    quint64 CurrentBand() const;
+    int HexRowFit() const;
+    void FitHexRows();
+    bool HexTopIsTextTop() const;
+    int TextScroll() const;
+    void UpdateHorizontalScrollBar();
+    // Without wrapping, scrolls sideways as far as it takes to show the byte.
+    void ScrollSidewaysTo(qint64 offset);
     void PlaceChildren();
     void PaintText(QPainter &painter, qint64 firstRow, int top, int bottom);
     void PaintHex(QPainter &painter, qint64 firstRow, int top, int bottom);

@@ -131,6 +131,7 @@ void ReceiveLog::ScrollIntoView(qint64 offset)
     const qint64 row = RowOfOffset(offset);
     if (row < d->topRow || row >= d->topRow + PageRows())
         SetTopRow(row - PageRows() / 3);
+    ScrollSidewaysTo(offset);
 }
 
 void ReceiveLog::StartCount()

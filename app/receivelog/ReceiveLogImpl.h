@@ -73,7 +73,10 @@ struct ReceiveLog::Impl {
     int hexCell = 8;
     int hexRowHeight = 1;
     int hexAscent = 0;
+    int hexPerRow = 16;  // bytes a hex row holds: as many as the view's width takes
     qint64 textTopByte = -1;
+
+    bool wordWrap = true;
 
     bool stampsShown = false;
     int gutter = 0;

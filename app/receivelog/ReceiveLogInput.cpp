@@ -92,6 +92,9 @@ void ReceiveLog::contextMenuEvent(QContextMenuEvent *event)
     hex->setCheckable(true);
     hex->setChecked(HexView());
     hex->setShortcut(HexViewKey);
+    QAction *wrap = menu.addAction(tr("Word Wrap"), this, [this](bool on) { SetWordWrap(on); });
+    wrap->setCheckable(true);
+    wrap->setChecked(WordWrap());
     QAction *stamps = menu.addAction(tr("Time Stamps"), this, [this](bool on) { SetTimeStampsShown(on); });
     stamps->setCheckable(true);
     stamps->setChecked(TimeStampsShown());

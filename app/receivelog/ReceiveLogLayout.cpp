@@ -24,6 +24,7 @@ void ReceiveLogLayout::Clear()
     m_breaks.Clear();
     m_extents.clear();
     m_wideExtents.clear();
+    m_widestExtent = 0;
     m_lines = 1;
     m_open = Wrap{};
 }
@@ -190,8 +191,14 @@ void ReceiveLogLayout::CloseLine(qint64 nextStart)
     if (lineExtent >= wide)
         m_wideExtents[line] = lineExtent;
     m_extents.push_back(quint32(std::min<quint64>(lineExtent, wide)));
+    m_widestExtent = std::max(m_widestExtent, lineExtent);
     ++m_lines;
     m_open = Wrap{nextStart};
+}
+
+quint64 ReceiveLogLayout::WidestLine() const
+{
+    return std::max(m_widestExtent, m_open.lastLeft) + m_widest;
 }
 
 quint64 ReceiveLogLayout::Extent(qint64 line) const

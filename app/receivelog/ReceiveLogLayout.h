@@ -58,6 +58,9 @@ public:
     void Clear();
 
     quint64 Band() const { return m_band; }
+    // How wide the longest line is, unwrapped, in 1/64 pixel (its last character
+    // counted as the widest one): what a view that does not wrap scrolls across.
+    quint64 WidestLine() const;
     quint32 Advance(char byte) const { return m_advances[uchar(byte)]; }
     qint64 RowCount() const { return m_lines + m_breaks.Size(); }
     qint64 RowsOfLine(const ReceiveLogStore &store, qint64 line) const;
@@ -97,6 +100,7 @@ private:
     // Per closed line: x of its last character; UINT32_MAX defers to wideExtents_.
     ReceiveLogChunks<quint32, 16> m_extents;
     std::map<qint64, quint64> m_wideExtents;
+    quint64 m_widestExtent = 0;  // the largest extent of a closed line
     qint64 m_lines = 1;
     Wrap m_open;
 };

@@ -110,7 +110,11 @@ void ReceiveLog::PaintText(QPainter &painter, qint64 firstRow, int top, int bott
     const qint64 selFrom = SelectionStart();
     const qint64 selTo = SelectionEnd();
     const quint32 lineEndWidth = d->layout.Advance(' ');
-    const int left = TextLeft();
+    // Without wrapping the text scrolls sideways under the time stamps, which stay.
+    const int left = TextLeft() - TextScroll();
+    const bool clipText = TextScroll() > 0 && d->stampsShown;
+    if (clipText)
+        painter.setClipRect(QRect(TextLeft(), 0, viewport()->width(), viewport()->height()));
     const auto &fonts = d->glyphs.Fonts();
     int y = top;
 
@@ -119,10 +123,12 @@ void ReceiveLog::PaintText(QPainter &painter, qint64 firstRow, int top, int bott
             return false;
         if (d->stampsShown && row.rowInLine == 0) {
             if (const qint64 stamp = d->stamps.Stamp(row.line); stamp >= 0) {
+                painter.setClipping(false);
                 painter.setPen(stampColour);
                 painter.drawText(
                     QPointF(SideMargin, y + d->ascent),
                     QDateTime::fromMSecsSinceEpoch(stamp).toString(QStringLiteral("HH:mm:ss.zzz")));
+                painter.setClipping(clipText);
             }
         }
         for (auto &list : d->rowGlyphs)
@@ -185,19 +191,20 @@ void ReceiveLog::PaintHex(QPainter &painter, qint64 firstRow, int top, int botto
     const qint64 selTo = SelectionEnd();
     const int cell = d->hexCell;
     const int left = SideMargin - horizontalScrollBar()->value();
+    const int perRow = d->hexPerRow;
     painter.setFont(d->hexFont);
 
     for (qint64 row = firstRow, y = top; y < bottom && row < TotalRows(); ++row, y += d->hexRowHeight) {
-        const qint64 rowOffset = row * BytesPerRow;
-        const QByteArray bytes = d->store.Bytes(rowOffset, rowOffset + BytesPerRow);
-        const QString text = RowText(rowOffset, bytes);
+        const qint64 rowOffset = row * perRow;
+        const QByteArray bytes = d->store.Bytes(rowOffset, rowOffset + perRow);
+        const QString text = RowText(rowOffset, bytes, perRow);
         const qreal baseline = qreal(y + d->hexAscent);
         painter.setPen(offsetColour);
         painter.drawText(QPointF(left, baseline), text.left(8));
         for (int i = 0; i < bytes.size(); ++i) {
             const bool selected = rowOffset + i >= selFrom && rowOffset + i < selTo;
             const int hexX = left + HexColumn(i) * cell;
-            const int textX = left + (TextColumn + i) * cell;
+            const int textX = left + (TextColumn(perRow) + i) * cell;
             if (selected) {
                 const bool nextSelected = i + 1 < bytes.size() && rowOffset + i + 1 < selTo;
                 const int hexWidth = nextSelected ? (HexColumn(i + 1) - HexColumn(i)) * cell : 2 * cell;
@@ -206,7 +213,7 @@ void ReceiveLog::PaintHex(QPainter &painter, qint64 firstRow, int top, int botto
             }
             painter.setPen(selected ? selectedColour : textColour);
             painter.drawText(QPointF(hexX, baseline), text.mid(HexColumn(i), 2));
-            painter.drawText(QPointF(textX, baseline), QString(text[TextColumn + i]));
+            painter.drawText(QPointF(textX, baseline), QString(text[TextColumn(perRow) + i]));
         }
     }
 }

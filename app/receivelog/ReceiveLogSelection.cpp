@@ -41,8 +41,9 @@ void ReceiveLog::Copy() const
 {
     if (!HasSelection())
         return;
-    QGuiApplication::clipboard()->setText(d->hexView ? ReceiveLogHex::Dump(SelectionStart(), SelectedText())
-                                                     : QString::fromLatin1(SelectedText()));
+    QGuiApplication::clipboard()->setText(
+        d->hexView ? ReceiveLogHex::Dump(SelectionStart(), SelectedText(), d->hexPerRow)
+                   : QString::fromLatin1(SelectedText()));
 }
 
 bool ReceiveLog::SaveTo(const QString &path, QString *error) const

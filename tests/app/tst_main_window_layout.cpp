@@ -25,6 +25,9 @@ private slots:
     void StartUpState();
     void ControlGeometry_data();
     void ControlGeometry();
+    void FirstSizeAgainPlacesEveryWidgetAsAtFirst();
+    void LargerWindowGrowsTheTabsAndTheLog_data();
+    void LargerWindowGrowsTheTabsAndTheLog();
     void CaptionsAndLooks_data();
     void CaptionsAndLooks();
     void Menus();
@@ -39,6 +42,36 @@ namespace {
 QRect FromTwips(int x, int y, int width, int height)
 {
     return QRect(x / 15, y / 15, width / 15, height / 15);
+}
+
+// A control's rectangle in its container.
+QRect RectIn(const QWidget *control, const QWidget *container)
+{
+    return QRect(control->mapTo(container, QPoint(0, 0)), control->size());
+}
+
+// Makes the client area `extra` larger than at first, and waits until it is.
+bool GrowClient(Form1 &form, QSize extra)
+{
+    const QSize client = QSize(5640 / 15, 8910 / 15) + extra;
+    form.resize(client + QSize(0, form.menuBar()->height()));
+    return QTest::qWaitFor([&] { return form.centralWidget()->size() == client; });
+}
+
+// Every widget of the window, shown or not, with its rectangle in its parent.
+QList<std::pair<QString, QRect>> EveryRectangle(const Form1 &form)
+{
+    QList<std::pair<QString, QRect>> rects;
+    for (const QWidget *widget : form.findChildren<QWidget *>()) {
+        if (widget->isWindow())
+            continue;  // menus and popups lie outside the window
+        QString path
+            = widget->objectName() + QLatin1Char(':') + QLatin1String(widget->metaObject()->className());
+        for (const QWidget *up = widget->parentWidget(); up && up != &form; up = up->parentWidget())
+            path = up->objectName() + QLatin1Char('/') + path;
+        rects.append({path, widget->geometry()});
+    }
+    return rects;
 }
 
 }  // namespace
@@ -66,7 +99,9 @@ void MainWindowLayoutTest::StartUpState()
     QCOMPARE(client->size(), QSize(5640 / 15, 8910 / 15));
     QCOMPARE(client->mapToGlobal(QPoint(0, 0)), QPoint(5025 / 15, 915 / 15));
     QCOMPARE(client->y(), form.menuBar()->height());
-    QCOMPARE(form.minimumSize(), form.maximumSize());
+    // The first size is the smallest the window can take; it may grow.
+    QCOMPARE(form.minimumSize(), form.size());
+    QVERIFY(form.maximumSize().width() > form.width() && form.maximumSize().height() > form.height());
     const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(flags & Qt::WindowCloseButtonHint);
     QVERIFY(flags & Qt::WindowSystemMenuHint);
@@ -174,7 +209,77 @@ void MainWindowLayoutTest::ControlGeometry()
     QWidget *within
         = container == QLatin1String("client") ? form.centralWidget() : form.findChild<QWidget *>(container);
     QVERIFY(within && within->isAncestorOf(control));
-    QCOMPARE(QRect(control->mapTo(within, QPoint(0, 0)), control->size()), geometry);
+    QCOMPARE(RectIn(control, within), geometry);
+
+    // Grown and made small again, the window has every control where it was.
+    QVERIFY(GrowClient(form, QSize(300, 200)));
+    QVERIFY(GrowClient(form, QSize(0, 0)));
+    QCOMPARE(RectIn(control, within), geometry);
+}
+
+void MainWindowLayoutTest::FirstSizeAgainPlacesEveryWidgetAsAtFirst()
+{
+    // Every widget, the toolkit's own parts of the controls included (scroll bars,
+    // the row of tabs, the viewport of the log), on every page.
+    TestConsole console;
+    Form1 &form = console.Form();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const auto atFirst = EveryRectangle(form);
+    QVERIFY(atFirst.size() > 60);
+    for (const QSize extra : {QSize(400, 300), QSize(1, 1), QSize(0, 250), QSize(0, 0)})
+        QVERIFY(GrowClient(form, extra));
+    QCOMPARE(EveryRectangle(form), atFirst);
+}
+
+void MainWindowLayoutTest::LargerWindowGrowsTheTabsAndTheLog_data()
+{
+    // The client area 300 pixels wider and 200 higher than at first.
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("SSTab1 takes the extra room")
+        << "client" << FromTwips(60, 120, 5535, 8355).adjusted(0, 0, 300, 200);
+    QTest::newRow("Text2 at the bottom, half the width")
+        << "client" << FromTwips(60, 8520, 2295, 330).translated(0, 200).adjusted(0, 0, 150, 0);
+    QTest::newRow("Text3 at the bottom, the other half")
+        << "client" << FromTwips(2400, 8520, 3195, 330).translated(150, 200).adjusted(0, 0, 150, 0);
+    QTest::newRow("Frame2 widens") << "SSTab1" << FromTwips(120, 480, 5310, 1275).adjusted(0, 0, 300, 0);
+    QTest::newRow("Text1 widens in its place")
+        << "Frame2" << FromTwips(1440, 540, 3495, 330).adjusted(0, 0, 300, 0);
+    QTest::newRow("SendOptions stays at the entry's right end")
+        << "Frame2" << FromTwips(4980, 540, 285, 330).translated(300, 0);
+    QTest::newRow("SendProgress widens with the entry")
+        << "Frame2" << FromTwips(240, 930, 3780, 270).adjusted(0, 0, 300, 0);
+    QTest::newRow("SendCancel follows the right end")
+        << "Frame2" << FromTwips(4140, 900, 1050, 315).translated(300, 0);
+    QTest::newRow("Label2(0) stays") << "Frame2" << FromTwips(240, 600, 1095, 285);
+    QTest::newRow("Text5 takes the room below the entry")
+        << "SSTab1" << FromTwips(120, 1860, 5295, 6315).adjusted(0, 0, 300, 200);
+    QTest::newRow("Frame1 stays at the top left") << "SSTab1" << FromTwips(120, 480, 5310, 7755);
+    QTest::newRow("Command6 stays") << "Frame1" << FromTwips(2400, 5280, 495, 495);
+    QTest::newRow("Frame4 stays") << "SSTab1" << FromTwips(120, 420, 5295, 4755);
+    QTest::newRow("Command1 stays") << "SSTab1" << FromTwips(3840, 7680, 1455, 435);
+    QTest::newRow("Frame3 stays") << "SSTab1" << FromTwips(120, 480, 5310, 2895);
+    QTest::newRow("Combo2 stays") << "Frame3" << FromTwips(2340, 480, 1590, 315);
+}
+
+void MainWindowLayoutTest::LargerWindowGrowsTheTabsAndTheLog()
+{
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), 0, 0);
+
+    TestConsole console;
+    Form1 &form = console.Form();
+    QVERIFY(GrowClient(form, QSize(300, 200)));
+    auto *control = form.findChild<QWidget *>(name);
+    QWidget *within
+        = container == QLatin1String("client") ? form.centralWidget() : form.findChild<QWidget *>(container);
+    QVERIFY(control && within);
+    QCOMPARE(RectIn(control, within), geometry);
+    // The row of tabs spans the grown tab area: no grey corner is left beside it.
+    QTabBar *tabs = Ui(form).tabs->tabBar();
+    QCOMPARE(tabs->tabRect(3).right() + 1, Ui(form).tabs->width());
 }
 
 void MainWindowLayoutTest::CaptionsAndLooks_data()
@@ -252,11 +357,12 @@ void MainWindowLayoutTest::Menus()
 {
     Form1 form;
     const QList<QAction *> bar = form.menuBar()->actions();
-    QCOMPARE(bar.size(), 3);
+    QCOMPARE(bar.size(), 4);
 
     const QList<std::pair<QString, QStringList>> expected{
         {"&File", {"Exit=&Exit"}},
         {"&Setting", {"Connect=&Connect", "Disconnect=&Disconnect", "Space1=-", "Clear=C&lear Log Text "}},
+        {"&Line", {"DTR=&DTR", "RTS=&RTS", "=-", "Break=Send &Break"}},
         {"&Help", {"About=&About"}}};
     for (qsizetype m = 0; m < bar.size(); ++m) {
         QMenu *menu = bar[m]->menu();
@@ -267,7 +373,9 @@ void MainWindowLayoutTest::Menus()
             items << item->objectName() + QLatin1Char('=')
                          + (item->isSeparator() ? QStringLiteral("-") : item->text());
             QVERIFY(item->shortcut().isEmpty());
-            QVERIFY(item->isEnabled() && item->isVisible() && !item->isChecked());
+            // The modem lines' items wait for an open line; every other item is always enabled.
+            QCOMPARE(item->isEnabled(), menu->objectName() != QStringLiteral("Line") || item->isSeparator());
+            QVERIFY(item->isVisible() && !item->isChecked());
         }
         QCOMPARE(items, expected[m].second);
     }

@@ -164,7 +164,7 @@ void SettingsFileSaveTest::SaveClosesPortEvenWhenNotWritten()
     // A file that could not be written is said once, not lost in silence.
     const QStringList expected
         = folderInPlace
-              ? QStringList{QStringLiteral("Could not save the settings (Setting.ini: is a directory)")}
+              ? QStringList{QStringLiteral("Could not save the settings (Setting.ini is not a regular file)")}
               : QStringList{};
     QCOMPARE(console.boxes.Texts(), expected);
 }

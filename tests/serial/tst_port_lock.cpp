@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cstdint>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -35,6 +36,13 @@ bool WriteAll(const QString &path, const QByteArray &bytes)
 QByteArray LockNaming(pid_t pid)
 {
     return QByteArray::number(pid).rightJustified(10, ' ') + '\n';
+}
+
+// The older binary form: the PID as a native 4-byte integer.
+QByteArray BinaryLockNaming(pid_t pid)
+{
+    const std::int32_t value = pid;
+    return QByteArray(reinterpret_cast<const char *>(&value), sizeof value);
 }
 
 }  // namespace
@@ -87,23 +95,27 @@ void PortLockTest::HeldLockRefusesWithoutOpening_data()
 {
     QTest::addColumn<bool>("holderRuns");
     QTest::addColumn<bool>("readable");
-    QTest::newRow("lock of a running program") << true << true;
+    QTest::addColumn<bool>("binary");  // the PID in the older 4-byte form
+    QTest::newRow("lock of a running program") << true << true << false;
+    QTest::newRow("binary lock of a running program") << true << true << true;
     // Another program has just made its lock and not yet written its PID.
-    QTest::newRow("lock being written") << false << true;
-    QTest::newRow("lock this account may not read") << true << false;
+    QTest::newRow("lock being written") << false << true << false;
+    QTest::newRow("lock this account may not read") << true << false << false;
 }
 
 void PortLockTest::HeldLockRefusesWithoutOpening()
 {
     QFETCH(bool, holderRuns);
     QFETCH(bool, readable);
+    QFETCH(bool, binary);
     if (!readable && ::geteuid() == 0)
         QSKIP("root reads every lock");
     SerialLine line;
     RunningProcess holder;
     QVERIFY(holder.pid > 0);
     const QString lock = LockFileOf(line);
-    const QByteArray text = holderRuns ? LockNaming(holder.pid) : QByteArray();
+    const QByteArray text
+        = !holderRuns ? QByteArray() : (binary ? BinaryLockNaming(holder.pid) : LockNaming(holder.pid));
     QVERIFY(WriteAll(lock, text));
     if (!readable)
         QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0) == 0);
@@ -112,6 +124,8 @@ void PortLockTest::HeldLockRefusesWithoutOpening()
     QVERIFY(watch.IsValid());
 
     QCOMPARE(line.port.SetPortOpen(true), SerialCode::PortInUse);
+    if (holderRuns && readable)
+        QCOMPARE(ReadPortLock(line.peer.DevicePath().toStdString()).pid, holder.pid);
     QVERIFY(!line.port.PortOpen());
     QVERIFY(!watch.Opened().contains(ptyName));
     QVERIFY(QFile::exists(lock));
@@ -129,6 +143,7 @@ void PortLockTest::StaleLockIsReplaced_data()
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("ageSeconds");
     QTest::newRow("lock of an ended program") << LockNaming(EndedProcessPid()) << 0;
+    QTest::newRow("binary lock of an ended program") << BinaryLockNaming(EndedProcessPid()) << 0;
     QTest::newRow("unreadable lock left long ago") << QByteArray("garbage\n") << 3600;
     QTest::newRow("this program's lock left behind") << LockNaming(::getpid()) << 0;
 }

@@ -92,6 +92,9 @@ void SerialPortTest::CodesFromErrno_data()
     QTest::newRow("held exclusively") << EBUSY << PortInUse << QByteArray("device busy");
     QTest::newRow("locked by another process") << EWOULDBLOCK << PortInUse << QByteArray("device busy");
     QTest::newRow("device gone") << EIO << LineHungUp << QByteArray("line hung up");
+    QTest::newRow("server broke its protocol")
+        << EPROTO << SerialCode::ServerMalformed << QByteArray("the server sent a malformed option");
+    QTest::newRow("server reads nothing") << ETIME << WriteTimedOut << QByteArray("line takes no data");
     QTest::newRow("anything else") << ENOMEM << WriteFailed << QByteArray("write failed");
 }
 

@@ -12,6 +12,8 @@ private slots:
     void EveryByteValueRoundTrips_data();
     void EveryByteValueRoundTrips();
     void BinaryTakesEffectAtItsPlace();
+    void SubnegotiationHasABound_data();
+    void SubnegotiationHasABound();
 };
 
 namespace {
@@ -145,6 +147,38 @@ void TelnetCodecTest::BinaryTakesEffectAtItsPlace()
                            decoder.SetBinary(true);
                    });
     QCOMPARE(Bytes(data), QByteArray("\r\r\x00", 3));
+}
+
+void TelnetCodecTest::SubnegotiationHasABound_data()
+{
+    QTest::addColumn<qsizetype>("payload");
+    QTest::addColumn<bool>("malformed");
+    QTest::newRow("the longest is taken") << qsizetype(TelnetDecoder::MaxSubnegotiation) << false;
+    QTest::newRow("one byte more stops the decoder")
+        << qsizetype(TelnetDecoder::MaxSubnegotiation + 1) << true;
+}
+
+void TelnetCodecTest::SubnegotiationHasABound()
+{
+    QFETCH(qsizetype, payload);
+    QFETCH(bool, malformed);
+    // An escaped 0xFF counts as the one byte it stands for.
+    const QByteArray value = QByteArray(payload - 1, 'v') + QByteArray("\xFF\xFF");
+    const QByteArray wire = QByteArray("\xFF\xFA\x2C") + value
+                            + QByteArray("\xFF\xF0"
+                                         "after");
+    for (const qsizetype piece : {qsizetype(1), qsizetype(7), wire.size()}) {
+        TelnetDecoder decoder;
+        std::string data;
+        QList<qsizetype> payloads;
+        for (qsizetype at = 0; at < wire.size(); at += piece)
+            decoder.Decode(
+                std::string_view(wire.constData() + at, size_t(std::min(piece, wire.size() - at))), data,
+                [&](const TelnetCommand &command) { payloads << qsizetype(command.payload.size()); });
+        QCOMPARE(decoder.Malformed(), malformed);
+        QCOMPARE(payloads, malformed ? QList<qsizetype>() : QList<qsizetype>{payload});
+        QCOMPARE(Bytes(data), malformed ? QByteArray() : QByteArray("after"));
+    }
 }
 
 QTEST_MAIN(TelnetCodecTest)

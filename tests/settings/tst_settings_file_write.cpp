@@ -96,11 +96,11 @@ void SettingsFileWriteTest::FailureSaysWhy_data()
     QTest::addColumn<bool>("needsUser");  // root may write anything
 
     QTest::newRow("a folder in the file's place") << "folder"
-                                                  << "Setting.ini: is a directory" << false;
+                                                  << "Setting.ini is not a regular file" << false;
     QTest::newRow("a file the user may not write") << "read-only file"
                                                    << "Setting.ini: permission denied" << true;
-    QTest::newRow("a folder the user may not write") << "read-only folder"
-                                                     << "Setting.ini: permission denied" << true;
+    QTest::newRow("a read-only file in a read-only folder") << "read-only file and folder"
+                                                            << "Setting.ini: permission denied" << true;
 }
 
 void SettingsFileWriteTest::FailureSaysWhy()
@@ -118,9 +118,8 @@ void SettingsFileWriteTest::FailureSaysWhy()
         QVERIFY(QDir().mkdir(path));
     } else {
         QVERIFY(Put(path, old));
-        if (prepare == QLatin1String("read-only file"))
-            QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
-        else
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner));
+        if (prepare == QLatin1String("read-only file and folder"))
             QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
 

@@ -46,6 +46,7 @@ private slots:
     void FollowsTheEndWhileAtTheBottom();
     void StaysWhereScrolledWhileTextArrives();
     void WrapsAVeryLongLineAndFollowsIt();
+    void WithoutWordWrapLongLinesScrollSideways();
     void ClearEmptiesTextAndSelection();
     void SelectAllAndCopyGiveTheWholeText();
     void DragAndShiftClickSelect();
@@ -117,6 +118,54 @@ void TestReceiveLog::WrapsAVeryLongLineAndFollowsIt()
     const qsizetype middle = shown.log.TopOffset();
     shown.log.Append("\r\nnext");
     QCOMPARE(shown.log.TopOffset(), middle);
+}
+
+void TestReceiveLog::WithoutWordWrapLongLinesScrollSideways()
+{
+    ShownLog shown;
+    QByteArray words;
+    for (int i = 0; i < 60; ++i)
+        words += "word" + QByteArray::number(i) + ' ';
+    const QByteArray text = "short\r\n" + words + "end\r\nshort again";
+    shown.log.Append(text);
+    const qint64 wrappedRows = shown.log.RowCount();
+    QVERIFY(wrappedRows > 3);
+    QVERIFY(!shown.log.horizontalScrollBar()->isVisible());
+
+    shown.log.SetWordWrap(false);
+    QCOMPARE(shown.log.RowCount(), 3);
+    QScrollBar *bar = shown.log.horizontalScrollBar();
+    QTRY_VERIFY(bar->isVisible());
+    QVERIFY(bar->maximum() > shown.log.viewport()->width());
+    // Scrolled to the far right, the end of the long line lies under the pointer
+    // near the right edge, where the wrapped view had the start of a row.
+    const double rowMiddle = 1.5 * QFontMetrics(shown.log.font()).lineSpacing();
+    QCOMPARE(shown.log.OffsetAt(QPointF(4, rowMiddle)), 7);
+    bar->setValue(bar->maximum());
+    const qsizetype lineEnd = text.indexOf("end\r\n") + 3;
+    const qsizetype atRight = shown.log.OffsetAt(QPointF(shown.log.viewport()->width() - 1, rowMiddle));
+    QVERIFY2(atRight >= lineEnd - 2 && atRight <= lineEnd, qPrintable(QString::number(atRight)));
+
+    // A match beyond the right edge is scrolled to; the one at the start scrolls back.
+    bar->setValue(0);
+    shown.log.Find("end", true, false);
+    QTRY_COMPARE(shown.log.SelectionStart(), lineEnd - 3);
+    QVERIFY(bar->value() > 0);
+    const qsizetype shownAtRight = shown.log.OffsetAt(QPointF(shown.log.viewport()->width() - 1, rowMiddle));
+    QVERIFY(shownAtRight >= lineEnd - 3);
+    shown.log.Find("word0 ", true, true);
+    QTRY_COMPARE(shown.log.SelectionStart(), 7);
+    QCOMPARE(bar->value(), 0);
+
+    // What arrives later widens the range: a longer line scrolls further.
+    const int before = bar->maximum();
+    shown.log.Append("\r\n" + words + words);
+    QTRY_VERIFY(bar->maximum() > before);
+
+    shown.log.SetWordWrap(true);
+    QTRY_VERIFY(!bar->isVisible());
+    QCOMPARE(bar->value(), 0);
+    QVERIFY(shown.log.RowCount() > wrappedRows);
 }
 
 void TestReceiveLog::ClearEmptiesTextAndSelection()
@@ -241,8 +290,8 @@ void TestReceiveLog::ContextMenuOffersTheLogsActions()
     QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
                             shown.log.viewport()->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(shown.log.viewport(), &event);
-    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Time Stamps",
-                                    "Log to File…", "Stop Logging (disabled)", "Save As…"}));
+    QCOMPARE(captions, (QStringList{"Copy (disabled)", "Select All", "Find…", "Hex View", "Word Wrap",
+                                    "Time Stamps", "Log to File…", "Stop Logging (disabled)", "Save As…"}));
 
     // The toggles switch on, and off again, from the menu.
     const auto pick = [&](const QString &caption) {
@@ -263,6 +312,12 @@ void TestReceiveLog::ContextMenuOffersTheLogsActions()
     pick("Hex View");
     pick("Time Stamps");
     QVERIFY(!shown.log.HexView() && !shown.log.TimeStampsShown());
+    // Word wrap is on at first: the menu turns it off and on again.
+    QVERIFY(shown.log.WordWrap());
+    pick("Word Wrap");
+    QVERIFY(!shown.log.WordWrap());
+    pick("Word Wrap");
+    QVERIFY(shown.log.WordWrap());
     pick("Find…");
     QVERIFY(shown.log.FindBarShown());
 }

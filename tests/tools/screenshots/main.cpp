@@ -1,5 +1,6 @@
 // Pictures of the console for looking at its layout on a real display.
-//   vantrelo-screenshots FOLDER            the four tabs and the About box
+//   vantrelo-screenshots FOLDER            the four tabs and the About box, then the
+//                                          window grown, its log in text and in hex
 //   vantrelo-screenshots --with-board FOLDER  the four tabs during a session with the
 //                                          simulated board
 // The console runs in a working directory and port map of its own (com1 a
@@ -7,6 +8,7 @@
 
 #include "app/AboutBox.h"
 #include "app/Form1.h"
+#include "app/receivelog/ReceiveLog.h"
 #include "settings/SettingsRecords.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/SimulatedBoard.h"
@@ -54,6 +56,24 @@ bool PlainPictures(const QDir &folder)
                              QStringLiteral("tab%1-%2.png").arg(index).arg(QLatin1String(Pages[index])))))
             return false;
     }
+    // The window made larger: the tabs and the log take the room.
+    form.resize(form.size() + QSize(400, 250));
+    QByteArray received;
+    for (int i = 0; i < 30; ++i)
+        received += "line " + QByteArray::number(i) + " of what the board sent, long enough to wrap\r\n";
+    form.Commands().Log()->Append(received);
+    const QString grown = QStringLiteral("grown-%1.png");
+    for (const auto &[index, name] : {std::pair{3, "rs232"}, std::pair{0, "commands"}}) {
+        Ui(form).tabs->setCurrentIndex(index);
+        QTest::qWait(100);
+        if (!Save(&form, folder.filePath(grown.arg(QLatin1String(name)))))
+            return false;
+    }
+    form.Commands().Log()->SetHexView(true);
+    QTest::qWait(100);
+    if (!Save(&form, folder.filePath(grown.arg(QLatin1String("hex")))))
+        return false;
+
     ShowAboutBox();
     Form2 *box = OpenAboutBox();
     if (!box || !QTest::qWaitForWindowExposed(box))

@@ -27,6 +27,7 @@ int main(int argc, char **argv)
     RunLineSettingsChecks();
     RunRefusalChecks();
     RunModemLineChecks();
+    RunModemControlChecks();
     RunSecondOpenChecks(argv[0]);
     RunUnplugChecks();
     SayFarewell();
