@@ -1,6 +1,7 @@
 #include "tests/bridge/TestBroker.h"
 
 #include "tests/support/Ser2net.h"
+#include "tests/support/SystemProgram.h"
 
 #include <QFile>
 #include <QTest>
@@ -141,8 +142,13 @@ bool TestBroker::Start()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.start(QStringLiteral("mosquitto"),
-                    {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
+    const QString program = SystemProgram(QStringLiteral("mosquitto"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("could not start mosquitto (not found on PATH nor in /usr/sbin; "
+                                 "it is in Debian's package mosquitto)");
+        return false;
+    }
+    m_process.start(program, {QStringLiteral("-c"), m_dir.filePath(QStringLiteral("mosquitto.conf"))});
     if (!m_process.waitForStarted(10000)) {
         m_error = QStringLiteral("could not start mosquitto (%1)").arg(m_process.errorString());
         return false;

@@ -1,8 +1,9 @@
 #include "tests/support/Ser2net.h"
 
+#include "tests/support/SystemProgram.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
@@ -21,17 +22,6 @@ QString Accepter(Ser2net::Option option)
         case Ser2net::Option::RawBytes: return QStringLiteral("tcp");
     }
     return {};
-}
-
-// Debian installs ser2net in /usr/sbin, which an ordinary user's PATH leaves out.
-QString Ser2netProgram()
-{
-    const QString name = QStringLiteral("ser2net");
-    const QString onPath = QStandardPaths::findExecutable(name);
-    if (!onPath.isEmpty())
-        return onPath;
-    return QStandardPaths::findExecutable(
-        name, {QStringLiteral("/usr/local/sbin"), QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")});
 }
 
 }  // namespace
@@ -101,7 +91,7 @@ bool Ser2net::Start()
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(yaml) != yaml.size())
         return false;
     file.close();
-    const QString program = Ser2netProgram();
+    const QString program = SystemProgram(QStringLiteral("ser2net"));
     if (program.isEmpty()) {
         m_log += QStringLiteral("Could not start ser2net (not found on PATH nor in /usr/sbin; "
                                 "scripts/install-deps.sh ser2net)\n");
