@@ -87,9 +87,13 @@ int RunBridge(BoardController &board, const BridgeCliOptions &options)
     // that the availability says offline before the connection closes.
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
         return Fail(ExitCode::LineFailed, QStringLiteral("could not watch for signals"));
+    // A sequence under way waits on the event loop (a reply, a pause, room to write,
+    // an open): it is stopped first, so that none of its waits holds the end.
     QSocketNotifier stop(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&stop, &QSocketNotifier::activated, QCoreApplication::instance(),
-                     &QCoreApplication::quit);
+    QObject::connect(&stop, &QSocketNotifier::activated, QCoreApplication::instance(), [&board] {
+        board.Stop(Ending::StoppedUntold);
+        QCoreApplication::quit();
+    });
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     ::sigaction(SIGTERM, &action, nullptr);

@@ -31,6 +31,9 @@ bool BoardController::Begin(Sequence sequence)
     m_running = true;
     m_stop = Ending::Ran;
     m_line.SetStopping(false);
+    // The operator's input is held while a sequence runs: its open and its writes
+    // may wait on the event loop too, and a stop ends them.
+    m_line.SetWaitsOnEventLoop(true);
     emit SequenceStarted(sequence);
     return true;
 }
@@ -40,6 +43,7 @@ void BoardController::End()
     m_running = false;
     m_stop = Ending::Ran;
     m_line.SetStopping(false);
+    m_line.SetWaitsOnEventLoop(false);
     // The poll took nothing meanwhile: one tick now takes what waits, or finds
     // nothing and rests until the next arrival. Without an event loop (the
     // command line) there is no poll.
@@ -114,6 +118,9 @@ Outcome BoardController::Connect()
     if (!Begin(Sequence::Connect))
         return Busy(Sequence::Connect);
     const SerialCode opened = OpenLine();
+    // Stopped while the open waited: it gave up, nothing stays open.
+    if (opened != SerialCode::Ok && m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Connect, 0, 1);
     if (opened != SerialCode::Ok)
         return Finish(Sequence::Connect, opened, true);
     emit LineStateChanged(LineState::Connected);
@@ -123,6 +130,8 @@ Outcome BoardController::Connect()
     const SerialCode greeted = m_line.SetOutput(Frames::Connect);
     if (greeted == SerialCode::Ok)
         emit SequenceProgress(Sequence::Connect, 1, 1);
+    else if (m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Connect, 0, 1);
     return Finish(Sequence::Connect, greeted);
 }
 
@@ -151,7 +160,10 @@ Outcome BoardController::EnsurePortOpen()
 {
     if (!Begin(Sequence::OpenOnDemand))
         return Busy(Sequence::OpenOnDemand);
-    return Finish(Sequence::OpenOnDemand, OpenOnDemand(), true);
+    const SerialCode opened = OpenOnDemand();
+    if (opened != SerialCode::Ok && m_stop != Ending::Ran)
+        return FinishStopped(Sequence::OpenOnDemand, 0, 1);
+    return Finish(Sequence::OpenOnDemand, opened, true);
 }
 
 Outcome BoardController::SendCommand(const std::string &text)
@@ -162,6 +174,9 @@ Outcome BoardController::SendCommand(const std::string &text)
         return Busy(Sequence::Command);
     std::string taken;
     const SerialCode code = ::SendCommand(m_line, text, taken);
+    // Stopped while the text waited for room on the line.
+    if (code != SerialCode::Ok && m_stop != Ending::Ran)
+        return FinishStopped(Sequence::Command, 0, 1);
     // The one read's character goes to the log as it came, unfiltered.
     if (code == SerialCode::Ok && !taken.empty())
         Deliver(taken);
@@ -173,6 +188,8 @@ Outcome BoardController::SendFrame(Sequence sequence, const std::string &frame)
     if (!Begin(sequence))
         return Busy(sequence);
     const SerialCode opened = OpenOnDemand();
+    if (opened != SerialCode::Ok && m_stop != Ending::Ran)
+        return FinishStopped(sequence, 0, 1);
     if (opened != SerialCode::Ok)
         return Finish(sequence, opened, true);
     if (m_stop != Ending::Ran)
@@ -181,6 +198,9 @@ Outcome BoardController::SendFrame(Sequence sequence, const std::string &frame)
     const SerialCode code = SendFrameAndPause(m_line, frame, m_delayFactor);
     if (code == SerialCode::Ok)
         emit SequenceProgress(sequence, 1, 1);
+    // Stopped while the frame waited for room: it did not go out whole.
+    if (m_stop != Ending::Ran && code != SerialCode::Ok)
+        return FinishStopped(sequence, 0, 1);
     // Stopped during the pause: the frame is out, its pause was cut short.
     if (m_stop != Ending::Ran && code == SerialCode::Ok)
         return FinishStopped(sequence, 1, 1);

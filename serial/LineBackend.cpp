@@ -6,7 +6,7 @@
 #include "serial/TermiosBackend.h"
 
 SerialCode OpenLineBackend(const std::string &target, const LineSettings &settings,
-                           std::unique_ptr<LineBackend> &line)
+                           std::unique_ptr<LineBackend> &line, LineWaits *waits)
 {
     line.reset();
     if (!LooksLikeNetAddress(target))
@@ -15,8 +15,8 @@ SerialCode OpenLineBackend(const std::string &target, const LineSettings &settin
     if (!address)
         return SerialCode::NoSuchPort;
     if (address->kind == NetLineKind::RawTcp)
-        return RawTcpBackend::Open(*address, settings, line);
-    return Rfc2217Backend::Open(*address, settings, line);
+        return RawTcpBackend::Open(*address, settings, line, waits);
+    return Rfc2217Backend::Open(*address, settings, line, waits);
 }
 
 SerialCode LineBackend::SetModemLine(ModemLine, bool)

@@ -9,6 +9,8 @@
 #include <string>
 #include <sys/types.h>
 
+class LineWaits;
+
 // What carries an open line: a termios device, or a network serial server (RFC 2217
 // or raw TCP). The component above reads and writes through this and waits on Fd()
 // for input and room, and never learns which kind it has.
@@ -48,6 +50,7 @@ public:
 
 // Opens what `target` names (a device path, or an address such as
 // "rfc2217://HOST:PORT", see NetAddress.h) at `settings`, DTR raised and RTS lowered.
-// On failure `line` stays empty and nothing is left open.
+// On failure `line` stays empty and nothing is left open. A network line's waits run
+// on the event loop where `waits` lets them (see LineWaits.h).
 SerialCode OpenLineBackend(const std::string &target, const LineSettings &settings,
-                           std::unique_ptr<LineBackend> &line);
+                           std::unique_ptr<LineBackend> &line, LineWaits *waits = nullptr);

@@ -2,6 +2,7 @@
 
 #include "serial/LineBackend.h"
 #include "serial/LineReceiver.h"
+#include "serial/LineWaits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,12 +18,19 @@ constexpr Clock::duration WriteStallLimit = LineWriteTimeout;
 // Waits up to `left` for room on the line, or for input while the receive buffer
 // can take some. A full buffer reads nothing, so input would end the wait at once,
 // again and again, until the write gives up.
-SerialCode WaitForRoom(LineBackend &line, LineReceiver &receiver, Clock::duration left)
+// On the event loop, the line's own receive watch reads the input and only room is
+// waited for here, a tenth of a second at a time as in poll().
+SerialCode WaitForRoom(LineBackend &line, LineReceiver &receiver, Clock::duration left, LineWaits *waits)
 {
     const short events = receiver.Full() ? POLLOUT : POLLOUT | POLLIN;
     pollfd p{line.Fd(), events, 0};
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(left).count();
-    const int r = ::poll(&p, 1, int(std::clamp<long long>(ms, 1, 100)));
+    const auto slice = std::chrono::milliseconds(std::clamp<long long>(ms, 1, 100));
+    int r = 0;
+    if (waits && waits->WaitForDescriptor(p.fd, POLLOUT, Clock::now() + slice, p.revents))
+        r = p.revents ? 1 : 0;
+    else
+        r = ::poll(&p, 1, int(slice.count()));
     if (r < 0 && errno != EINTR)
         return SerialCodeFromErrno(errno, SerialCode::WriteFailed);
     if (r > 0 && (p.revents & POLLHUP)) {
@@ -34,7 +42,7 @@ SerialCode WaitForRoom(LineBackend &line, LineReceiver &receiver, Clock::duratio
 
 }  // namespace
 
-SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::string &bytes)
+SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::string &bytes, LineWaits *waits)
 {
     if (receiver.HungUp())
         return receiver.Fault();
@@ -61,9 +69,9 @@ SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::str
         if (receiver.HungUp())
             return receiver.Fault();
         const Clock::duration waited = Clock::now() - lastProgress;
-        if (waited >= WriteStallLimit)
+        if (waited >= WriteStallLimit || (waits && waits->Cut()))
             return SerialCode::WriteTimedOut;
-        if (const SerialCode code = WaitForRoom(line, receiver, WriteStallLimit - waited);
+        if (const SerialCode code = WaitForRoom(line, receiver, WriteStallLimit - waited, waits);
             code != SerialCode::Ok)
             return code;
     }

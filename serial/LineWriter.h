@@ -7,6 +7,7 @@
 
 class LineBackend;
 class LineReceiver;
+class LineWaits;
 
 // A line that takes no byte for this long is given up.
 inline constexpr std::chrono::seconds LineWriteTimeout{2};
@@ -17,4 +18,8 @@ inline constexpr std::chrono::seconds LineWriteTimeout{2};
 // can take some. A line that takes no byte for LineWriteTimeout fails with
 // WriteTimedOut; a hang-up found on the way is marked on the receiver, and a line
 // that ended before fails with the receiver's Fault.
-SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::string &bytes);
+// With `waits` that may run on the event loop, the wait for room runs there (the
+// line's receive watch reads input meanwhile); once cut, a write that finds no room
+// gives up at once with WriteTimedOut, the bytes before it sent.
+SerialCode WriteToLine(LineBackend &line, LineReceiver &receiver, const std::string &bytes,
+                       LineWaits *waits = nullptr);

@@ -1,5 +1,6 @@
 #include "serial/NetAddress.h"
 
+#include "serial/LineWaits.h"
 #include "serial/NetLineTimeouts.h"
 #include "serial/NetResolve.h"
 
@@ -25,7 +26,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int StopCheckMs = 50;
 
 // Waits for a non-blocking connect to finish; the errno of the attempt, 0 when made.
-int FinishConnect(int fd, Clock::time_point deadline, const std::function<bool()> &stop)
+// On the event loop where `waits` lets it run there.
+int FinishConnect(int fd, Clock::time_point deadline, const std::function<bool()> &stop, LineWaits *waits)
 {
     for (;;) {
         if (stop && stop())
@@ -34,14 +36,20 @@ int FinishConnect(int fd, Clock::time_point deadline, const std::function<bool()
             = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
             return ETIMEDOUT;
-        pollfd p{fd, POLLOUT, 0};
-        const int r = ::poll(&p, 1, int(stop ? std::min<long long>(left, StopCheckMs) : left));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r < 0)
-            return errno;
-        if (r == 0)
-            continue;
+        short revents = 0;
+        if (waits && waits->WaitForDescriptor(fd, POLLOUT, deadline, revents)) {
+            if (revents == 0)
+                continue;
+        } else {
+            pollfd p{fd, POLLOUT, 0};
+            const int r = ::poll(&p, 1, int(stop ? std::min<long long>(left, StopCheckMs) : left));
+            if (r < 0 && errno == EINTR)
+                continue;
+            if (r < 0)
+                return errno;
+            if (r == 0)
+                continue;
+        }
         int err = 0;
         socklen_t len = sizeof err;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
@@ -148,11 +156,11 @@ std::optional<NetAddress> ParseNetAddress(std::string_view text)
 }
 
 ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, NameAsk ask,
-                               int &fd, const std::function<bool()> &stop)
+                               int &fd, const std::function<bool()> &stop, LineWaits *waits)
 {
     const Clock::time_point deadline = Clock::now() + timeout;
     AddressList found;
-    if (const NameFailure name = ResolveServer(address, deadline, ask, found, stop);
+    if (const NameFailure name = ResolveServer(address, deadline, ask, found, stop, waits);
         name != NameFailure::None) {
         if (stop && stop())
             return {ECANCELED, NameFailure::None, false};
@@ -170,7 +178,7 @@ ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseco
         }
         int err = ::connect(s, at->ai_addr, at->ai_addrlen) == 0 ? 0 : errno;
         if (err == EINPROGRESS)
-            err = FinishConnect(s, deadline, stop);
+            err = FinishConnect(s, deadline, stop, waits);
         if (err == 0) {
             const int one = 1;
             ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -201,13 +209,21 @@ ConnectFailure ProbeServer(const NetAddress &address, std::chrono::milliseconds 
     return failure;
 }
 
-SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd, NetLineHold &hold)
+SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd, NetLineHold &hold,
+                       LineWaits *waits)
 {
     if (!UartCanTake(settings))
         return SerialCode::SettingsRefused;
     hold = NetLineHold(address.HostPort());
     NoteNetOpenFailure(address, {});
-    if (const ConnectFailure failure = ConnectToServer(address, NetConnectTimeout, NameAsk::Open, fd)) {
+    std::function<bool()> cut;
+    if (waits)
+        cut = [waits] { return waits->Cut(); };
+    if (const ConnectFailure failure
+        = ConnectToServer(address, NetConnectTimeout, NameAsk::Open, fd, cut, waits)) {
+        // An open cut short says nothing of the server.
+        if (failure.err == ECANCELED)
+            return SerialCode::NoServer;
         NoteNetOpenFailure(address, {NetOpenFault::Connect, failure});
         return failure.name != NameFailure::None ? SerialCode::NoServer
                                                  : SerialCodeFromErrno(failure.err, SerialCode::NoServer);

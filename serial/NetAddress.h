@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+class LineWaits;
+
 // A serial line shared on the network by a serial server, named by an address
 // where a device path would stand:
 //   rfc2217://HOST:PORT  telnet with the COM-PORT option: line settings and modem
@@ -70,15 +72,17 @@ enum class NameAsk { Open, Probe };
 // look-up included (one look-up, kept for the next ones: see NetResolve.h); on
 // success `fd` holds it (non-blocking, close-on-exec, no delay for small writes).
 // `stop`, when given, is asked between short waits and ends the attempt (with
-// ECANCELED) once it says so.
+// ECANCELED) once it says so. `waits`, when given, may run the waits on the event loop.
 ConnectFailure ConnectToServer(const NetAddress &address, std::chrono::milliseconds timeout, NameAsk ask,
-                               int &fd, const std::function<bool()> &stop = {});
+                               int &fd, const std::function<bool()> &stop = {}, LineWaits *waits = nullptr);
 
 // The start of opening a network line: settings no UART runs are refused as a UART
 // would refuse them, the server is held against this program's probes (`hold`), then
 // connected within the open's timeout. The component's code for what failed, or Ok
-// with `fd` connected; a failure is noted for NetOpenFailureOf.
-SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd, NetLineHold &hold);
+// with `fd` connected; a failure is noted for NetOpenFailureOf. The waits run on the
+// event loop where `waits` lets them, and a cut ends them (NoServer, noted nowhere).
+SerialCode ConnectLine(const NetAddress &address, const LineSettings &settings, int &fd, NetLineHold &hold,
+                       LineWaits *waits = nullptr);
 
 // Whether a server answers at the address: a connection made and closed at once,
 // sending nothing. Never made while a line of this program holds the server

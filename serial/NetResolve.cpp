@@ -1,5 +1,7 @@
 #include "serial/NetResolve.h"
 
+#include "serial/LineWaits.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <map>
@@ -14,6 +16,9 @@ using Clock = std::chrono::steady_clock;
 
 // How long one wait lasts before `stop` is asked again.
 constexpr std::chrono::milliseconds StopCheck{50};
+// How long one turn of the event loop waits before the look-up is looked at again:
+// the look-up's thread knows nothing of the loop, so the loop looks.
+constexpr std::chrono::milliseconds LoopCheck{10};
 
 // One look-up of a name on its thread; shared by every caller that waits for it.
 struct Lookup {
@@ -108,9 +113,22 @@ enum class Waited { Ended, TimedOut, Stopped };
 // The one wait for a name's look-up, wherever it is asked from (on the interface
 // thread: the open of a line). Until the look-up has ended, the deadline or `stop`
 // saying so. Holds `lock` on the names while it checks and releases it while it waits.
+// On the event loop, where `waits` lets it run there, else blocked on the names.
 Waited WaitForLookup(std::unique_lock<std::mutex> &lock, const Lookup &lookup, Clock::time_point deadline,
-                     const std::function<bool()> &stop)
+                     const std::function<bool()> &stop, LineWaits *waits)
 {
+    while (waits && waits->OnLoop() && !lookup.finished) {
+        if (waits->Cut())
+            return Waited::Stopped;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return Waited::TimedOut;
+        lock.unlock();
+        const bool ran = waits->WaitUntil(std::min(deadline, now + LoopCheck));
+        lock.lock();
+        if (!ran)
+            break;  // the program is quitting: the rest is waited below
+    }
     std::condition_variable &ended = TheNames().lookupEnded;
     while (!lookup.finished) {
         if (stop) {
@@ -131,7 +149,7 @@ Waited WaitForLookup(std::unique_lock<std::mutex> &lock, const Lookup &lookup, C
 }  // namespace
 
 NameFailure ResolveServer(const NetAddress &address, Clock::time_point deadline, NameAsk ask,
-                          AddressList &found, const std::function<bool()> &stop)
+                          AddressList &found, const std::function<bool()> &stop, LineWaits *waits)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -169,7 +187,7 @@ NameFailure ResolveServer(const NetAddress &address, Clock::time_point deadline,
     if (!entry.running && !StartLookup(names, key, address, entry))
         return NameFailure::LookupFailed;
     const std::shared_ptr<Lookup> lookup = entry.running;
-    switch (WaitForLookup(lock, *lookup, deadline, stop)) {
+    switch (WaitForLookup(lock, *lookup, deadline, stop, waits)) {
         case Waited::Ended: break;
         case Waited::Stopped: return NameFailure::TimedOut;
         case Waited::TimedOut: {

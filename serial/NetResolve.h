@@ -7,6 +7,8 @@
 #include <memory>
 #include <netdb.h>
 
+class LineWaits;
+
 // The addresses a server's host name stands for. A numeric host is taken as it
 // stands, at once, never asking the resolver. A name is looked up on a thread of
 // its own, one at a time for each server, and the answer is kept:
@@ -26,9 +28,11 @@ inline constexpr std::chrono::seconds AddressesKept{60};
 inline constexpr std::chrono::seconds FailureKept{10};
 
 // Waits until `deadline` at the latest. `stop`, when given, is asked between short
-// waits and ends the wait (as TimedOut) once it says so.
+// waits and ends the wait (as TimedOut) once it says so. With `waits` that may run on
+// the event loop, the wait runs there (a cut ends it as `stop` does).
 NameFailure ResolveServer(const NetAddress &address, std::chrono::steady_clock::time_point deadline,
-                          NameAsk ask, AddressList &found, const std::function<bool()> &stop = {});
+                          NameAsk ask, AddressList &found, const std::function<bool()> &stop = {},
+                          LineWaits *waits = nullptr);
 
 // A connection to the server was made at the addresses found: they are kept for
 // AddressesKept from now.

@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 SerialCode RawTcpBackend::Open(const NetAddress &address, const LineSettings &settings,
-                               std::unique_ptr<LineBackend> &line)
+                               std::unique_ptr<LineBackend> &line, LineWaits *waits)
 {
     int fd = -1;
     NetLineHold hold;
-    if (const SerialCode code = ConnectLine(address, settings, fd, hold); code != SerialCode::Ok)
+    if (const SerialCode code = ConnectLine(address, settings, fd, hold, waits); code != SerialCode::Ok)
         return code;
     auto *opened = new RawTcpBackend(fd);
     opened->m_hold = std::move(hold);

@@ -9,7 +9,7 @@
 class RawTcpBackend final : public LineBackend {
 public:
     static SerialCode Open(const NetAddress &address, const LineSettings &settings,
-                           std::unique_ptr<LineBackend> &line);
+                           std::unique_ptr<LineBackend> &line, LineWaits *waits = nullptr);
     ~RawTcpBackend() override;
 
     int Fd() const override { return m_fd; }

@@ -1,5 +1,6 @@
 #include "serial/Rfc2217Backend.h"
 
+#include "serial/LineWaits.h"
 #include "serial/NetLineTimeouts.h"
 
 #include <algorithm>
@@ -73,20 +74,25 @@ bool WantTheirs(unsigned char option)
 }  // namespace
 
 SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &settings,
-                                std::unique_ptr<LineBackend> &line)
+                                std::unique_ptr<LineBackend> &line, LineWaits *waits)
 {
     int fd = -1;
     NetLineHold hold;
-    if (const SerialCode code = ConnectLine(address, settings, fd, hold); code != SerialCode::Ok)
+    if (const SerialCode code = ConnectLine(address, settings, fd, hold, waits); code != SerialCode::Ok)
         return code;
     std::unique_ptr<Rfc2217Backend> opened(new Rfc2217Backend(fd));
     opened->m_hold = std::move(hold);
+    // Only the opening's waits may run on the event loop: the line's later requests
+    // (settings, modem lines) are made outside any sequence too, and block.
+    opened->m_waits = waits;
+    const auto cut = [waits] { return waits && waits->Cut(); };
     // As a local line drops what waited in the kernel before the open, what the
     // board sends during the opening is not handed on: it is dropped as it comes.
     opened->m_keepData = false;
     if (const SerialCode code = opened->Negotiate(); code != SerialCode::Ok) {
         // A server's own fault is told by its code; the rest by what the open found.
-        if (!opened->ServerFault())
+        // An opening cut short says nothing of the server.
+        if (!opened->ServerFault() && !cut())
             NoteNetOpenFailure(address, {opened->m_serverGone       ? NetOpenFault::TurnedAway
                                          : opened->m_comPortRefused ? NetOpenFault::NoComPortOption
                                                                     : NetOpenFault::NoTelnetAnswer,
@@ -96,7 +102,7 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
     // A server that drops the connection while it is being opened serves someone
     // else, whenever in the opening it says so.
     if (const SerialCode code = opened->SetAndConfirm(settings); code != SerialCode::Ok) {
-        if (code == SerialCode::LineHungUp)
+        if (code == SerialCode::LineHungUp && !cut())
             NoteNetOpenFailure(address, {NetOpenFault::TurnedAway, {}});
         return code == SerialCode::LineHungUp ? SerialCode::PortInUse : code;
     }
@@ -105,6 +111,7 @@ SerialCode Rfc2217Backend::Open(const NetAddress &address, const LineSettings &s
                         + ComPortCommand(SetControl, OneByte(RtsOff)));
     std::string().swap(opened->m_pending);
     opened->m_keepData = true;
+    opened->m_waits = nullptr;
     line = std::move(opened);
     return SerialCode::Ok;
 }

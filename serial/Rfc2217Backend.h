@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 
+class LineWaits;
+
 // A line shared by a telnet server with the COM-PORT option: the settings and the
 // modem lines are set on the server's port, and the server's confirmation is the
 // read-back. Data crosses in telnet's binary mode when the server grants it (0xFF
@@ -23,8 +25,9 @@ public:
     // lowers RTS. A server that refuses the option, or does not confirm the settings
     // as asked, gives SettingsRefused; one that closes the connection during the
     // opening (its port taken by another client) gives PortInUse.
+    // Its waits run on the event loop where `waits` lets them (see LineWaits.h).
     static SerialCode Open(const NetAddress &address, const LineSettings &settings,
-                           std::unique_ptr<LineBackend> &line);
+                           std::unique_ptr<LineBackend> &line, LineWaits *waits = nullptr);
     ~Rfc2217Backend() override;
 
     int Fd() const override { return m_fd; }
@@ -78,6 +81,7 @@ private:
     bool MayRead() const;
 
     int m_fd = -1;
+    LineWaits *m_waits = nullptr;  // while opening: how its waits wait
     NetLineHold m_hold;  // keeps this program's probes off the server while open
     TelnetDecoder m_decoder;
     std::string m_raw;

@@ -2,6 +2,7 @@
 // sending what the line has to say, each call bounded, none waiting on the server.
 #include "serial/Rfc2217Backend.h"
 
+#include "serial/LineWaits.h"
 #include "serial/LineWriter.h"
 
 #include <algorithm>
@@ -60,10 +61,19 @@ bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()
             return false;
         const bool reading = MayRead();
         pollfd p{m_fd, short((reading ? POLLIN : 0) | (m_out.empty() ? 0 : POLLOUT)), 0};
-        const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
-        if (r < 0 && errno != EINTR)
-            return false;
-        if (r > 0 && reading && (p.revents & (POLLIN | POLLHUP | POLLERR)))
+        const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+        if (m_waits && m_waits->WaitForDescriptor(m_fd, p.events, until, p.revents)) {
+            // Cut short (a stop, or a close asked for meanwhile): undecided.
+            if (m_waits->Cut())
+                return false;
+        } else {
+            const int r = ::poll(&p, 1, int(std::min<long long>(left, 100)));
+            if (r < 0 && errno != EINTR)
+                return false;
+            if (r <= 0)
+                p.revents = 0;
+        }
+        if (reading && (p.revents & (POLLIN | POLLHUP | POLLERR)))
             Receive();
     }
     return true;

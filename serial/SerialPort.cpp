@@ -4,6 +4,7 @@
 #include "serial/LineBackend.h"
 #include "serial/LineReceiver.h"
 #include "serial/LineSettings.h"
+#include "serial/LineWaits.h"
 #include "serial/LineWriter.h"
 #include "serial/PortMap.h"
 
@@ -30,8 +31,18 @@ struct SerialPort::Impl {
     bool stopping = false;
     // A wait while closed, on the event loop.
     EventWait *closedWait = nullptr;
+    // An open's and a write's waits, on the event loop where allowed. While one
+    // waits there, timers and notices run: the open or write under way holds the
+    // line, and whatever they ask of it is refused, a close done once it returns.
+    LineWaits waits;
+    bool opening = false;
+    bool writing = false;
+    bool closeAfterWait = false;
 
-    bool IsOpen() const { return line != nullptr; }
+    // A line being closed once its write returns counts as closed already.
+    bool IsOpen() const { return line != nullptr && !closeAfterWait; }
+    bool InOwnWait() const { return opening || writing; }
+    void CutWaits() { waits.SetCut(stopping || closeAfterWait); }
 
     SerialCode Open()
     {
@@ -46,7 +57,20 @@ struct SerialPort::Impl {
             return SerialCode::PortAlreadyOpen;
         if (path.empty())
             return SerialCode::NoSuchPort;
-        if (const SerialCode code = OpenLineBackend(path, settings, line); code != SerialCode::Ok)
+        // A second open while the first waits: that one is under way.
+        if (InOwnWait())
+            return SerialCode::PortAlreadyOpen;
+        opening = true;
+        const SerialCode code = OpenLineBackend(path, settings, line, &waits);
+        opening = false;
+        // A close asked for while it waited: nothing stays open.
+        if (closeAfterWait) {
+            line.reset();
+            closeAfterWait = false;
+            CutWaits();
+            return code == SerialCode::Ok ? SerialCode::PortNotOpen : code;
+        }
+        if (code != SerialCode::Ok)
             return code;
         receiver.Attach(*line);
         receiver.CutWaits(stopping);
@@ -55,11 +79,30 @@ struct SerialPort::Impl {
 
     SerialCode Close()
     {
+        // The open or write under way ends its wait first and the line is closed as
+        // it returns: nothing is taken from under it.
+        if (InOwnWait() && !closeAfterWait) {
+            closeAfterWait = true;
+            CutWaits();
+            return SerialCode::Ok;
+        }
         if (!IsOpen())
             return SerialCode::PortAlreadyClosed;
         receiver.Detach();
         line.reset();
         return SerialCode::Ok;
+    }
+
+    // A write returned: a close asked for meanwhile is done now.
+    bool CloseAfterWrite()
+    {
+        if (!closeAfterWait)
+            return false;
+        closeAfterWait = false;
+        CutWaits();
+        receiver.Detach();
+        line.reset();
+        return true;
     }
 };
 
@@ -111,6 +154,8 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
         return SerialCode::InvalidValue;
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
+        if (d->writing)
+            return SerialCode::WriteFailed;
         if (d->receiver.HungUp())
             return d->receiver.Fault();
         if (const SerialCode code = d->line->Apply(*parsed); code != SerialCode::Ok)
@@ -140,7 +185,20 @@ SerialCode SerialPort::SetOutput(const std::string &bytes)
 {
     if (!d->IsOpen())
         return SerialCode::PortNotOpen;
-    return WriteToLine(*d->line, d->receiver, bytes);
+    // No write goes between the bytes of one that waits for room.
+    if (d->writing)
+        return SerialCode::WriteFailed;
+    d->writing = true;
+    const SerialCode code = WriteToLine(*d->line, d->receiver, bytes, &d->waits);
+    d->writing = false;
+    if (d->CloseAfterWrite())
+        return code == SerialCode::Ok ? code : SerialCode::PortNotOpen;
+    return code;
+}
+
+void SerialPort::SetWaitsOnEventLoop(bool allowed)
+{
+    d->waits.Allow(allowed);
 }
 
 SerialCode SerialPort::Input(std::string &out)
@@ -149,32 +207,40 @@ SerialCode SerialPort::Input(std::string &out)
         out.clear();
         return SerialCode::PortNotOpen;
     }
-    out = d->receiver.Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
+    out = d->writing ? std::string() : d->receiver.Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
     return SerialCode::Ok;
 }
 
 std::string SerialPort::Take(std::size_t max)
 {
-    return d->receiver.Take(max);
+    return d->writing ? std::string() : d->receiver.Take(max);
 }
 
 std::string SerialPort::Take(std::size_t max, std::vector<ByteArrival> &arrivals)
 {
+    if (d->writing) {
+        arrivals.clear();
+        return {};
+    }
     return d->receiver.Take(max, &arrivals);
 }
 
 void SerialPort::Refill()
 {
-    d->receiver.Refill();
+    if (!d->writing)
+        d->receiver.Refill();
 }
 
 bool SerialPort::WaitForInput(std::chrono::milliseconds timeout)
 {
-    return d->IsOpen() && d->receiver.WaitForInput(timeout);
+    return d->IsOpen() && !d->writing && d->receiver.WaitForInput(timeout);
 }
 
 void SerialPort::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
+    // Inside an open's or a write's wait nothing more is waited: that one waits.
+    if (d->InOwnWait())
+        return;
     if (d->IsOpen())
         d->receiver.WaitUntil(deadline);
     // A line that hung up, or was closed meanwhile, is not read: the rest is only
@@ -196,6 +262,7 @@ void SerialPort::SetStopping(bool stopping)
 {
     d->stopping = stopping;
     d->receiver.CutWaits(stopping);
+    d->CutWaits();
     if (stopping && d->closedWait)
         d->closedWait->Quit();
 }
@@ -255,17 +322,23 @@ SerialCode SerialPort::ModemLinesAvailable() const
 
 SerialCode SerialPort::SetDTREnable(bool up)
 {
-    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Dtr, up) : SerialCode::PortNotOpen;
+    if (!d->IsOpen())
+        return SerialCode::PortNotOpen;
+    return d->writing ? SerialCode::WriteFailed : d->line->SetModemLine(ModemLine::Dtr, up);
 }
 
 SerialCode SerialPort::SetRTSEnable(bool up)
 {
-    return d->IsOpen() ? d->line->SetModemLine(ModemLine::Rts, up) : SerialCode::PortNotOpen;
+    if (!d->IsOpen())
+        return SerialCode::PortNotOpen;
+    return d->writing ? SerialCode::WriteFailed : d->line->SetModemLine(ModemLine::Rts, up);
 }
 
 SerialCode SerialPort::SetBreak(bool on)
 {
-    return d->IsOpen() ? d->line->SetBreak(on) : SerialCode::PortNotOpen;
+    if (!d->IsOpen())
+        return SerialCode::PortNotOpen;
+    return d->writing ? SerialCode::WriteFailed : d->line->SetBreak(on);
 }
 
 SerialCode SerialPort::ReadModemStatus(ModemStatus &status)

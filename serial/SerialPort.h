@@ -74,6 +74,18 @@ public:
     // 2 s fails the write with 8023.
     SerialCode SetOutput(const std::string &bytes);
 
+    // While allowed (initially not), an open's waits (a host name's look-up, the
+    // connection, a network server's answers) and a write's wait for room run on
+    // the event loop where the calling thread runs one, as WaitForInput's do, with
+    // the same bounds and outcomes; stopping ends them early (a write then fails
+    // with 8023, an open as the step it was in). For a program that holds its own
+    // input meanwhile: while such a wait runs, what a timer asks of the line is
+    // refused or does nothing (a second open 8005; a write, a modem-line or settings
+    // change 8021; takes give ""; waits return at once), and a close is done as the
+    // open or write returns (it then fails with 8018), so nothing is used from
+    // under the waiting code. Elsewhere those waits block, bounded as above.
+    void SetWaitsOnEventLoop(bool allowed);
+
     // Removes and returns up to `max` waiting characters (all with AllWaiting); ""
     // when none wait or the port is closed. The line is read first when fewer than
     // `max` wait, and otherwise now and then, so that taking one character at a time

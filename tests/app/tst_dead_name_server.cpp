@@ -1,4 +1,5 @@
 #include "app/Form1.h"
+#include "device/BoardController.h"
 #include "tests/support/DeadNameServer.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/PauseBounds.h"
@@ -154,6 +155,7 @@ private slots:
     void StartUpResolvesNothing();
     void TooltipNeverWaitsForTheName();
     void ConnectGivesUpOnTheName();
+    void EscEndsTheWaitForTheName();
     void WatchNeverHoldsTheWindow();
     void LostLineReturnsAtTheAddressResolved();
 };
@@ -213,8 +215,8 @@ void DeadNameServerTest::TooltipNeverWaitsForTheName()
 
 void DeadNameServerTest::ConnectGivesUpOnTheName()
 {
-    // The one wait for a name on the interface thread, bounded; a second Connect
-    // waits for the same look-up, not for one more.
+    // The one wait for a name at Connect, bounded and on the event loop: the window
+    // answers meanwhile. A second Connect waits for the same look-up, not for one more.
     TestConsole console;
     QVERIFY(WritePortAddress(console.links.Folder(), 1, QStringLiteral("rfc2217://boardhost:2217")));
     const int before = DeadServerLookups();
@@ -222,13 +224,31 @@ void DeadNameServerTest::ConnectGivesUpOnTheName()
                                         "resolved within 3 s)");
     for (int attempt = 0; attempt < 2; ++attempt) {
         console.boxes.seen.clear();
+        Heartbeat heartbeat;
         const auto took = Timed([&] { Ui(console.Form()).connectAction->trigger(); });
         QVERIFY2(took < std::chrono::seconds(8), qPrintable(Ms(took)));
+        QVERIFY2(heartbeat.LongestGap() < LongestFairGap, qPrintable(Ms(heartbeat.LongestGap())));
+        QVERIFY2(heartbeat.Ticks() >= 10, qPrintable(QString::number(heartbeat.Ticks())));
         QCOMPARE(console.boxes.Texts(), QStringList{said});
         QCOMPARE(Ui(console.Form()).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
     }
     QVERIFY(DeadServerAsked("boardhost"));
     QCOMPARE(DeadServerLookups(), before + 1);
+}
+
+void DeadNameServerTest::EscEndsTheWaitForTheName()
+{
+    TestConsole console;
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, QStringLiteral("tcp://eschost:2217")));
+    Form1 &form = console.Form();
+    QTimer::singleShot(300, &form, [&form] { QTest::keyClick(&form, Qt::Key_Escape); });
+    const auto took = Timed([&] { Ui(form).connectAction->trigger(); });
+    QVERIFY2(took < std::chrono::seconds(3), qPrintable(Ms(took)));
+    QCOMPARE(
+        console.boxes.Texts(),
+        QStringList{QStringLiteral("Could not connect to Comm1 (stopped before the greeting was sent)")});
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Disconnected"));
+    QVERIFY(!form.Controller().Running());
 }
 
 void DeadNameServerTest::WatchNeverHoldsTheWindow()

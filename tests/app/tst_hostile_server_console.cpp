@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include <unistd.h>
 
 using Mode = HostileServer::Mode;
@@ -28,6 +30,8 @@ private slots:
     void LostLineSaysWhy();
     void WindowAnswersDuringAFlood_data();
     void WindowAnswersDuringAFlood();
+    void WindowAnswersWhileTheLineWaits_data();
+    void WindowAnswersWhileTheLineWaits();
 };
 
 namespace {
@@ -115,6 +119,87 @@ void HostileServerConsoleTest::WindowAnswersDuringAFlood()
     QVERIFY2(peak - before < qint64(ReceiveBuffer::Capacity) + MemorySlack,
              qPrintable(QStringLiteral("%1 MiB more").arg((peak - before) / (1024 * 1024))));
     QVERIFY(console.boxes.seen.isEmpty());
+}
+
+void HostileServerConsoleTest::WindowAnswersWhileTheLineWaits_data()
+{
+    QTest::addColumn<Phase>("phase");  // WhileOpening: Connect waits; else a command
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<SerialCode>("code");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QString>("status");
+    const QString connected = QStringLiteral(" Comm1 : Connected");
+    const QString disconnected = QStringLiteral(" Comm1 : Disconnected");
+    QTest::newRow("Connect, the server never answers the option")
+        << Phase::WhileOpening << false << SerialCode::SettingsRefused
+        << QStringList{QStringLiteral(
+               "The system can't support one or more USART setting, comunication aborted")}
+        << disconnected;
+    QTest::newRow("Connect, Esc while it waits")
+        << Phase::WhileOpening << true << SerialCode::Ok
+        << QStringList{QStringLiteral("Could not connect to Comm1 (stopped before the greeting was sent)")}
+        << disconnected;
+    QTest::newRow("a command, the server reads nothing")
+        << Phase::OnceOpen << false << SerialCode::WriteTimedOut << QStringList() << connected;
+    QTest::newRow("a command, Esc while it waits")
+        << Phase::OnceOpen << true << SerialCode::Ok << QStringList() << connected;
+}
+
+// A server that floods IAC WILL and reads nothing: the open's wait for its answer,
+// and a command's wait for room, run on the event loop with their outcomes as
+// before, and Esc stops them.
+void HostileServerConsoleTest::WindowAnswersWhileTheLineWaits()
+{
+    QFETCH(Phase, phase);
+    QFETCH(bool, escape);
+    QFETCH(SerialCode, code);
+    QFETCH(QStringList, said);
+    QFETCH(QString, status);
+    TestConsole console;
+    Form1 &form = console.Form();
+    HostileServer server(Mode::WillFloodUnread, phase);
+    QVERIFY(server.IsListening());
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
+    if (phase == Phase::OnceOpen) {
+        Ui(form).connectAction->trigger();
+        QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
+        // Outside a sequence a write blocks, bounded: this one fills what the kernel holds.
+        QCOMPARE(form.Controller().MSComm1().SetOutput(std::string(64 * 1024 * 1024, 'x')),
+                 SerialCode::WriteTimedOut);
+    }
+    std::optional<Outcome> outcome;
+    QObject::connect(&form.Controller(), &BoardController::SequenceFinished, &form,
+                     [&outcome](const Outcome &finished) { outcome = finished; });
+
+    // A timer of the window's thread, and Esc once the wait has begun.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        if (++ticks == 10 && escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    console.boxes.seen.clear();
+    tick.start(TickMs);
+    sinceTick.start();
+    if (phase == Phase::WhileOpening) {
+        Ui(form).connectAction->trigger();
+    } else {
+        Ui(form).commandEntry->setText(QStringLiteral("C0050000"));
+        QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
+    }
+    tick.stop();
+
+    QVERIFY(outcome);
+    QCOMPARE(outcome->code, code);
+    QCOMPARE(outcome->WasStopped(), escape);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QTRY_COMPARE(console.boxes.Texts(), said);
+    QCOMPARE(Ui(form).connectionStatus->text(), status);
+    QVERIFY(!form.Controller().Running());
 }
 
 QTEST_MAIN(HostileServerConsoleTest)
