@@ -1,21 +1,6 @@
 #include "cli/BrokerAddress.h"
 
-namespace {
-
-std::optional<long long> Digits(const std::string &text)
-{
-    if (text.empty() || text.size() > 9)
-        return std::nullopt;
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-}  // namespace
+#include "cli/WholeNumber.h"
 
 bool ParseBrokerAddress(const std::string &text, std::string &host, int &port)
 {
@@ -39,7 +24,7 @@ bool ParseBrokerAddress(const std::string &text, std::string &host, int &port)
     }
     if (name.empty())
         return false;
-    const auto n = Digits(number);
+    const auto n = WholeNumber(number);
     if (hasPort && (!n || *n < 1 || *n > 65535))
         return false;
     host = name;
@@ -52,7 +37,7 @@ std::optional<long long> IntervalSeconds(const std::string &text)
 {
     const std::string units = "smh";
     const size_t unit = text.empty() ? std::string::npos : units.find(text.back());
-    const auto number = Digits(unit == std::string::npos ? text : text.substr(0, text.size() - 1));
+    const auto number = WholeNumber(unit == std::string::npos ? text : text.substr(0, text.size() - 1));
     if (!number || *number > 1000000)
         return std::nullopt;
     return *number * (unit == 2 ? 3600 : unit == 1 ? 60 : 1);

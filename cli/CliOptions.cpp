@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "cli/BrokerAddress.h"
+#include "cli/WholeNumber.h"
 #include "device/Escapes.h"
 #include "device/NumberConversion.h"
 #include "device/SettingsCheck.h"
@@ -105,19 +106,6 @@ Setter PartsInto(const char *option, char separator, const char *form,
         o.apply.*field = std::move(*parts);
         return {};
     };
-}
-
-std::optional<long long> WholeNumber(const std::string &text)
-{
-    if (text.empty() || text.size() > 18)
-        return std::nullopt;
-    long long value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        value = value * 10 + (c - '0');
-    }
-    return value;
 }
 
 Setter TextInto(const char *option, const char *expected, std::string BridgeCliOptions::*field)
