@@ -1,5 +1,6 @@
 #include "app/Form1.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/ProcessSignals.h"
 #include "tests/support/PtyPeer.h"
 #include "tests/support/TestConsole.h"
 
@@ -21,20 +22,6 @@ void ConnectFast(TestConsole &console)
     console.SetLine(QStringLiteral("115200"), QStringLiteral("1"));
     Ui(console.Form()).connectAction->trigger();
     QCOMPARE(console.board.Receive(8), QByteArray("X0000000"));
-}
-
-// Whether the process has a handler of its own for the signal: the kernel lists
-// the caught signals as a mask in the process's status.
-bool CatchesSignal(qint64 pid, int number)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
-    }
-    return false;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "tests/support/ProcessSignals.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,23 +18,6 @@ private slots:
     void UnsaveableSettingsDoNotHoldTheClose_data();
     void UnsaveableSettingsDoNotHoldTheClose();
 };
-
-namespace {
-
-// Whether the process has its handler for `number` in place (/proc/PID/status).
-bool Catches(qint64 pid, int number)
-{
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (number - 1)) & 1;
-    }
-    return false;
-}
-
-}  // namespace
 
 void SignalCloseProcessTest::UnsaveableSettingsDoNotHoldTheClose_data()
 {
@@ -68,7 +53,7 @@ void SignalCloseProcessTest::UnsaveableSettingsDoNotHoldTheClose()
     console.start(QStringLiteral(VANTRELO_CONSOLE_PATH), {});
     QVERIFY2(console.waitForStarted(10000), qPrintable(console.errorString()));
 
-    QTRY_VERIFY_WITH_TIMEOUT(Catches(console.processId(), number), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(CatchesSignal(console.processId(), number), 20000);
     if (!folderFromStart) {
         // The load has made the file; a folder in its place cannot be saved over,
         // whoever runs the test.
