@@ -117,7 +117,7 @@ void Idle(pid_t bridge)
 void Memory(pid_t bridge, PtyPeer &peer)
 {
     const int stepMs = g_smoke ? 1500 : 60000;
-    const int steps = g_smoke ? 3 : 10;
+    const int steps = g_smoke ? 3 : 30;
     std::printf("\nmemory over %d read-backs (one every %s)\n", steps, g_smoke ? "1 s" : "minute");
     Run(stepMs);
     (void)peer.ReceiveAll(50);
