@@ -63,10 +63,14 @@ void CommandsPage::ReportCommandFailure(const Outcome &outcome)
 {
     if (outcome.sequence != Sequence::Command)
         return;
-    ReportFailure(this, outcome.code,
-                  {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
-                   {SerialCode::SettingsRefused,
-                    "The system can't support one or more setting, comunication aborted"}});
+    const QString what = QStringLiteral("send the command");
+    if (ReportStopped(this, m_controller, outcome, what))
+        return;
+    ReportOutcome(
+        this, m_controller, outcome,
+        {{SerialCode::PortAlreadyOpen, "The selected port is already open"},
+         {SerialCode::SettingsRefused, "The system can't support one or more setting, comunication aborted"}},
+        what);
 }
 
 void CommandsPage::ClearLogReaction()

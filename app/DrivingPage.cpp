@@ -69,12 +69,14 @@ void DrivingPage::ReportDrivingFailure(const Outcome &outcome)
     // The driving controls have always said it in Italian.
     if (outcome.sequence != Sequence::DrivingEntry && outcome.sequence != Sequence::Motion)
         return;
-    if (ReportStopped(this, m_controller, outcome, QStringLiteral("drive the board")))
+    const QString what = QStringLiteral("drive the board");
+    if (ReportStopped(this, m_controller, outcome, what))
         return;
     ReportOutcome(this, m_controller, outcome,
                   {{SerialCode::PortAlreadyOpen, "La porta selezionata è gia aperta"},
                    {SerialCode::SettingsRefused,
-                    "Il sistema non supporta alcune impostazioni, comunicazione bloccata"}});
+                    "Il sistema non supporta alcune impostazioni, comunicazione bloccata"}},
+                  what);
 }
 
 void DrivingPage::ShowSpeedReaction()

@@ -4,6 +4,8 @@
 
 #include <QMessageBox>
 
+#include <algorithm>
+
 void InfoBox(QWidget *parent, const QString &text, const QString &title)
 {
     QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, parent);
@@ -22,7 +24,7 @@ void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<Failu
 }
 
 void ReportOutcome(QWidget *parent, const BoardController &controller, const Outcome &outcome,
-                   std::initializer_list<FailureMessage> table)
+                   std::initializer_list<FailureMessage> table, const QString &what)
 {
     // 8005 and 8015 keep each reaction's own words.
     if (outcome.atOpen && outcome.code != SerialCode::PortAlreadyOpen
@@ -31,6 +33,15 @@ void ReportOutcome(QWidget *parent, const BoardController &controller, const Out
             parent,
             QStringLiteral("Could not open %1 (%2)").arg(controller.PortName(), controller.Reason(outcome)),
             QString::fromLatin1(FailureTitle));
+        return;
+    }
+    const bool listed = std::any_of(table.begin(), table.end(),
+                                    [&outcome](const FailureMessage &m) { return m.code == outcome.code; });
+    // A failure that lost the line is told by the status line and its tooltip.
+    if (!listed && !what.isEmpty() && outcome.code != SerialCode::Ok && outcome.ending == Ending::Ran
+        && controller.IsOpen() && !controller.MSComm1().HungUp()) {
+        InfoBox(parent, QStringLiteral("Could not %1 (%2)").arg(what, controller.Reason(outcome)),
+                QString::fromLatin1(FailureTitle));
         return;
     }
     ReportFailure(parent, outcome.code, table);

@@ -30,9 +30,12 @@ void ReportFailure(QWidget *parent, SerialCode code, std::initializer_list<Failu
 
 // The same for a sequence's outcome: an open that failed for a reason the table has
 // no words for says what the port reaches and why it would not open, "Could not
-// open Comm1 (reason)"; every other code shows the table's text, or nothing.
+// open Comm1 (reason)"; every other code shows the table's text, or nothing. With
+// `what` given, a failure the table has no words for that left the line open (a
+// write the line did not take) says so too, "Could not <what> (reason)"; one that
+// lost the line is told by the status line.
 void ReportOutcome(QWidget *parent, const BoardController &controller, const Outcome &outcome,
-                   std::initializer_list<FailureMessage> table);
+                   std::initializer_list<FailureMessage> table, const QString &what = {});
 
 // For a sequence that was stopped (or never began, another one running): says so,
 // "Could not <what> (stopped after ...)", unless it was stopped untold, and returns

@@ -168,6 +168,7 @@ QString StoppedReason(const Outcome &outcome)
             return outcome.done > 0 ? QStringLiteral("stopped during the pause after its frame")
                                     : QStringLiteral("stopped before its frame was sent");
         case Sequence::Connect: return QStringLiteral("stopped before the greeting was sent");
+        case Sequence::Command: return QStringLiteral("stopped before all of it was sent");
         default: return QStringLiteral("stopped");
     }
 }

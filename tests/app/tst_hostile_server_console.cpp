@@ -140,9 +140,12 @@ void HostileServerConsoleTest::WindowAnswersWhileTheLineWaits_data()
         << QStringList{QStringLiteral("Could not connect to Comm1 (stopped before the greeting was sent)")}
         << disconnected;
     QTest::newRow("a command, the server reads nothing")
-        << Phase::OnceOpen << false << SerialCode::WriteTimedOut << QStringList() << connected;
+        << Phase::OnceOpen << false << SerialCode::WriteTimedOut
+        << QStringList{QStringLiteral("Could not send the command (line takes no data)")} << connected;
     QTest::newRow("a command, Esc while it waits")
-        << Phase::OnceOpen << true << SerialCode::Ok << QStringList() << connected;
+        << Phase::OnceOpen << true << SerialCode::Ok
+        << QStringList{QStringLiteral("Could not send the command (stopped before all of it was sent)")}
+        << connected;
 }
 
 // A server that floods IAC WILL and reads nothing: the open's wait for its answer,
