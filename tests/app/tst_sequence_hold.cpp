@@ -33,6 +33,19 @@ void Connect(TestConsole &console, const QString &factor)
     QCOMPARE(console.board.ReceiveAll(), QByteArray());
 }
 
+// The console connected at the factor given, with a scripted board on its line that
+// answers every query with a known setting.
+struct KnownBoardConsole {
+    explicit KnownBoardConsole(const QString &factor) : board(console.board)
+    {
+        Connect(console, factor);
+        ScriptKnownSettings(board);
+        board.Start();
+    }
+    TestConsole console;
+    ScriptedBoard board;
+};
+
 // Runs `action` once, `ms` after the sequence that is about to start has started:
 // from inside its waits, as the operator's input or a timer would come.
 void DuringTheSequence(BoardController &controller, int ms, std::function<void()> action)
@@ -73,12 +86,10 @@ private slots:
 
 void SequenceHoldTest::EventLoopRunsThroughTheReadBack()
 {
-    TestConsole console;
+    KnownBoardConsole fixture(QStringLiteral("2"));
+    TestConsole &console = fixture.console;
+    ScriptedBoard &board = fixture.board;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("2"));
-    ScriptedBoard board(console.board);
-    ScriptKnownSettings(board);
-    board.Start();
 
     // A timer of the window's thread, and the progress beside the status line.
     int ticksWhileRunning = 0;
@@ -123,12 +134,10 @@ void SequenceHoldTest::InputDuringTheSequenceIsSwallowed()
 {
     QFETCH(QString, input);
     QFETCH(bool, duringMotion);
-    TestConsole console;
+    KnownBoardConsole fixture(QStringLiteral("12"));
+    TestConsole &console = fixture.console;
+    ScriptedBoard &board = fixture.board;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("12"));
-    ScriptedBoard board(console.board);
-    ScriptKnownSettings(board);
-    board.Start();
     if (duringMotion) {
         Ui(form).tabs->setCurrentIndex(1);
         QTRY_COMPARE(board.Received(), QByteArray("M6000000"));
@@ -176,12 +185,10 @@ void SequenceHoldTest::InputDuringTheSequenceIsSwallowed()
 
 void SequenceHoldTest::EscStopsTheReadBackBetweenFrames()
 {
-    TestConsole console;
+    KnownBoardConsole fixture(QStringLiteral("3"));
+    TestConsole &console = fixture.console;
+    ScriptedBoard &board = fixture.board;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("3"));
-    ScriptedBoard board(console.board);
-    ScriptKnownSettings(board);
-    board.Start();
     // What the tab held before: the queries not reached leave it so.
     Ui(form).explorerFlag->setChecked(true);
     Ui(form).alarmHour->setText(QStringLiteral("11"));
@@ -214,12 +221,10 @@ void SequenceHoldTest::EscStopsTheReadBackBetweenFrames()
 
 void SequenceHoldTest::ClosingDuringTheSequenceStopsItAndSaves()
 {
-    TestConsole console;
+    KnownBoardConsole fixture(QStringLiteral("7"));
+    TestConsole &console = fixture.console;
+    ScriptedBoard &board = fixture.board;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("7"));
-    ScriptedBoard board(console.board);
-    ScriptKnownSettings(board);
-    board.Start();
     QPointer<Form1> window(&form);
     bool runningAtClose = false;
     DuringTheSequence(form.Controller(), 400, [&] {
@@ -248,12 +253,10 @@ void SequenceHoldTest::ClosingDuringTheSequenceStopsItAndSaves()
 // and the log stamps each with when it came, not when it was taken.
 void SequenceHoldTest::LinesWaitingThroughApplyKeepTheirArrival()
 {
-    TestConsole console;
+    KnownBoardConsole fixture(QStringLiteral("7"));
+    TestConsole &console = fixture.console;
+    ScriptedBoard &board = fixture.board;
     Form1 &form = console.Form();
-    Connect(console, QStringLiteral("7"));
-    ScriptedBoard board(console.board);
-    ScriptKnownSettings(board);
-    board.Start();
     Ui(form).tabs->setCurrentIndex(SettingTab);
     QTRY_COMPARE(board.Received(), ReadBackFrames);
     Ui(form).alarmHour->setText(QStringLiteral("08"));
