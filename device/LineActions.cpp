@@ -34,8 +34,9 @@ Outcome BoardController::SendBreak(std::chrono::milliseconds hold)
     // a stop cuts it short.
     m_line.WaitUntil(std::chrono::steady_clock::now() + hold);
     // Ended whatever came meanwhile: a line is never left held in a break. After a
-    // stop the request still goes, its confirmation not waited for.
-    const SerialCode off = m_line.SetBreak(false);
+    // stop the request still goes, its confirmation not waited for; a line closed
+    // meanwhile holds no break.
+    const SerialCode off = m_line.PortOpen() ? m_line.SetBreak(false) : SerialCode::Ok;
     if (m_stop != Ending::Ran)
         return FinishStopped(Sequence::LineAction, 1, 2);
     if (off == SerialCode::Ok)

@@ -65,7 +65,7 @@ bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()
         const bool reading = MayRead();
         pollfd p{m_fd, short((reading ? POLLIN : 0) | (m_out.empty() ? 0 : POLLOUT)), 0};
         const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
-        if (m_keepData && m_requestWaits && WaitOnOpenLine(until, p)) {
+        if (m_requestWaits && WaitOnOpenLine(until, p)) {
             if (m_requestWaits->Cut())
                 return false;
         } else if (m_waits && m_waits->WaitForDescriptor(m_fd, p.events, until, p.revents)) {
