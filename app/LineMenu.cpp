@@ -6,7 +6,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
+
+#include <chrono>
 
 namespace {
 
@@ -35,21 +36,11 @@ LineMenu::LineMenu(BoardController &controller, QMenuBar *bar, QWidget *messageP
     m_break = m_menu->addAction(QStringLiteral("Send &Break"));
     m_break->setObjectName(QStringLiteral("Break"));
 
-    m_breakTimer = new QTimer(this);
-    m_breakTimer->setSingleShot(true);
-    m_breakTimer->setInterval(BreakMs);
-    connect(m_breakTimer, &QTimer::timeout, this, &LineMenu::EndBreak);
-
     connect(m_dtr, &QAction::triggered, this, [this](bool up) { SetLine(m_dtr, up); });
     connect(m_rts, &QAction::triggered, this, [this](bool up) { SetLine(m_rts, up); });
     connect(m_break, &QAction::triggered, this, &LineMenu::SendBreak);
     connect(&m_controller, &BoardController::LineStateChanged, this, &LineMenu::LineStateReaction);
     LineStateReaction(m_controller.IsOpen() ? LineState::Connected : LineState::Disconnected);
-}
-
-bool LineMenu::BreakHeld() const
-{
-    return m_breakTimer->isActive();
 }
 
 void LineMenu::LineStateReaction(LineState state)
@@ -59,8 +50,6 @@ void LineMenu::LineStateReaction(LineState state)
     if (open && m_wasOpen)
         return;
     m_wasOpen = open;
-    // A break still held ends with the line: a closed line holds nothing.
-    m_breakTimer->stop();
     if (!open) {
         Enable(false, QStringLiteral("The line is not open"));
         m_dtr->setChecked(false);
@@ -90,44 +79,38 @@ void LineMenu::Enable(bool enabled, const QString &reason)
 
 void LineMenu::SetLine(QAction *item, bool up)
 {
-    SerialPort &line = m_controller.MSComm1();
-    const SerialCode code = item == m_dtr ? line.SetDTREnable(up) : line.SetRTSEnable(up);
-    if (code == SerialCode::Ok)
+    const Outcome outcome = m_controller.SetModemLine(item == m_dtr ? ModemLine::Dtr : ModemLine::Rts, up);
+    if (outcome.Succeeded())
         return;
     // The mark keeps telling what the line was left at.
     item->setChecked(!up);
     Report(
         QStringLiteral("Could not set %1 %2").arg(item->text().remove(QLatin1Char('&')), up ? "on" : "off"),
-        code);
+        outcome);
 }
 
 void LineMenu::SendBreak()
 {
-    if (BreakHeld())
+    if (m_breaking)
         return;
-    const SerialCode code = m_controller.MSComm1().SetBreak(true);
-    if (code != SerialCode::Ok) {
-        Report(QStringLiteral("Could not send a break"), code);
-        return;
-    }
-    // Timed from the event loop: the window keeps running while the line is held.
+    m_breaking = true;
     m_break->setEnabled(false);
-    m_breakTimer->start();
-}
-
-void LineMenu::EndBreak()
-{
-    // A line closed meanwhile (the window closing releases it untold) holds no break.
-    if (!m_controller.IsOpen())
+    const Outcome outcome = m_controller.SendBreak(std::chrono::milliseconds(BreakMs));
+    m_breaking = false;
+    // Enabled again as the toggles are: a line closed meanwhile disabled them all.
+    m_break->setEnabled(m_dtr->isEnabled());
+    if (outcome.Succeeded())
         return;
-    const SerialCode code = m_controller.MSComm1().SetBreak(false);
-    m_break->setEnabled(m_controller.IsOpen());
-    if (code != SerialCode::Ok)
-        Report(QStringLiteral("Could not end the break"), code);
+    Report(outcome.done == 0 || outcome.WasStopped() ? QStringLiteral("Could not send a break")
+                                                     : QStringLiteral("Could not end the break"),
+           outcome);
 }
 
-void LineMenu::Report(const QString &what, SerialCode code)
+void LineMenu::Report(const QString &what, const Outcome &outcome)
 {
-    InfoBox(m_messageParent, QStringLiteral("%1 (%2)").arg(what, QString::fromLatin1(SerialCodeReason(code))),
+    // A closing window stopped it: nothing to say.
+    if (outcome.ending == Ending::StoppedUntold)
+        return;
+    InfoBox(m_messageParent, QStringLiteral("%1 (%2)").arg(what, m_controller.Reason(outcome)),
             QString::fromLatin1(FailureTitle));
 }

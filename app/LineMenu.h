@@ -1,20 +1,20 @@
 #pragma once
 
-#include "serial/SerialCodes.h"
-
 #include <QObject>
 
 class BoardController;
 class QAction;
 class QMenu;
 class QMenuBar;
-class QTimer;
 enum class LineState;
+struct Outcome;
 
 // The "Line" menu: DTR and RTS toggles and "Send Break" (250 ms) for the open line,
-// through the serial component. Opening raises DTR and lowers RTS, and the toggles
-// show that; while the line is closed, or has no modem lines (a pseudo-terminal,
-// raw TCP), they are disabled and their tooltip says why.
+// as the controller's line actions: the window runs on while each waits for the
+// line's confirmation, the operator's input held and Esc stopping it. Opening
+// raises DTR and lowers RTS, and the toggles show that; while the line is closed,
+// or has no modem lines (a pseudo-terminal, raw TCP), they are disabled and their
+// tooltip says why.
 class LineMenu : public QObject {
     Q_OBJECT
 public:
@@ -26,15 +26,15 @@ public:
     QAction *DtrItem() const { return m_dtr; }
     QAction *RtsItem() const { return m_rts; }
     QAction *BreakItem() const { return m_break; }
-    bool BreakHeld() const;
+    // From Send Break until the break has ended.
+    bool BreakHeld() const { return m_breaking; }
 
 private:
     void LineStateReaction(LineState state);
     void SetLine(QAction *item, bool up);
     void SendBreak();
-    void EndBreak();
     void Enable(bool enabled, const QString &reason);
-    void Report(const QString &what, SerialCode code);
+    void Report(const QString &what, const Outcome &outcome);
 
     BoardController &m_controller;
     QWidget *m_messageParent;
@@ -42,6 +42,6 @@ private:
     QAction *m_dtr = nullptr;
     QAction *m_rts = nullptr;
     QAction *m_break = nullptr;
-    QTimer *m_breakTimer = nullptr;
+    bool m_breaking = false;
     bool m_wasOpen = false;
 };

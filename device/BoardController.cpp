@@ -34,7 +34,8 @@ bool SequencePauses(Sequence sequence)
         case Sequence::Disconnect:
         case Sequence::StopWaiting:
         case Sequence::OpenOnDemand:
-        case Sequence::Command: return false;
+        case Sequence::Command:
+        case Sequence::LineAction: return false;
     }
     return false;
 }
@@ -169,6 +170,9 @@ QString StoppedReason(const Outcome &outcome)
                                     : QStringLiteral("stopped before its frame was sent");
         case Sequence::Connect: return QStringLiteral("stopped before the greeting was sent");
         case Sequence::Command: return QStringLiteral("stopped before all of it was sent");
+        case Sequence::LineAction:
+            return outcome.done > 0 ? QStringLiteral("stopped during the break; its end was sent")
+                                    : QStringLiteral("stopped before the line confirmed it");
         default: return QStringLiteral("stopped");
     }
 }

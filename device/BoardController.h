@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ enum class Sequence {
     Motion,  // open on demand, a motion frame, the pause
     ReadBack,  // nine queries with their pauses and reads, then the end frame
     Apply,  // eight frames with their pauses, then a read-back to check them
+    LineAction,  // a modem line set, or a break held and ended, each confirmed by the line
 };
 
 // Whether Apply reads the settings back to check what the board kept.
@@ -65,7 +67,8 @@ struct Outcome {
     // After an Apply whose every frame went out: the settings the board did not keep.
     std::vector<KeptDifference> notKept;
     Ending ending = Ending::Ran;
-    // For a stopped sequence: the steps done before it stopped, of how many.
+    // For a stopped sequence, and a break: the steps done before it stopped or
+    // failed, of how many.
     int done = 0;
     int steps = 0;
 
@@ -151,6 +154,13 @@ public:
     Outcome Apply(const BoardSettings &settings, ApplyCheck check = ApplyCheck::Verify);
     // One pause more, as after a frame.
     void Pause();
+
+    // The Line menu's actions on the open line, each waiting for a network server's
+    // confirmation: DTR or RTS set (1 step), or a break held for `hold` and ended
+    // (2 steps). With the line closed nothing happens (PortNotOpen). Stop ends the
+    // wait in progress; a break that went on is ended all the same.
+    Outcome SetModemLine(ModemLine line, bool up);
+    Outcome SendBreak(std::chrono::milliseconds hold);
 
     // Whether a sequence runs now.
     bool Running() const { return m_running; }

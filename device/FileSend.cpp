@@ -1,6 +1,7 @@
 #include "device/FileSend.h"
 
 #include "device/BoardController.h"
+#include "serial/LineWriter.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ bool FileSender::Start(const QString &path, QString *error)
         return refuse(Failure(QStringLiteral("send"), m_file.errorString()));
     m_sent = 0;
     m_total = m_file.size();
+    m_lastOut = std::chrono::steady_clock::now();
     m_timer.start();
     emit Progress(0, m_total);
     return true;
@@ -75,8 +77,20 @@ void FileSender::SendPiece()
     }
     // A sequence's frames and pauses belong to the board alone: the file waits, so
     // that no piece lands between a query and its reply.
-    if (m_controller.Running())
+    const auto now = std::chrono::steady_clock::now();
+    if (m_controller.Running()) {
+        m_lastOut = now;
         return;
+    }
+    // A write that waited for room would hold the window: with none the piece waits
+    // for the next turn, and a line that takes nothing for as long as a write may
+    // wait fails as that write would.
+    if (!m_controller.MSComm1().CanWriteNow()) {
+        if (now - m_lastOut >= LineWriteTimeout)
+            Stop(false, Failure(QStringLiteral("send"),
+                                QString::fromLatin1(SerialCodeReason(SerialCode::WriteTimedOut))));
+        return;
+    }
     const QByteArray piece = m_file.read(FilePieceSize(m_controller.BaudRate()));
     if (piece.isEmpty()) {
         // The end of the file, or a read that failed: only the latter has an error.
@@ -92,6 +106,7 @@ void FileSender::SendPiece()
         return;
     }
     m_sent += piece.size();
+    m_lastOut = std::chrono::steady_clock::now();
     emit Progress(m_sent, std::max(m_total, m_sent));
 }
 

@@ -19,8 +19,10 @@ int FilePieceSize(int baud);
 
 // Sends a file's bytes to the board a piece at a time from the event loop, at the
 // line's pace, so that the window stays usable and the receive poll keeps showing
-// what the board sends meanwhile. Cancel, and the line closing, stop it between two
-// pieces: what went out stays sent, nothing more follows.
+// what the board sends meanwhile. A piece goes only when the line has room for it
+// now, never waiting for some; a line that has had none for the write time-out
+// ends the sending as a write that timed out does. Cancel, and the line closing,
+// stop it between two pieces: what went out stays sent, nothing more follows.
 class FileSender : public QObject {
     Q_OBJECT
 public:
@@ -49,4 +51,6 @@ private:
     QTimer m_timer;
     qint64 m_sent = 0;
     qint64 m_total = 0;
+    // Since when the line has taken no piece it could have taken.
+    std::chrono::steady_clock::time_point m_lastOut;
 };

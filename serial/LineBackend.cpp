@@ -5,6 +5,8 @@
 #include "serial/Rfc2217Backend.h"
 #include "serial/TermiosBackend.h"
 
+#include <poll.h>
+
 SerialCode OpenLineBackend(const std::string &target, const LineSettings &settings,
                            std::unique_ptr<LineBackend> &line, LineWaits *waits)
 {
@@ -33,4 +35,10 @@ SerialCode LineBackend::ReadModemStatus(ModemStatus &status)
 {
     status = {};
     return SerialCode::NoModemLines;
+}
+
+bool LineBackend::CanWriteNow()
+{
+    pollfd p{Fd(), POLLOUT, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLOUT | POLLHUP | POLLERR));
 }

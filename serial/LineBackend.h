@@ -46,6 +46,15 @@ public:
     // Holds the line in the break condition (TX low) until called with false.
     virtual SerialCode SetBreak(bool on);
     virtual SerialCode ReadModemStatus(ModemStatus &status);
+
+    // True when a write would not wait for room now: the descriptor is writable, or
+    // has failed so that the write fails at once. A network line also needs nothing
+    // of an earlier write waiting to go first.
+    virtual bool CanWriteNow();
+    // How the open line's requests (a modem line, a change of settings) wait for the
+    // answer of a network server: on the event loop where `waits` lets them, else
+    // blocked. A line whose requests are answered at once ignores it.
+    virtual void SetRequestWaits(LineWaits *) { }
 };
 
 // Opens what `target` names (a device path, or an address such as

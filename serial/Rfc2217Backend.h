@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <poll.h>
 #include <string>
 
 class LineWaits;
@@ -44,6 +45,10 @@ public:
     SerialCode SetModemLine(ModemLine line, bool up) override;
     SerialCode SetBreak(bool on) override;
     SerialCode ReadModemStatus(ModemStatus &status) override;
+    // Nothing of an earlier write or request waits for the server, and the socket
+    // has room.
+    bool CanWriteNow() override;
+    void SetRequestWaits(LineWaits *waits) override { m_requestWaits = waits; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -54,6 +59,9 @@ private:
     void SendSettings(const LineSettings &settings);
     // Reads and decodes until `done` holds, the deadline passes or the server goes.
     bool Pump(Clock::time_point deadline, const std::function<bool()> &done);
+    // One slice of a request's wait on the open line, on the event loop (false when
+    // it cannot run there); `p` then holds what the socket is ready for.
+    bool WaitOnOpenLine(Clock::time_point until, pollfd &p);
     // Takes the time since `asked`, when the requests sent then were answered.
     void TimeAnswer(Clock::time_point asked);
     // Takes one piece from the socket; false when the server is gone.
@@ -82,6 +90,7 @@ private:
 
     int m_fd = -1;
     LineWaits *m_waits = nullptr;  // while opening: how its waits wait
+    LineWaits *m_requestWaits = nullptr;  // once open: how a request waits for its answer
     NetLineHold m_hold;  // keeps this program's probes off the server while open
     TelnetDecoder m_decoder;
     std::string m_raw;

@@ -25,6 +25,9 @@ constexpr size_t PendingLimit = 1024 * 1024;
 // Answers and requests a server leaves unread up to this much; beyond it the server
 // is not read on, and once it has taken nothing for the write time-out the line ends.
 constexpr size_t OutLimit = 64 * 1024;
+// On the open line a request waits on the event loop this long at a time, and then
+// looks whether its answer came: the receive side's watch reads the socket meanwhile.
+constexpr auto RequestSlice = std::chrono::milliseconds(10);
 
 }  // namespace
 
@@ -62,7 +65,10 @@ bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()
         const bool reading = MayRead();
         pollfd p{m_fd, short((reading ? POLLIN : 0) | (m_out.empty() ? 0 : POLLOUT)), 0};
         const auto until = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
-        if (m_waits && m_waits->WaitForDescriptor(m_fd, p.events, until, p.revents)) {
+        if (m_requestWaits && WaitOnOpenLine(until, p)) {
+            if (m_requestWaits->Cut())
+                return false;
+        } else if (m_waits && m_waits->WaitForDescriptor(m_fd, p.events, until, p.revents)) {
             // Cut short (a stop, or a close asked for meanwhile): undecided.
             if (m_waits->Cut())
                 return false;
@@ -77,6 +83,31 @@ bool Rfc2217Backend::Pump(Clock::time_point deadline, const std::function<bool()
             Receive();
     }
     return true;
+}
+
+// The open line's descriptor has the receive side's notifier for input already, and
+// one descriptor takes one notifier a kind: the wait asks the loop for room only,
+// and input is looked for once each slice ends. Whatever the receive side read
+// meanwhile passed the decoder in Read, so an answer it brought counts too.
+bool Rfc2217Backend::WaitOnOpenLine(Clock::time_point until, pollfd &p)
+{
+    short revents = 0;
+    const short room = short(p.events & POLLOUT);
+    if (!m_requestWaits->WaitForDescriptor(m_fd, room, std::min(until, Clock::now() + RequestSlice), revents))
+        return false;
+    if (m_requestWaits->Cut() || ::poll(&p, 1, 0) <= 0)
+        p.revents = 0;
+    return true;
+}
+
+bool Rfc2217Backend::CanWriteNow()
+{
+    // A server gone or stalled fails the write at once.
+    if (m_serverGone || OutStalled())
+        return true;
+    if (!FlushOut())
+        return m_serverGone;
+    return LineBackend::CanWriteNow();
 }
 
 void Rfc2217Backend::Decode(std::string_view raw)

@@ -37,11 +37,15 @@ struct SerialPort::Impl {
     LineWaits waits;
     bool opening = false;
     bool writing = false;
+    // A modem-line request waiting for a network server's confirmation.
+    bool requesting = false;
     bool closeAfterWait = false;
 
     // A line being closed once its write returns counts as closed already.
     bool IsOpen() const { return line != nullptr && !closeAfterWait; }
-    bool InOwnWait() const { return opening || writing; }
+    // The open line is held by a write or a request that waits.
+    bool LineHeld() const { return writing || requesting; }
+    bool InOwnWait() const { return opening || LineHeld(); }
     void CutWaits() { waits.SetCut(stopping || closeAfterWait); }
 
     SerialCode Open()
@@ -74,6 +78,7 @@ struct SerialPort::Impl {
             return code;
         receiver.Attach(*line);
         receiver.CutWaits(stopping);
+        line->SetRequestWaits(&waits);
         return SerialCode::Ok;
     }
 
@@ -93,7 +98,23 @@ struct SerialPort::Impl {
         return SerialCode::Ok;
     }
 
-    // A write returned: a close asked for meanwhile is done now.
+    // A modem-line request, done as a write is: nothing else uses the line until
+    // it returns, and a close asked for meanwhile is done then.
+    template <typename Ask> SerialCode Request(Ask ask)
+    {
+        if (!IsOpen())
+            return SerialCode::PortNotOpen;
+        if (LineHeld())
+            return SerialCode::WriteFailed;
+        requesting = true;
+        const SerialCode code = ask(*line);
+        requesting = false;
+        if (CloseAfterWrite())
+            return code == SerialCode::Ok ? code : SerialCode::PortNotOpen;
+        return code;
+    }
+
+    // A write or a request returned: a close asked for meanwhile is done now.
     bool CloseAfterWrite()
     {
         if (!closeAfterWait)
@@ -154,7 +175,7 @@ SerialCode SerialPort::SetSettings(const std::string &settings)
         return SerialCode::InvalidValue;
     // While closed any parsed text is taken; the line judges it at the next open.
     if (d->IsOpen()) {
-        if (d->writing)
+        if (d->LineHeld())
             return SerialCode::WriteFailed;
         if (d->receiver.HungUp())
             return d->receiver.Fault();
@@ -186,7 +207,7 @@ SerialCode SerialPort::SetOutput(const std::string &bytes)
     if (!d->IsOpen())
         return SerialCode::PortNotOpen;
     // No write goes between the bytes of one that waits for room.
-    if (d->writing)
+    if (d->LineHeld())
         return SerialCode::WriteFailed;
     d->writing = true;
     const SerialCode code = WriteToLine(*d->line, d->receiver, bytes, &d->waits);
@@ -207,18 +228,19 @@ SerialCode SerialPort::Input(std::string &out)
         out.clear();
         return SerialCode::PortNotOpen;
     }
-    out = d->writing ? std::string() : d->receiver.Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
+    out = d->LineHeld() ? std::string()
+                        : d->receiver.Take(d->inputLen == 0 ? AllWaiting : size_t(d->inputLen));
     return SerialCode::Ok;
 }
 
 std::string SerialPort::Take(std::size_t max)
 {
-    return d->writing ? std::string() : d->receiver.Take(max);
+    return d->LineHeld() ? std::string() : d->receiver.Take(max);
 }
 
 std::string SerialPort::Take(std::size_t max, std::vector<ByteArrival> &arrivals)
 {
-    if (d->writing) {
+    if (d->LineHeld()) {
         arrivals.clear();
         return {};
     }
@@ -227,13 +249,13 @@ std::string SerialPort::Take(std::size_t max, std::vector<ByteArrival> &arrivals
 
 void SerialPort::Refill()
 {
-    if (!d->writing)
+    if (!d->LineHeld())
         d->receiver.Refill();
 }
 
 bool SerialPort::WaitForInput(std::chrono::milliseconds timeout)
 {
-    return d->IsOpen() && !d->writing && d->receiver.WaitForInput(timeout);
+    return d->IsOpen() && !d->LineHeld() && d->receiver.WaitForInput(timeout);
 }
 
 void SerialPort::WaitUntil(std::chrono::steady_clock::time_point deadline)
@@ -322,23 +344,25 @@ SerialCode SerialPort::ModemLinesAvailable() const
 
 SerialCode SerialPort::SetDTREnable(bool up)
 {
-    if (!d->IsOpen())
-        return SerialCode::PortNotOpen;
-    return d->writing ? SerialCode::WriteFailed : d->line->SetModemLine(ModemLine::Dtr, up);
+    return d->Request([up](LineBackend &line) { return line.SetModemLine(ModemLine::Dtr, up); });
 }
 
 SerialCode SerialPort::SetRTSEnable(bool up)
 {
-    if (!d->IsOpen())
-        return SerialCode::PortNotOpen;
-    return d->writing ? SerialCode::WriteFailed : d->line->SetModemLine(ModemLine::Rts, up);
+    return d->Request([up](LineBackend &line) { return line.SetModemLine(ModemLine::Rts, up); });
 }
 
 SerialCode SerialPort::SetBreak(bool on)
 {
-    if (!d->IsOpen())
-        return SerialCode::PortNotOpen;
-    return d->writing ? SerialCode::WriteFailed : d->line->SetBreak(on);
+    return d->Request([on](LineBackend &line) { return line.SetBreak(on); });
+}
+
+bool SerialPort::CanWriteNow()
+{
+    // A write that would fail at once does not wait either.
+    if (!d->IsOpen() || d->LineHeld() || d->receiver.HungUp())
+        return true;
+    return d->line->CanWriteNow();
 }
 
 SerialCode SerialPort::ReadModemStatus(ModemStatus &status)

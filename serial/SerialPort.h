@@ -73,16 +73,24 @@ public:
     // and waits to be read cannot stall the line; a line that takes no byte for
     // 2 s fails the write with 8023.
     SerialCode SetOutput(const std::string &bytes);
+    // True when SetOutput would not wait for room now: the line has room (a network
+    // line: nothing of an earlier write or request still waits for the server), or
+    // the write would fail at once (closed, hung up, another use waiting). A program
+    // that must never block asks first; a write it then makes still waits for a
+    // remainder the line did not take at once.
+    bool CanWriteNow();
 
     // While allowed (initially not), an open's waits (a host name's look-up, the
     // connection, a network server's answers) and a write's wait for room run on
     // the event loop where the calling thread runs one, as WaitForInput's do, with
-    // the same bounds and outcomes; stopping ends them early (a write then fails
-    // with 8023, an open as the step it was in). For a program that holds its own
+    // the same bounds and outcomes, and so do a modem-line request's and a break's
+    // wait for a network server's confirmation; stopping ends them early (a write
+    // then fails with 8023, a request with NotConfirmed, an open as the step it was
+    // in). For a program that holds its own
     // input meanwhile: while such a wait runs, what a timer asks of the line is
     // refused or does nothing (a second open 8005; a write, a modem-line or settings
     // change 8021; takes give ""; waits return at once), and a close is done as the
-    // open or write returns (it then fails with 8018), so nothing is used from
+    // open, write or request returns (it then fails with 8018), so nothing is used from
     // under the waiting code. Elsewhere those waits block, bounded as above.
     void SetWaitsOnEventLoop(bool allowed);
 

@@ -1,5 +1,7 @@
 #include "app/Form1.h"
+#include "app/SendControls.h"
 #include "device/BoardController.h"
+#include "device/FileSend.h"
 #include "serial/ReceiveBuffer.h"
 #include "tests/support/FormControls.h"
 #include "tests/support/HostileServer.h"
@@ -8,8 +10,11 @@
 #include "tests/support/TestConsole.h"
 
 #include <QAction>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +37,7 @@ private slots:
     void WindowAnswersDuringAFlood();
     void WindowAnswersWhileTheLineWaits_data();
     void WindowAnswersWhileTheLineWaits();
+    void FileToAServerThatReadsNothing();
 };
 
 namespace {
@@ -203,6 +209,49 @@ void HostileServerConsoleTest::WindowAnswersWhileTheLineWaits()
     QTRY_COMPARE(console.boxes.Texts(), said);
     QCOMPARE(Ui(form).connectionStatus->text(), status);
     QVERIFY(!form.Controller().Running());
+}
+
+// The file's pieces never wait for room: the window runs on, and once the line has
+// taken nothing for the write time-out the sending ends as a write that timed out.
+void HostileServerConsoleTest::FileToAServerThatReadsNothing()
+{
+    TestConsole console;
+    Form1 &form = console.Form();
+    HostileServer server(Mode::WillFloodUnread, Phase::OnceOpen);
+    QVERIFY(server.IsListening());
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
+    Ui(form).connectAction->trigger();
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
+    // Outside a sequence a write blocks, bounded: this one fills what the kernel holds.
+    QCOMPARE(form.Controller().MSComm1().SetOutput(std::string(64 * 1024 * 1024, 'x')),
+             SerialCode::WriteTimedOut);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.bin"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(64 * 1024, 'f')) == 64 * 1024);
+    file.close();
+    console.boxes.seen.clear();
+
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    SendControls &send = form.Commands().Send();
+    tick.start(TickMs);
+    sinceTick.start();
+    QVERIFY(send.SendFile(path));
+    // Within a few seconds of the write time-out.
+    QTRY_VERIFY_WITH_TIMEOUT(!send.Sender().IsSending(), 10000);
+    tick.stop();
+    longestGap = std::max(longestGap, sinceTick.elapsed());
+
+    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QTRY_COMPARE(
+        console.boxes.Texts(),
+        QStringList{
+            QStringLiteral("Could not send %1 (line takes no data)").arg(QDir::toNativeSeparators(path))});
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
 }
 
 QTEST_MAIN(HostileServerConsoleTest)

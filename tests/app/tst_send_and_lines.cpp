@@ -19,8 +19,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(LineEnd)
+Q_DECLARE_METATYPE(ModemLine)
 
 // The send options and Send File beside the command entry, and the Line menu's
 // modem lines with their marks, through the real window with a pseudo-terminal
@@ -38,12 +42,19 @@ private slots:
     void FileFaultsNameTheFile();
     void PseudoTerminalHasNoModemLines();
     void NetworkServerLinesThroughTheMenu();
+    void UnconfirmedLineLeavesTheWindowAnswering_data();
+    void UnconfirmedLineLeavesTheWindowAnswering();
 
 private:
     static void Connect(TestConsole &console);
 };
 
 namespace {
+
+// Generous, for a loaded machine and the sanitizers: a timer of the interface
+// thread that fires every TickMs must not wait this long.
+constexpr int TickMs = 20;
+constexpr qint64 LongestGapMs = 1000;
 
 // Every byte value in order, `rounds` times.
 QByteArray EveryByteValue(int rounds)
@@ -327,11 +338,17 @@ void SendAndLinesTest::NetworkServerLinesThroughTheMenu()
     QTRY_VERIFY(form.ModemStatusMarks().isVisible());
     QCOMPARE(form.ModemStatusMarks().Shown(), ModemStatus{});
 
-    // The break is confirmed, held from the event loop and ended.
+    // The break is confirmed, held on the event loop (a timer fires meanwhile, the
+    // item disabled) and ended.
+    bool heldMeanwhile = false;
+    QTimer::singleShot(LineMenu::BreakMs / 2, &form,
+                       [&] { heldMeanwhile = line.BreakHeld() && !line.BreakItem()->isEnabled(); });
+    QElapsedTimer held;
+    held.start();
     line.BreakItem()->trigger();
-    QVERIFY(line.BreakHeld());
-    QVERIFY(!line.BreakItem()->isEnabled());
-    QTRY_VERIFY(!line.BreakHeld());
+    QVERIFY(held.elapsed() >= LineMenu::BreakMs);
+    QVERIFY(heldMeanwhile);
+    QVERIFY(!line.BreakHeld());
     QVERIFY(line.BreakItem()->isEnabled());
     QVERIFY(console.boxes.seen.isEmpty());
 
@@ -348,6 +365,73 @@ void SendAndLinesTest::NetworkServerLinesThroughTheMenu()
     QVERIFY(!form.ModemStatusMarks().isVisible());
     QVERIFY(!form.ModemStatusMarks().Polling());
     QVERIFY(!line.DtrItem()->isEnabled() && !line.DtrItem()->isChecked());
+}
+
+void SendAndLinesTest::UnconfirmedLineLeavesTheWindowAnswering_data()
+{
+    QTest::addColumn<ModemLine>("which");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("DTR off, waited for in vain")
+        << ModemLine::Dtr << false << QStringLiteral("Could not set DTR off (the server did not confirm it)");
+    QTest::newRow("RTS on, waited for in vain")
+        << ModemLine::Rts << false << QStringLiteral("Could not set RTS on (the server did not confirm it)");
+    QTest::newRow("DTR off, Esc while it waits")
+        << ModemLine::Dtr << true
+        << QStringLiteral("Could not set DTR off (stopped before the line confirmed it)");
+}
+
+// ser2net in front of a pseudo-terminal confirms no DTR or RTS: the wait for it runs
+// on the event loop, the operator's input held, and ends as before or by Esc.
+void SendAndLinesTest::UnconfirmedLineLeavesTheWindowAnswering()
+{
+    QFETCH(ModemLine, which);
+    QFETCH(bool, escape);
+    QFETCH(QString, said);
+    TestConsole console;
+    Form1 &form = console.Form();
+    Ser2net server(console.board.DevicePath());
+    QVERIFY2(server.IsListening(), qPrintable(server.Log()));
+    QVERIFY(WritePortAddress(console.links.Folder(), 1, server.Address()));
+    Connect(console);
+    LineMenu &line = form.Line();
+    QAction *item = which == ModemLine::Dtr ? line.DtrItem() : line.RtsItem();
+    const bool before = item->isChecked();
+    std::optional<Outcome> outcome;
+    QObject::connect(&form.Controller(), &BoardController::SequenceFinished, &form,
+                     [&outcome](const Outcome &finished) { outcome = finished; });
+
+    // A timer of the window's thread; typing and, once the wait has begun, Esc.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        if (++ticks == 5)
+            QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("held"));
+        if (ticks == 10 && escape)
+            QTest::keyClick(&form, Qt::Key_Escape);
+    });
+    Ui(form).commandEntry->setFocus();
+    tick.start(TickMs);
+    sinceTick.start();
+    item->trigger();
+    tick.stop();
+
+    QVERIFY(outcome);
+    QCOMPARE(outcome->sequence, Sequence::LineAction);
+    QCOMPARE(outcome->code, escape ? SerialCode::Ok : SerialCode::NotConfirmed);
+    QCOMPARE(outcome->WasStopped(), escape);
+    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QCOMPARE(console.boxes.Texts(), QStringList{said});
+    QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
+    // The mark tells what the line was left at; nothing typed meanwhile got through.
+    QCOMPARE(item->isChecked(), before);
+    QCOMPARE(Ui(form).commandEntry->text(), QString());
+    QVERIFY(!form.Controller().Running());
+    QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
 }
 
 QTEST_MAIN(SendAndLinesTest)

@@ -26,6 +26,7 @@ QString Name(Sequence sequence)
         case Sequence::Motion: return QStringLiteral("Motion");
         case Sequence::ReadBack: return QStringLiteral("ReadBack");
         case Sequence::Apply: return QStringLiteral("Apply");
+        case Sequence::LineAction: return QStringLiteral("LineAction");
     }
     return {};
 }
