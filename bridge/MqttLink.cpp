@@ -155,10 +155,11 @@ void MqttLink::OnMessage(mosquitto *, void *self, const mosquitto_message *messa
         link, [link, topic, payload] { emit link->Message(topic, payload); }, Qt::QueuedConnection);
 }
 
-void MqttLink::OnLog(mosquitto *, void *self, int level, const char *text)
+void MqttLink::OnLog(mosquitto *, void *self, int, const char *text)
 {
-    // OpenSSL's own words say why a TLS connection failed ("certificate verify failed").
-    if (level != MOSQ_LOG_ERR || std::strncmp(text, "OpenSSL Error", 13) != 0)
+    // OpenSSL's own words say why a TLS connection failed ("certificate verify failed"),
+    // whatever the level the library logs them at.
+    if (std::strncmp(text, "OpenSSL Error", 13) != 0)
         return;
     auto *link = static_cast<MqttLink *>(self);
     const QString line = QString::fromUtf8(text);
@@ -169,13 +170,16 @@ void MqttLink::OnLog(mosquitto *, void *self, int level, const char *text)
 
 QString MqttLink::ErrorText(int rc)
 {
-    if (rc == MOSQ_ERR_ERRNO)
-        return QString::fromLocal8Bit(std::strerror(errno)).toLower();
-    if (rc == MOSQ_ERR_TLS) {
+    // A TLS failure of this attempt is the reason, also where the library goes on to
+    // end the connection with a code of its own ("protocol error", once the handshake
+    // failed while the loop ran it).
+    {
         const std::lock_guard lock(m_mutex);
         if (!m_lastTlsError.isEmpty())
             return QStringLiteral("TLS: %1").arg(m_lastTlsError);
     }
+    if (rc == MOSQ_ERR_ERRNO)
+        return QString::fromLocal8Bit(std::strerror(errno)).toLower();
     return QString::fromUtf8(mosquitto_strerror(rc));
 }
 
