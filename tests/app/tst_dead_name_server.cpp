@@ -2,6 +2,7 @@
 #include "device/BoardController.h"
 #include "tests/support/DeadNameServer.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/Heartbeat.h"
 #include "tests/support/PauseBounds.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestConsole.h"
@@ -34,30 +35,6 @@ using std::chrono::milliseconds;
 constexpr milliseconds LongestFairGap{1500};
 // The same for showing or closing the whole window, a sanitizer build under load.
 constexpr milliseconds WindowBound{2500};
-
-// A timer on the interface thread: the longest it went without a tick tells whether
-// anything held the thread.
-class Heartbeat {
-public:
-    Heartbeat()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_sinceTick.restart());
-            ++m_ticks;
-        });
-        m_sinceTick.start();
-        m_timer.start();
-    }
-    milliseconds LongestGap() const { return milliseconds(std::max(m_longest, m_sinceTick.elapsed())); }
-    int Ticks() const { return m_ticks; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    qint64 m_longest = 0;
-    int m_ticks = 0;
-};
 
 QString Ms(std::chrono::nanoseconds span)
 {

@@ -4,6 +4,7 @@
 #include "device/FileSend.h"
 #include "serial/ReceiveBuffer.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/Heartbeat.h"
 #include "tests/support/HostileServer.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/Ser2net.h"
@@ -42,12 +43,16 @@ private slots:
 
 namespace {
 
-// Generous, for a loaded machine and the sanitizers: a timer of the interface
-// thread that fires every TickMs must not wait this long.
-constexpr int TickMs = 20;
-constexpr qint64 LongestGapMs = 1000;
+// Generous, for a loaded machine and the sanitizers: the heartbeat of the interface
+// thread must not wait this long.
+constexpr std::chrono::milliseconds LongestGap{1000};
 constexpr int FloodMs = 2000;
 constexpr qint64 MemorySlack = 16 * 1024 * 1024;
+
+QString Ms(std::chrono::milliseconds span)
+{
+    return QString::number(span.count()) + QStringLiteral(" ms");
+}
 
 }  // namespace
 
@@ -105,20 +110,13 @@ void HostileServerConsoleTest::WindowAnswersDuringAFlood()
 
     Ui(form).connectAction->trigger();
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-    tick.start(TickMs);
-    sinceTick.start();
+    Heartbeat heartbeat;
     Ui(form).commandEntry->setFocus();
     QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("typed"));
     console.RunFor(FloodMs);
-    tick.stop();
-    longestGap = std::max(longestGap, sinceTick.elapsed());
+    heartbeat.Stop();
 
-    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QVERIFY2(heartbeat.LongestGap() < LongestGap, qPrintable(Ms(heartbeat.LongestGap())));
     QCOMPARE(Ui(form).commandEntry->text(), QStringLiteral("typed"));
     QCOMPARE(Ui(form).connectionStatus->text(), QStringLiteral(" Comm1 : Connected"));
     const qint64 peak = ProcessMemory(::getpid(), "VmHWM");
@@ -180,32 +178,25 @@ void HostileServerConsoleTest::WindowAnswersWhileTheLineWaits()
     QObject::connect(&form.Controller(), &BoardController::SequenceFinished, &form,
                      [&outcome](const Outcome &finished) { outcome = finished; });
 
+    console.boxes.seen.clear();
     // A timer of the window's thread, and Esc once the wait has begun.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-        if (++ticks == 10 && escape)
+    Heartbeat heartbeat([&form, escape](int tick) {
+        if (tick == 10 && escape)
             QTest::keyClick(&form, Qt::Key_Escape);
     });
-    console.boxes.seen.clear();
-    tick.start(TickMs);
-    sinceTick.start();
     if (phase == Phase::WhileOpening) {
         Ui(form).connectAction->trigger();
     } else {
         Ui(form).commandEntry->setText(QStringLiteral("C0050000"));
         QTest::keyClick(Ui(form).commandEntry, Qt::Key_Return);
     }
-    tick.stop();
+    heartbeat.Stop();
 
     QVERIFY(outcome);
     QCOMPARE(outcome->code, code);
     QCOMPARE(outcome->WasStopped(), escape);
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QVERIFY2(heartbeat.Ticks() >= 10, qPrintable(QString::number(heartbeat.Ticks())));
+    QVERIFY2(heartbeat.LongestGap() < LongestGap, qPrintable(Ms(heartbeat.LongestGap())));
     QTRY_COMPARE(console.boxes.Texts(), said);
     QCOMPARE(Ui(form).connectionStatus->text(), status);
     QVERIFY(!form.Controller().Running());
@@ -232,21 +223,14 @@ void HostileServerConsoleTest::FileToAServerThatReadsNothing()
     file.close();
     console.boxes.seen.clear();
 
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     SendControls &send = form.Commands().Send();
-    tick.start(TickMs);
-    sinceTick.start();
+    Heartbeat heartbeat;
     QVERIFY(send.SendFile(path));
     // Within a few seconds of the write time-out.
     QTRY_VERIFY_WITH_TIMEOUT(!send.Sender().IsSending(), 10000);
-    tick.stop();
-    longestGap = std::max(longestGap, sinceTick.elapsed());
+    heartbeat.Stop();
 
-    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QVERIFY2(heartbeat.LongestGap() < LongestGap, qPrintable(Ms(heartbeat.LongestGap())));
     QTRY_COMPARE(
         console.boxes.Texts(),
         QStringList{

@@ -7,6 +7,7 @@
 #include "device/FileSend.h"
 #include "device/Pacing.h"
 #include "tests/support/FormControls.h"
+#include "tests/support/Heartbeat.h"
 #include "tests/support/Ser2net.h"
 #include "tests/support/TestConsole.h"
 
@@ -51,10 +52,9 @@ private:
 
 namespace {
 
-// Generous, for a loaded machine and the sanitizers: a timer of the interface
-// thread that fires every TickMs must not wait this long.
-constexpr int TickMs = 20;
-constexpr qint64 LongestGapMs = 1000;
+// Generous, for a loaded machine and the sanitizers: the heartbeat of the interface
+// thread must not wait this long.
+constexpr std::chrono::milliseconds LongestGap{1000};
 
 // Every byte value in order, `rounds` times.
 QByteArray EveryByteValue(int rounds)
@@ -401,30 +401,24 @@ void SendAndLinesTest::UnconfirmedLineLeavesTheWindowAnswering()
     QObject::connect(&form.Controller(), &BoardController::SequenceFinished, &form,
                      [&outcome](const Outcome &finished) { outcome = finished; });
 
+    Ui(form).commandEntry->setFocus();
     // A timer of the window's thread; typing and, once the wait has begun, Esc.
-    QElapsedTimer sinceTick;
-    qint64 longestGap = 0;
-    int ticks = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-        if (++ticks == 5)
+    Heartbeat heartbeat([&form, escape](int tick) {
+        if (tick == 5)
             QTest::keyClicks(Ui(form).commandEntry, QStringLiteral("held"));
-        if (ticks == 10 && escape)
+        if (tick == 10 && escape)
             QTest::keyClick(&form, Qt::Key_Escape);
     });
-    Ui(form).commandEntry->setFocus();
-    tick.start(TickMs);
-    sinceTick.start();
     item->trigger();
-    tick.stop();
+    heartbeat.Stop();
 
     QVERIFY(outcome);
     QCOMPARE(outcome->sequence, Sequence::LineAction);
     QCOMPARE(outcome->code, escape ? SerialCode::Ok : SerialCode::NotConfirmed);
     QCOMPARE(outcome->WasStopped(), escape);
-    QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
-    QVERIFY2(longestGap < LongestGapMs, qPrintable(QString::number(longestGap)));
+    QVERIFY2(heartbeat.Ticks() >= 10, qPrintable(QString::number(heartbeat.Ticks())));
+    QVERIFY2(heartbeat.LongestGap() < LongestGap,
+             qPrintable(QString::number(heartbeat.LongestGap().count())));
     QCOMPARE(console.boxes.Texts(), QStringList{said});
     QCOMPARE(console.boxes.seen.first().title, QStringLiteral("Problemi"));
     // The mark tells what the line was left at; nothing typed meanwhile got through.
